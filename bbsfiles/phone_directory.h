@@ -1,0 +1,63 @@
+// The phone directory: one 60-byte record for every number the door has
+// verified, no header. Several nodes may share it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bbsfiles/exit_info.h"
+#include "platform/file.h"
+
+namespace bbsfiles {
+
+// Removes every "-", then every "(", then every ")"; blanks stay.
+std::string stripPhonePunctuation(std::string text);
+
+// a equals b, or the last seven characters of one equal the other.
+bool isDuplicateNumber(std::string_view chosen, std::string_view stored);
+
+class PhoneDirRecord {
+ public:
+  static constexpr std::size_t kSize = 60;
+  static constexpr std::size_t kNumberWidth = 12;
+
+  // The record for a verified caller: the number blank-filled (or cut) to
+  // 12, the caller's name field byte for byte, "MM-DD-YY", the caller's
+  // record number, and reserved 0.
+  static PhoneDirRecord prepare(const std::string& number, const ExitInfoRecord& caller,
+                                const std::string& dateAdded);
+
+  std::string phoneNumber() const;  // the 12-character field, blanks included
+  void setPhoneNumber(const std::string& number);
+  std::array<std::uint8_t, kSize>& bytes() { return bytes_; }
+  const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
+
+ private:
+  std::array<std::uint8_t, kSize> bytes_{};
+};
+
+// The directory file, held open from the duplicate scan to the append.
+class PhoneDirectory {
+ public:
+  // Opens the file at the Linux path (creating it empty when missing) and
+  // reports whether a stored number is a duplicate of chosen. The file
+  // stays open. False from opened() when it could not be opened at all.
+  bool scan(const std::string& path, const std::string& chosen);
+  bool opened() const { return file_.isOpen(); }
+  // Writes the record at the number computed from the file's length
+  // (length / 60, a half to even, + 1), under the file's lock, then
+  // closes the file.
+  void append(const PhoneDirRecord& record);
+  void close() { file_.close(); }
+
+ private:
+  platform::File file_;
+};
+
+// The record number for a file of that many bytes: length / 60 with a half
+// going to the even neighbour, plus one.
+std::int64_t nextRecordNumber(std::int64_t fileLength);
+
+}  // namespace bbsfiles

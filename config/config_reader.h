@@ -1,0 +1,47 @@
+// The configuration file's line syntax and the keyword table.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "config/door_config.h"
+
+namespace config {
+
+// One line split at its first blank: the keyword upper-cased, the value
+// exactly as written. A comment ("%" first) or a line without a blank
+// gives no split.
+struct ConfigLine {
+  std::string key;
+  std::string value;
+};
+bool splitConfigLine(std::string_view line, ConfigLine& out);
+
+// Value forms of the keyword table.
+std::string pipeToCR(std::string text);
+std::int16_t readInteger(std::string_view value);  // half to even, saturating
+float readSeconds(std::string_view value);
+
+// The new flag byte for a pattern of "X"/"1" (set), "-"/"0" (clear) and
+// "N" (kept from current), position 1 being bit 0.
+std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current);
+
+// Fills a DoorConfig from lines. A flag line asks flagByte for the caller's
+// current byte of that set (0 = A), read from the EXITINFOPATH known at
+// that line; flagByte may end the run.
+class ConfigReader {
+ public:
+  using FlagByteSource = std::function<std::uint8_t(int set, const std::string& exitInfoPath)>;
+
+  ConfigReader(DoorConfig& config, FlagByteSource flagByte);
+  void applyLine(std::string_view line);
+  void applySetting(const std::string& key, const std::string& value);
+
+ private:
+  DoorConfig& config_;
+  FlagByteSource flagByte_;
+};
+
+}  // namespace config

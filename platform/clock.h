@@ -1,0 +1,74 @@
+// The PC's time of day: 18.2 ticks a second counted from midnight, and the
+// date and time for the log. Waits and elapsed times use a tick count that
+// never wraps, so a wait that crosses midnight ends when it should.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Ticks in one day of the PC clock (about 18.2065 a second).
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+constexpr double kTicksPerSecond = kTicksPerDay / 86400.0;
+
+struct DateTime {
+  int year = 1980;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;   // 0 to 23
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Ticks since the midnight before the run started; grows across midnight.
+  virtual std::uint64_t ticks() const = 0;
+  // The local date and time of day.
+  virtual DateTime now() const = 0;
+  // A fixed wait: gives the processor back for that many ticks.
+  virtual void sleepTicks(std::uint32_t count) = 0;
+
+  std::uint32_t ticksSinceMidnight() const { return ticks() % kTicksPerDay; }
+  // Seconds since the run's anchor midnight, at tick resolution.
+  double seconds() const { return ticks() / kTicksPerSecond; }
+};
+
+// The machine's clock: ticks from the monotonic clock, anchored to local
+// midnight when the clock is made, so a change of the wall clock never
+// stretches or cuts a wait.
+class RealClock : public Clock {
+ public:
+  RealClock();
+  std::uint64_t ticks() const override;
+  DateTime now() const override;
+  void sleepTicks(std::uint32_t count) override;
+  // Run before every fixed wait (the terminal draws what changed).
+  void setBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+
+ private:
+  double anchorTicks_;
+  std::int64_t anchorNanos_;
+  std::function<void()> beforeSleep_;
+};
+
+// A clock for tests: it stands still until the door waits or idles.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(DateTime start = {2026, 12, 20, 12, 0, 0});
+  std::uint64_t ticks() const override { return ticks_; }
+  DateTime now() const override;
+  void sleepTicks(std::uint32_t count) override { advance(count); }
+  void advance(std::uint64_t count);
+  // Called after every advance (the simulated world reacts to time).
+  void setOnAdvance(std::function<void()> hook) { onAdvance_ = std::move(hook); }
+
+ private:
+  DateTime startDate_;
+  std::uint64_t ticks_;
+  std::function<void()> onAdvance_;
+};
+
+}  // namespace platform

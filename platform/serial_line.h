@@ -1,0 +1,50 @@
+// One serial line to the modem, as the FOSSIL functions need it: open and
+// close, rate (always eight data bits, no parity, one stop bit), DTR,
+// carrier detect, a transmit that accepts or refuses one byte without
+// waiting, transmitter empty, a look at the next received byte, receive,
+// and a purge of what was received. A line that is gone for good reads as
+// no carrier and swallows what is sent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+
+namespace platform {
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  virtual bool open() = 0;
+  virtual void close() = 0;
+  virtual void setRate(std::uint32_t bitsPerSecond) = 0;
+  virtual void setDtr(bool raised) = 0;
+  virtual bool carrier() = 0;
+  // False when the transmit buffer is full and the byte was not taken.
+  virtual bool offer(std::uint8_t byte) = 0;
+  virtual bool transmitterEmpty() = 0;
+  virtual std::optional<std::uint8_t> peek() = 0;
+  virtual std::optional<std::uint8_t> receive() = 0;
+  virtual void purgeInput() = 0;
+  // A descriptor that becomes readable when the line has news, or -1.
+  virtual int pollHandle() const { return -1; }
+};
+
+// Where FOSSIL port N (0 is COM1) leads: TESSALY_COM<N+1> holds a device
+// path or rfc2217://HOST:PORT, either optionally followed by @RATE to lock
+// the port at that rate; unset, the port is /dev/ttyS<N>.
+struct PortSetting {
+  std::string target;
+  std::uint32_t lockedRate = 0;  // 0: the rate follows the door's requests
+  bool isRfc2217() const { return target.rfind("rfc2217://", 0) == 0; }
+};
+
+PortSetting portSetting(int port, const Environment& environment);
+
+// The back end for a port setting: a tty device or an RFC 2217 client.
+std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The door's operations on its FOSSIL port. Every request goes through
+// fossilCall with the configured port as DX.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "util/step_hook.h"
+
+namespace serial {
+
+// The function 00h parameter for a caller's speed: 8N1 at that rate, the
+// 2400 setting for a local caller (0), and 0 for a speed not in the table.
+std::uint16_t lineSettingCode(std::uint16_t baudRate);
+
+class FossilPort {
+ public:
+  FossilPort(platform::Platform& platform, util::StepHook& hook, std::int16_t port);
+
+  // Function 04h; true when the driver answered 1954h.
+  bool openPort();
+  void setLineRate(std::uint16_t code);
+  // DTR low, one second, DTR high, one second.
+  void hangUp();
+  // Each byte offered with 0Bh until taken; no carrier check.
+  void sendRaw(std::string_view text);
+  // One offer with 0Bh; false when the driver refused the byte.
+  bool offer(std::uint8_t byte);
+  bool carrierPresent();
+  bool peekReceived();
+  std::uint8_t receiveChar();
+  void purgeInput();
+  void releasePort();
+  // Polls the status until the transmitter is empty.
+  void waitOutputDrained();
+
+  std::int16_t port() const { return port_; }
+
+ private:
+  std::uint16_t call(std::uint16_t ax);
+
+  platform::Platform& platform_;
+  util::StepHook& hook_;
+  std::int16_t port_;
+};
+
+}  // namespace serial

@@ -1,0 +1,77 @@
+// Output to the local screen and the caller, and line input from both,
+// with the carrier and the caller's time limit watched while waiting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bbsfiles/exit_info.h"
+#include "config/door_config.h"
+#include "log/activity_log.h"
+#include "platform/platform.h"
+#include "serial/fossil_port.h"
+#include "util/step_hook.h"
+
+namespace term {
+
+class CallerIo {
+ public:
+  static constexpr std::size_t kMaxLine = 16;
+
+  CallerIo(platform::Platform& platform, const config::DoorConfig& config,
+           const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
+           logging::ActivityLog& log, util::StepHook& hook);
+
+  // The message being printed, composed whole before a print.
+  std::string messageBuffer;
+  // -1 while the password is read: local output and echo show "*".
+  std::int16_t passwordEcho = 0;
+  // The line read, upper-cased, ending with CR when Enter ended it.
+  std::string inputLine;
+  std::string lastKey;
+  double inputStartTime = 0;  // clock seconds
+
+  // messageBuffer to the local screen only, masked by passwordEcho.
+  void printLocal();
+  // messageBuffer to the local screen and the caller, never masked.
+  void printBoth();
+  void printLocal(std::string_view text);
+  void printBoth(std::string_view text);
+  // A line of dialogue: printBoth, then waitOutputDrained.
+  void show(std::string_view text);
+
+  void waitOutputDrained() { port_.waitOutputDrained(); }
+  void purgeInput() { port_.purgeInput(); }
+  void releasePort() { port_.releasePort(); }
+
+  // Reads one line into inputLine; ends the run on carrier loss (9) or
+  // when the line takes longer than USERTIMEOUT (8).
+  void readLine();
+  // One key taken the way readLine takes keys; the key is not kept.
+  void waitForAnyKey();
+  // Returns for a local caller or with carrier present; else ends the run.
+  void checkCarrier();
+  // Takes every waiting local key; true with the last one in code.
+  bool pollLocalKeyboard(std::uint8_t& code);
+  void restartInputTimer();
+
+  bool localCaller() const { return caller_.baudRate() == 0; }
+
+ private:
+  // The next key from the caller or the local keyboard, watching carrier
+  // and time; nothing for a local caller without a key waiting.
+  bool nextKey(std::uint8_t& key);
+  void echo(std::uint8_t key);
+  void writeConsole(std::uint8_t ch);
+  [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel);
+
+  platform::Platform& platform_;
+  const config::DoorConfig& config_;
+  const bbsfiles::ExitInfoRecord& caller_;
+  serial::FossilPort& port_;
+  logging::ActivityLog& log_;
+  util::StepHook& hook_;
+};
+
+}  // namespace term

@@ -1,0 +1,63 @@
+// The sysop's screen in the "DIRECT" display mode: the framed banner on
+// rows 1 to 4, the print region of rows 5 to 23, and the status bar on
+// rows 24 and 25, written straight into video memory. In the other mode
+// the same texts are printed as ordinary lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bbsfiles/exit_info.h"
+#include "config/door_config.h"
+#include "log/activity_log.h"
+#include "platform/platform.h"
+#include "term/caller_io.h"
+
+namespace term {
+
+std::string bannerLine1();
+// The fifteen marks under "Upd: S T F P L " for a configuration.
+std::string updateMarks(const config::DoorConfig& config);
+std::string statusLine1(const bbsfiles::ExitInfoRecord& caller);
+std::string statusLine2(const bbsfiles::ExitInfoRecord& caller, std::string_view marks);
+
+// Writes text into video memory from (row, col) on; the text runs on into
+// the next row, and whatever falls past the screen memory is dropped.
+void writeDirect(platform::TextScreen& screen, std::string_view text, int row, int col,
+                 std::uint8_t attribute, int page);
+// A framed box around the interior columns left..right, rows top..bottom.
+void drawWindow(platform::TextScreen& screen, int left, int top, int right, int bottom,
+                std::string_view title, int frame, int flags, int foreground, int background,
+                int page);
+
+class LocalScreen {
+ public:
+  static constexpr int kRegionTop = 5;
+  static constexpr int kRegionBottom = 23;
+
+  LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
+              const bbsfiles::ExitInfoRecord& caller, CallerIo& io, logging::LogState& logState);
+
+  void showBanner();
+  void showStatusBar();
+  void setPrintRegion();
+  void saveCursor();
+  void restoreScreen();
+  // Rows 5 to 23 blanked in "DIRECT" mode; banner and status bar stay.
+  void clearTextRegion();
+  // The "Phone:" field on row 25.
+  void showPhone(const std::string& number);
+  std::uint8_t textAttribute() const;
+
+ private:
+  platform::Platform& platform_;
+  const config::DoorConfig& config_;
+  const bbsfiles::ExitInfoRecord& caller_;
+  CallerIo& io_;
+  logging::LogState& logState_;
+  std::string marks_ = std::string(15, ' ');
+  platform::CursorPos saved_;
+};
+
+}  // namespace term
