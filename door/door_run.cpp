@@ -1,0 +1,145 @@
+#include "door/door_run.h"
+
+#include "config/config_reader.h"
+#include "door/command_line.h"
+#include "platform/file.h"
+#include "util/console.h"
+#include "util/constants.h"
+#include "util/door_exit.h"
+#include "util/text.h"
+#include "util/waits.h"
+
+namespace door {
+
+using util::kCRLF;
+
+DoorRun::DoorRun(platform::Platform& platform)
+    : platform_(platform),
+      hotKeys_(platform.keyboard),
+      log_(config_, platform.files, platform.clock, record_, state_.dialNumber),
+      port_(platform, hotKeys_, config_.port),
+      io_(platform, config_, record_, port_, log_, hotKeys_),
+      screen_(platform, config_, record_, io_, log_.state()),
+      modem_(config_, port_, platform, hotKeys_,
+             [this](std::string_view text) { io_.printLocal(text); }) {}
+
+int DoorRun::run(std::string_view commandTail) {
+  try {
+    startUp(commandTail);
+    mainFlow();
+    return util::errorLevel::kVerified;
+  } catch (const util::DoorExit& exit) {
+    state_.phoneDirectory.close();
+    screen_.clearTextRegion();
+    return exit.errorLevel;
+  }
+}
+
+void DoorRun::startUp(std::string_view commandTail) {
+  bindHotKeys();
+  platform_.screen.setCursor(1, 1);
+  platform_.screen.setCursorVisible(true);
+  readCommandLine(commandTail);
+  state_.comspecPath = findComspec(platform_.environment);
+  readConfig();
+  checkSysopName();
+  screen_.showBanner();
+  openPort();
+  util::waitSeconds(platform_.clock, 1);
+  screen_.clearTextRegion();
+}
+
+void DoorRun::readCommandLine(std::string_view commandTail) {
+  CommandWords words = splitCommandTail(commandTail);
+  if (words.count <= util::kMaxArgs) {
+    state_.configPath = words.count == 0 ? "ts.cfg" : words.first;
+    return;
+  }
+  // The port is not open and the display mode not known yet: straight to
+  // the console, and nothing to release.
+  for (char ch : std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
+                     std::string(kCRLF)) {
+    platform_.screen.teletype(static_cast<std::uint8_t>(ch));
+  }
+  util::waitSeconds(platform_.clock, 3);
+  util::exitDoor(util::errorLevel::kTooManyArguments);
+}
+
+void DoorRun::readConfig() {
+  openOrAbort(state_.configPath);
+  platform::File file;
+  file.open(platform_.files.resolve(state_.configPath), platform::File::Mode::Read);
+  const std::string text = file.readAll();
+  file.close();
+  config::ConfigReader reader(config_, [this](int set, const std::string& exitInfoPath) {
+    loadCallerRecord(exitInfoPath);
+    return record_.flagSet(set);
+  });
+  for (const std::string& line : platform::splitLines(text)) reader.applyLine(line);
+}
+
+void DoorRun::checkSysopName() {
+  if (!config_.sysopName.empty()) return;
+  log_.state().logMarker = '!';
+  log_.state().errorText = "SysopName missing in " + state_.configPath;
+  reportAbort();
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kNoSysopName);
+}
+
+void DoorRun::openPort() {
+  if (port_.openPort()) return;
+  io_.printLocal(std::string(kCRLF) + "Tessaly could not Initialize FOSSIL driver." +
+                 std::string(kCRLF));
+  log_.state().errorText = "NO FOSSIL";
+  reportAbort();
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kNoFossil);
+}
+
+void DoorRun::loadCallerRecord(const std::string& path) {
+  openOrAbort(path);
+  bbsfiles::readExitInfo(platform_.files.resolve(path), record_);
+}
+
+void DoorRun::mainFlow() {
+  loadCallerRecord(config_.exitInfoPath);
+  screen_.showStatusBar();
+  state_.lineSettingCode = serial::lineSettingCode(record_.baudRate());
+  state_.expectedPassword = util::upperCased(record_.password());
+  hotKeys_.arm();
+  step();
+  greetCaller();
+  step();
+  resolveOfferedNumbers();
+  step();
+  selectPhoneNumber();
+  step();
+  screenChosenNumber();
+  step();
+  callBack();
+  step();
+  verifyCaller();
+}
+
+void DoorRun::greetCaller() {
+  io_.show(std::string(kCRLF) + "Tessaly " + std::string(util::kVersionText) + std::string(kCRLF));
+  io_.checkCarrier();
+  io_.show(kCRLF);
+  io_.checkCarrier();
+}
+
+void DoorRun::resolveOfferedNumbers() {
+  state_.offeredNumbers.clear();
+  for (const std::string& entry : config_.quickPhones) {
+    if (entry == "HOMEPHONE") {
+      state_.offeredNumbers.push_back(bbsfiles::stripPhonePunctuation(record_.homePhone()));
+    } else if (entry == "DATAPHONE") {
+      state_.offeredNumbers.push_back(bbsfiles::stripPhonePunctuation(record_.dataPhone()));
+    } else {
+      state_.offeredNumbers.push_back(entry);
+    }
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,98 @@
+// The activity log: line layouts, the header block of a new file, and the
+// append that several nodes may make to one log at the same time.
+#include "log/activity_log.h"
+
+#include <string_view>
+
+#include "platform/file.h"
+#include "util/constants.h"
+
+namespace logging {
+namespace {
+
+std::string twoDigits(int value) {
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+std::string timeOfDay(const platform::DateTime& now) {
+  return twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
+}
+
+std::string headerBlock(const std::string& headerLine) {
+  const std::string indent(5, ' ');
+  const std::string rule = indent + std::string(48, '%');
+  std::string block;
+  for (const std::string& line : {std::string(), rule, indent + headerLine, rule, std::string()}) {
+    block += line;
+    block += util::kCRLF;
+  }
+  return block;
+}
+
+// Appends one line, headed by the header block when this append creates
+// the file. The lock keeps the lines of nodes sharing the log whole; a log
+// that cannot be opened or written loses the line and nothing else.
+void appendToLog(const std::string& path, const std::string& headerLine, const std::string& line) {
+  platform::File file;
+  std::string text;
+  if (file.createNew(path)) {
+    text = headerBlock(headerLine) + line;
+  } else if (file.open(path, platform::File::Mode::Append)) {
+    text = line;
+  } else {
+    return;
+  }
+  file.lock();
+  file.append(text);
+  file.unlock();
+}
+
+}  // namespace
+
+std::string composeLogHeaderLine(std::string_view versionText, const platform::DateTime& now) {
+  return "%%% Tessaly " + std::string(versionText) + " Log File % " + twoDigits(now.month) + "-" +
+         twoDigits(now.day) + " % " + twoDigits(now.hour) + ":" + twoDigits(now.minute) + " %%%";
+}
+
+// Any style other than exactly "FD" gets the BINK layout, so a misspelt
+// LOGSTYLE still gives dated lines.
+std::string formatLogLine(const std::string& logStyle, char marker, const std::string& text,
+                          const platform::DateTime& now) {
+  std::string line(1, marker);
+  if (logStyle == "FD") return line + " " + timeOfDay(now) + "  Tessaly " + text;
+  std::string_view month = util::kMonthNames.substr(3 * (now.month - 1), 3);
+  return line + " " + twoDigits(now.day) + " " + std::string(month) + " " + timeOfDay(now) +
+         " TSLY " + text;
+}
+
+ActivityLog::ActivityLog(const config::DoorConfig& config, const platform::DosFiles& files,
+                         const platform::Clock& clock, const bbsfiles::ExitInfoRecord& caller,
+                         const std::string& dialNumber)
+    : config_(config), files_(files), clock_(clock), caller_(caller), dialNumber_(dialNumber) {}
+
+void ActivityLog::writeLogLine() {
+  if (!config_.logEnabled) return;
+  std::string text = state_.logText;
+  if (state_.logAppendCaller) {
+    text += caller_.userName();
+    if (!dialNumber_.empty()) text += " at " + dialNumber_;
+  }
+  // An empty LOGPATH names no file: the line is lost like any unwritable one.
+  if (!config_.logPath.empty()) {
+    std::string line = formatLogLine(config_.logStyle, state_.logMarker, text, clock_.now());
+    appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
+                line + std::string(util::kCRLF));
+  }
+  state_.logAppendCaller = false;
+  state_.logMarker = ' ';
+}
+
+void ActivityLog::logAbort() {
+  state_.logText = "ABORTED - " + state_.abortDetail;
+  state_.logMarker = '!';
+  writeLogLine();
+  state_.logText = "ERROR: " + state_.errorText;
+  writeLogLine();
+}
+
+}  // namespace logging

@@ -1,0 +1,70 @@
+#include "serial/fossil_port.h"
+
+#include "util/console.h"
+#include "util/waits.h"
+
+namespace serial {
+
+std::uint16_t lineSettingCode(std::uint16_t baudRate) {
+  switch (baudRate) {
+    case 300:
+      return 0x43;
+    case 1200:
+      return 0x83;
+    case 0:
+    case 2400:
+      return 0xA3;
+    case 9600:
+      return 0xE3;
+    case 19200:
+      return 0x03;
+    default:
+      return 0;
+  }
+}
+
+FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook,
+                       const std::int16_t& port)
+    : platform_(platform), hook_(hook), port_(port) {}
+
+std::uint16_t FossilPort::call(std::uint16_t ax) {
+  return util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
+}
+
+bool FossilPort::openPort() { return call(0x0400) == platform::fossil::kInitialised; }
+
+void FossilPort::setLineRate(std::uint16_t code) { call(0x0000 | (code & 0xFF)); }
+
+void FossilPort::hangUp() {
+  call(0x0600);
+  util::waitSeconds(platform_.clock, 1);
+  call(0x0601);
+  util::waitSeconds(platform_.clock, 1);
+}
+
+void FossilPort::sendRaw(std::string_view text) {
+  for (char ch : text) {
+    while (!offer(static_cast<std::uint8_t>(ch))) platform_.idler.idle();
+  }
+}
+
+bool FossilPort::offer(std::uint8_t byte) { return call(0x0B00 | byte) != 0; }
+
+bool FossilPort::carrierPresent() { return call(0x0300) & platform::fossil::kCarrier; }
+
+bool FossilPort::peekReceived() { return call(0x0C00) != platform::fossil::kNothing; }
+
+std::uint8_t FossilPort::receiveChar() { return call(0x0200) & 0xFF; }
+
+void FossilPort::purgeInput() { call(0x0A00); }
+
+void FossilPort::releasePort() { call(0x0500); }
+
+void FossilPort::waitOutputDrained() {
+  while (!(call(0x0300) & platform::fossil::kTransmitterEmpty)) {
+    hook_.betweenSteps();
+    platform_.idler.idle();
+  }
+}
+
+}  // namespace serial

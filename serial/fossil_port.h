@@ -16,7 +16,8 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate);
 
 class FossilPort {
  public:
-  FossilPort(platform::Platform& platform, util::StepHook& hook, std::int16_t port);
+  // port is the configured port number, read at every request.
+  FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port);
 
   // Function 04h; true when the driver answered 1954h.
   bool openPort();
@@ -42,7 +43,7 @@ class FossilPort {
 
   platform::Platform& platform_;
   util::StepHook& hook_;
-  std::int16_t port_;
+  const std::int16_t& port_;
 };
 
 }  // namespace serial

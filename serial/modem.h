@@ -13,14 +13,13 @@
 
 namespace serial {
 
-// What one burst of modem answer does, tested in this order.
-enum class BurstMeaning { Voice, NoDialTone, Busy, Other };
+// What one burst of a modem's answer means; VOICE is tested first.
 struct BurstClass {
   bool voice = false;       // VOICE, with a bad-number file configured
   bool noDialTone = false;  // the attempt does not count
   bool busy = false;        // the attempt ends without a connection
 };
-BurstClass classifyBurst(std::string upperCasedBurst, bool badNumberConfigured);
+BurstClass classifyBurst(std::string burst, bool badNumberConfigured);
 
 enum class DialResult { Connected, Failed, Voice };
 

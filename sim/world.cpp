@@ -1,0 +1,70 @@
+#include "sim/world.h"
+
+namespace sim {
+namespace {
+
+// The factory hands the FOSSIL driver the world's modem, which outlives it.
+class LineProxy : public platform::SerialLine {
+ public:
+  explicit LineProxy(platform::SerialLine& line) : line_(line) {}
+  bool open() override { return line_.open(); }
+  void close() override { line_.close(); }
+  void setRate(std::uint32_t rate) override { line_.setRate(rate); }
+  void setDtr(bool raised) override { line_.setDtr(raised); }
+  bool carrier() override { return line_.carrier(); }
+  bool offer(std::uint8_t byte) override { return line_.offer(byte); }
+  bool transmitterEmpty() override { return line_.transmitterEmpty(); }
+  std::optional<std::uint8_t> peek() override { return line_.peek(); }
+  std::optional<std::uint8_t> receive() override { return line_.receive(); }
+  void purgeInput() override { line_.purgeInput(); }
+
+ private:
+  platform::SerialLine& line_;
+};
+
+}  // namespace
+
+std::uint16_t RecordingFossil::call(std::uint16_t ax, std::uint16_t dx) {
+  std::uint16_t answer = inner_.call(ax, dx);
+  requests_.push_back({ax, dx, answer, clock_.ticks()});
+  return answer;
+}
+
+World::World(platform::DateTime start)
+    : clock(start),
+      files(environment),
+      lineFossil_([this](int) { return std::make_unique<LineProxy>(modem); }, keyboard, screen),
+      recorder_(lineFossil_, clock),
+      platform_{clock, screen, keyboard, recorder_, files, environment, *this, *this} {
+  modem.setOnline(true);
+  clock.setOnAdvance([this] { react(); });
+}
+
+void World::react() {
+  modem.tick();
+  if (sysopStep_ >= sysop_.size()) return;
+  const SysopStep& step = sysop_[sysopStep_];
+  if (screenText().find(step.onScreen) == std::string::npos) return;
+  ++sysopStep_;
+  for (std::uint16_t key : step.keys) keyboard.press(key);
+}
+
+std::string World::screenText() const {
+  std::string text;
+  int page = screen.visiblePage();
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    for (int col = 1; col <= platform::TextScreen::kCols; ++col) {
+      text += static_cast<char>(screen.cell(page, row, col).ch);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool World::runInterpreter(const std::string& dosName) {
+  if (headless_) return false;
+  shellRuns_.push_back(dosName);
+  return true;
+}
+
+}  // namespace sim

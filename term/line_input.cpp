@@ -1,0 +1,100 @@
+#include "term/caller_io.h"
+#include "util/console.h"
+#include "util/constants.h"
+#include "util/door_exit.h"
+#include "util/text.h"
+
+namespace term {
+
+void CallerIo::restartInputTimer() { inputStartTime = platform_.clock.seconds(); }
+
+bool CallerIo::pollLocalKeyboard(std::uint8_t& code) {
+  bool waiting = false;
+  const auto dx = static_cast<std::uint16_t>(config_.port);
+  while (util::fossilCall(platform_.fossil, 0x0D00, dx) != platform::fossil::kNothing) {
+    code = util::fossilCall(platform_.fossil, 0x0E00, dx) & 0xFF;
+    waiting = true;
+  }
+  return waiting;
+}
+
+void CallerIo::checkCarrier() {
+  if (localCaller() || port_.carrierPresent()) return;
+  printLocal("Carrier Lost... Aborting.");
+  endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost);
+}
+
+void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel) {
+  logging::LogState& log = log_.state();
+  log.logText = text;
+  log.logMarker = marker;
+  log.logAppendCaller = true;
+  log_.writeLogLine();
+  port_.hangUp();
+  releasePort();
+  util::exitDoor(errorLevel);
+}
+
+bool CallerIo::nextKey(std::uint8_t& key) {
+  if (localCaller()) {
+    hook_.betweenSteps();
+    if (!platform_.keyboard.keyWaiting()) return false;
+    key = platform_.keyboard.takeKey() & 0xFF;
+    return true;
+  }
+  for (;;) {
+    hook_.betweenSteps();
+    checkCarrier();
+    if (platform_.clock.seconds() - inputStartTime >= config_.userTimeout) {
+      endWithHangUp(' ', "Inactivity - ", util::errorLevel::kInactivity);
+    }
+    if (pollLocalKeyboard(key)) return true;
+    if (port_.peekReceived()) {
+      key = port_.receiveChar();
+      return true;
+    }
+    platform_.idler.idle();
+  }
+}
+
+void CallerIo::echo(std::uint8_t key) {
+  lastKey.assign(1, static_cast<char>(key));
+  printLocal(lastKey);
+  if (localCaller()) return;
+  std::uint8_t remote = key;
+  if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
+  port_.offer(remote);
+}
+
+void CallerIo::readLine() {
+  restartInputTimer();
+  inputLine.clear();
+  lastKey.clear();
+  purgeInput();
+  for (;;) {
+    std::uint8_t key = 0;
+    if (!nextKey(key)) {
+      platform_.idler.idle();
+      continue;
+    }
+    echo(key);
+    if (key == util::kBs) {
+      if (!inputLine.empty()) inputLine.pop_back();
+    } else {
+      inputLine += static_cast<char>(key);
+    }
+    if (key == '\r' || inputLine.size() == kMaxLine) {
+      util::upperCase(inputLine);
+      return;
+    }
+  }
+}
+
+void CallerIo::waitForAnyKey() {
+  restartInputTimer();
+  purgeInput();
+  std::uint8_t key = 0;
+  while (!nextKey(key)) platform_.idler.idle();
+}
+
+}  // namespace term

@@ -51,6 +51,8 @@ class LocalScreen {
   std::uint8_t textAttribute() const;
 
  private:
+  void clearScreen();
+
   platform::Platform& platform_;
   const config::DoorConfig& config_;
   const bbsfiles::ExitInfoRecord& caller_;

@@ -1,0 +1,245 @@
+// Tests of the activity log: the two line layouts, the header block, the
+// appended caller, the abort report, logs that cannot be written, and
+// several nodes appending to one log at once.
+#include "log/activity_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "platform/file.h"
+#include "util/constants.h"
+
+namespace logging {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRule = "     " + std::string(48, '%');
+
+std::string headerBlock(const std::string& headerLine) {
+  return "\r\n" + kRule + "\r\n     " + headerLine + "\r\n" + kRule + "\r\n\r\n";
+}
+
+TEST(FormatLogLine, BothLayoutsByteForByte) {
+  struct Case {
+    std::string style;
+    char marker;
+    platform::DateTime now;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"BINK", ' ', {2026, 1, 9, 14, 5, 7}, "  09 Jan 14:05:07 TSLY event"},
+      {"BINK", '+', {2026, 12, 20, 3, 38, 12}, "+ 20 Dec 03:38:12 TSLY event"},
+      {"BINK", '!', {2026, 3, 1, 0, 0, 5}, "! 01 Mar 00:00:05 TSLY event"},
+      {"BINK", '#', {2026, 10, 31, 23, 59, 59}, "# 31 Oct 23:59:59 TSLY event"},
+      {"FD", ' ', {2026, 12, 20, 3, 38, 12}, "  03:38:12  Tessaly event"},
+      {"FD", '*', {2026, 1, 9, 0, 9, 0}, "* 00:09:00  Tessaly event"},
+      // A misspelt style falls back to the dated layout.
+      {"bink", ' ', {2026, 1, 9, 14, 5, 7}, "  09 Jan 14:05:07 TSLY event"},
+      {"Fd", ' ', {2026, 1, 9, 14, 5, 7}, "  09 Jan 14:05:07 TSLY event"},
+      {"", ' ', {2026, 1, 9, 14, 5, 7}, "  09 Jan 14:05:07 TSLY event"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatLogLine(c.style, c.marker, "event", c.now), c.expected) << c.style;
+  }
+}
+
+TEST(ComposeLogHeaderLine, DateAndMinuteWithTwoBlanksBeforeLog) {
+  EXPECT_EQ(composeLogHeaderLine(util::kVersionText, {2026, 1, 9, 14, 5, 7}),
+            "%%% Tessaly 1.25R  Log File % 01-09 % 14:05 %%%");
+  EXPECT_EQ(composeLogHeaderLine(util::kVersionText, {2026, 12, 20, 0, 0, 59}),
+            "%%% Tessaly 1.25R  Log File % 12-20 % 00:00 %%%");
+}
+
+class ActivityLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tessaly-log-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    config.logEnabled = true;
+    config.logPath = dir + "/TS.LOG";
+    caller.setUserName("JOHN DOE");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string readFile(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  std::string readLog() const { return readFile(config.logPath); }
+  // The line as the log should hold it, written now.
+  std::string expectedLine(char marker, const std::string& text) const {
+    return formatLogLine(config.logStyle, marker, text, clock.now()) + "\r\n";
+  }
+  void write(char marker, const std::string& text, bool appendCaller = false) {
+    log.state().logMarker = marker;
+    log.state().logText = text;
+    log.state().logAppendCaller = appendCaller;
+    log.writeLogLine();
+  }
+
+  std::string dir;
+  config::DoorConfig config;
+  platform::DosFiles files;
+  platform::VirtualClock clock{{2026, 1, 9, 14, 5, 7}};
+  bbsfiles::ExitInfoRecord caller;
+  std::string dialNumber;
+  ActivityLog log{config, files, clock, caller, dialNumber};
+};
+
+TEST_F(ActivityLogTest, NewFileGetsHeaderBlockOnceThenLinesAlone) {
+  log.state().logHeaderLine = "%%% header %%%";
+  write('+', "first");
+  std::string expected = headerBlock("%%% header %%%") + expectedLine('+', "first");
+  // Each line is stamped when it is written.
+  clock.advance(100);
+  write(' ', "second");
+  EXPECT_EQ(readLog(), expected + expectedLine(' ', "second"));
+}
+
+TEST_F(ActivityLogTest, HeaderWrittenBeforeItsTextIsComposedHoldsOnlyTheIndent) {
+  write(' ', "early");
+  EXPECT_EQ(readLog(), headerBlock("") + expectedLine(' ', "early"));
+}
+
+TEST_F(ActivityLogTest, ExistingEmptyFileGetsTheLineAlone) {
+  std::ofstream(config.logPath).close();
+  log.state().logHeaderLine = "%%% header %%%";
+  write(' ', "event");
+  EXPECT_EQ(readLog(), expectedLine(' ', "event"));
+}
+
+TEST_F(ActivityLogTest, LogPathIsADosName) {
+  fs::create_directory(dir + "/Logs");
+  config.logPath = dir + "\\LOGS\\ts.log";
+  write(' ', "event");
+  EXPECT_EQ(readFile(dir + "/Logs/ts.log"), headerBlock("") + expectedLine(' ', "event"));
+}
+
+TEST_F(ActivityLogTest, CallerAppendedWithNumberOnlyWhenThereIsOne) {
+  struct Case {
+    std::string dialNumber;
+    std::string expectedText;
+  };
+  const Case cases[] = {
+      {"", "Lost Carrier JOHN DOE"},
+      {"5551234", "Lost Carrier JOHN DOE at 5551234"},
+  };
+  std::ofstream(config.logPath).close();
+  std::string expected;
+  for (const Case& c : cases) {
+    dialNumber = c.dialNumber;
+    write('!', "Lost Carrier ", true);
+    EXPECT_FALSE(log.state().logAppendCaller);
+    EXPECT_EQ(log.state().logMarker, ' ');
+    // The fields were consumed: the next line is plain.
+    log.writeLogLine();
+    expected += expectedLine('!', c.expectedText) + expectedLine(' ', "Lost Carrier ");
+  }
+  EXPECT_EQ(readLog(), expected);
+}
+
+TEST_F(ActivityLogTest, LogDisabledCreatesNothingAndKeepsTheFields) {
+  config.logEnabled = false;
+  write('!', "event", true);
+  EXPECT_FALSE(fs::exists(config.logPath));
+  EXPECT_EQ(log.state().logMarker, '!');
+  EXPECT_TRUE(log.state().logAppendCaller);
+}
+
+TEST_F(ActivityLogTest, AbortReportWritesTwoLinesTheSecondWithTheBlankMarker) {
+  std::ofstream(config.logPath).close();
+  log.state().errorText = "NO FOSSIL";
+  log.logAbort();
+  EXPECT_EQ(readLog(), expectedLine('!', "ABORTED - ") + expectedLine(' ', "ERROR: NO FOSSIL"));
+}
+
+TEST_F(ActivityLogTest, AbortReportNamesTheCallerOnlyOnItsFirstLine) {
+  std::ofstream(config.logPath).close();
+  dialNumber = "5551234";
+  log.state().errorText = "VALID.TXT";
+  log.state().logAppendCaller = true;
+  log.logAbort();
+  EXPECT_EQ(readLog(), expectedLine('!', "ABORTED - JOHN DOE at 5551234") +
+                           expectedLine(' ', "ERROR: VALID.TXT"));
+}
+
+TEST_F(ActivityLogTest, UnwritableLogCostsOnlyTheLine) {
+  const std::string paths[] = {dir, dir + "/missing/TS.LOG", ""};
+  for (const std::string& path : paths) {
+    config.logPath = path;
+    EXPECT_NO_THROW(write('!', "event", true)) << path;
+    EXPECT_EQ(log.state().logMarker, ' ') << path;
+    EXPECT_FALSE(log.state().logAppendCaller) << path;
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Nodes started together write their lines round-robin into several new
+// logs, so the creation of each log is contested.
+TEST_F(ActivityLogTest, LinesOfSeveralNodesNeverMix) {
+  constexpr int kWriters = 4;
+  constexpr int kLogs = 20;
+  constexpr int kLines = 400;
+  const std::string padding(150, 'x');
+  log.state().logHeaderLine = "%%% header %%%";
+  int startGate[2];
+  ASSERT_EQ(pipe(startGate), 0);
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      char byte;
+      ::close(startGate[1]);
+      if (::read(startGate[0], &byte, 1) < 0) _exit(1);
+      for (int n = 0; n < kLines; ++n) {
+        config.logPath = dir + "/log" + std::to_string(n % kLogs);
+        write(' ', "node " + std::to_string(writer) + " line " + std::to_string(n) + " " + padding);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(startGate[0]);
+  ::close(startGate[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string header = headerBlock("%%% header %%%");
+  const std::regex whole("  \\d\\d Jan \\d\\d:\\d\\d:\\d\\d TSLY node (\\d) line (\\d+) " +
+                         padding);
+  std::map<std::pair<int, int>, int> seen;
+  for (int file = 0; file < kLogs; ++file) {
+    std::string content = readFile(dir + "/log" + std::to_string(file));
+    std::size_t headerAt = content.find(header);
+    ASSERT_NE(headerAt, std::string::npos) << file;
+    content.erase(headerAt, header.size());
+    EXPECT_EQ(content.find(kRule), std::string::npos) << "a second header in " << file;
+    // Every line ended with CR LF.
+    EXPECT_EQ(std::regex_replace(content, std::regex("\r\n"), "").find('\n'), std::string::npos);
+    std::smatch match;
+    for (const std::string& line : platform::splitLines(content)) {
+      ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+      ++seen[{std::stoi(match[1]), std::stoi(match[2])}];
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kLines));
+  for (const auto& [key, count] : seen) EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+}  // namespace logging

@@ -1,0 +1,28 @@
+// The door's command line: at most one word, the configuration file name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace door {
+
+// The command tail as DOS hands it to the door: the program's arguments
+// joined with one blank each.
+std::string commandTail(int argc, char** argv);
+
+struct CommandWords {
+  int count = 0;
+  std::string first;  // empty when there is none
+};
+// Leading blanks removed, a to z upper-cased, ended at the first 13 or 0,
+// split at blanks and tabs.
+CommandWords splitCommandTail(std::string_view tail);
+
+// The command interpreter named by the first of the first hundred
+// environment entries whose first seven characters, upper-cased, are
+// COMSPEC: the rest upper-cased, without blanks and "=". Empty without one.
+std::string findComspec(const platform::Environment& environment);
+
+}  // namespace door

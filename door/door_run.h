@@ -1,0 +1,105 @@
+// One caller's run of the door: start-up, the main flow through the four
+// validation steps, the sysop's hot keys, and every way the run ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbsfiles/exit_info.h"
+#include "bbsfiles/phone_directory.h"
+#include "config/door_config.h"
+#include "door/hot_keys.h"
+#include "log/activity_log.h"
+#include "platform/platform.h"
+#include "serial/fossil_port.h"
+#include "serial/modem.h"
+#include "term/caller_io.h"
+#include "term/local_screen.h"
+
+namespace door {
+
+// The run's own state; the output, input and log fields live with the
+// subsystems that own them.
+struct DoorState {
+  std::string configPath;
+  std::string comspecPath;
+  std::uint16_t lineSettingCode = 0;
+  std::string expectedPassword;
+  std::vector<std::string> offeredNumbers;
+  std::string chosenNumber;
+  std::string dialNumber;
+  char needsDialOne = 0;  // 'Y' or 'N'
+  int attemptCount = 0;
+  bool connected = false;
+  bbsfiles::PhoneDirRecord phoneDirRecord;
+  bbsfiles::PhoneDirectory phoneDirectory;
+};
+
+class DoorRun {
+ public:
+  explicit DoorRun(platform::Platform& platform);
+  // Serves one caller; returns the ERRORLEVEL the run ended with.
+  int run(std::string_view commandTail);
+
+  const DoorState& state() const { return state_; }
+  const config::DoorConfig& config() const { return config_; }
+
+ private:
+  // Start-up and the main flow (door_run.cpp).
+  void startUp(std::string_view commandTail);
+  void readCommandLine(std::string_view commandTail);
+  void readConfig();
+  void checkSysopName();
+  void openPort();
+  void mainFlow();
+  void greetCaller();
+  void resolveOfferedNumbers();
+  void loadCallerRecord(const std::string& path);
+  // Looks for the hot keys between two steps.
+  void step() { hotKeys_.betweenSteps(); }
+
+  // The open check and the abort report (aborts.cpp).
+  void openOrAbort(const std::string& name);
+  void reportAbort();
+  void showTextFile(const std::string& name);
+  void logEvent(char marker, std::string_view text);
+
+  // The validation steps (selection.cpp, screening.cpp, call_back.cpp,
+  // verification.cpp).
+  void selectPhoneNumber();
+  char askMenu();
+  bool takeChoice(char choice);
+  std::string editPhoneNumber();
+  void screenChosenNumber();
+  void checkLongDistanceWindow();
+  void callBack();
+  void prepareDialNumber();
+  void refuseLongDistance();
+  void resetLine();
+  void dialAttempts();
+  [[noreturn]] void voiceLockout();
+  void verifyCaller();
+  bool askPassword();
+  void upgradeCaller();
+
+  // The sysop's hot keys (sysop_keys.cpp).
+  void bindHotKeys();
+  void chatHotKey();
+  void chatLoop();
+  void dosShellHotKey();
+  [[noreturn]] void twitHotKey();
+
+  platform::Platform& platform_;
+  config::DoorConfig config_;
+  bbsfiles::ExitInfoRecord record_;
+  DoorState state_;
+  HotKeys hotKeys_;
+  logging::ActivityLog log_;
+  serial::FossilPort port_;
+  term::CallerIo io_;
+  term::LocalScreen screen_;
+  serial::Modem modem_;
+};
+
+}  // namespace door

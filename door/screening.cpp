@@ -1,0 +1,62 @@
+// Screening of the chosen number: punctuation off, duplicates and bad
+// numbers refused, the directory record prepared, the long-distance
+// question asked.
+#include "bbsfiles/bad_numbers.h"
+#include "door/door_run.h"
+#include "util/constants.h"
+#include "util/date_text.h"
+#include "util/door_exit.h"
+
+namespace door {
+namespace {
+
+using util::kCRLF;
+const std::string crlf(kCRLF);
+
+}  // namespace
+
+void DoorRun::screenChosenNumber() {
+  state_.chosenNumber = bbsfiles::stripPhonePunctuation(state_.chosenNumber);
+  state_.dialNumber = state_.chosenNumber;
+  screen_.showPhone(state_.chosenNumber);
+  io_.checkCarrier();
+  if (config_.phoneDirConfigured &&
+      state_.phoneDirectory.scan(platform_.files.resolve(config_.userDir), state_.chosenNumber)) {
+    io_.waitOutputDrained();
+    io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
+    io_.show("the Sysop informing him if there is a problem." + crlf);
+    io_.show(crlf + "Returning you to the BBS..." + crlf);
+    logEvent('#', "Phone Dupe - ");
+    state_.phoneDirectory.close();
+    io_.releasePort();
+    util::exitDoor(util::errorLevel::kDuplicateNumber);
+  }
+  if (config_.badNumberConfigured &&
+      bbsfiles::checkBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber,
+                               util::kVersionText)) {
+    io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
+    log_.state().errorText = "Bad Number Detection";
+    log_.state().abortDetail = record_.userName() + " at " + state_.chosenNumber;
+    reportAbort();
+    io_.releasePort();
+    util::exitDoor(util::errorLevel::kBadNumber);
+  }
+  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
+      state_.chosenNumber, record_, util::shortDate(platform_.clock.now()));
+  state_.needsDialOne = 0;
+  while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
+    io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
+             "? <Y/N>");
+    io_.readLine();
+    state_.needsDialOne = io_.inputLine.empty() ? 0 : io_.inputLine[0];
+  }
+}
+
+void DoorRun::checkLongDistanceWindow() {
+  if (!config_.ldWindowConfigured) return;
+  const platform::DateTime now = platform_.clock.now();
+  const int hhmm = now.hour * 100 + now.minute;
+  if (config_.ldStop < hhmm && hhmm < config_.ldStart) config_.longDistanceMode = "NOLDCALL";
+}
+
+}  // namespace door

@@ -1,0 +1,109 @@
+// The sysop's hot keys: F1 chats with the caller, F2 runs the command
+// interpreter, F10 throws the caller out for good.
+#include "door/door_run.h"
+#include "util/console.h"
+#include "util/constants.h"
+#include "util/door_exit.h"
+#include "util/waits.h"
+
+namespace door {
+namespace {
+
+using util::kCRLF;
+const std::string crlf(kCRLF);
+
+// Masking is off while a handler runs and back on afterwards. Each handler
+// keeps its own saved state, so one started inside another restores the
+// masking of the one it interrupted.
+class MaskingOff {
+ public:
+  explicit MaskingOff(std::int16_t& passwordEcho)
+      : passwordEcho_(passwordEcho), saved_(passwordEcho) {
+    passwordEcho_ = 0;
+  }
+  ~MaskingOff() { passwordEcho_ = saved_ != 0 ? -1 : 0; }
+  MaskingOff(const MaskingOff&) = delete;
+  MaskingOff& operator=(const MaskingOff&) = delete;
+
+ private:
+  std::int16_t& passwordEcho_;
+  std::int16_t saved_;
+};
+
+}  // namespace
+
+void DoorRun::bindHotKeys() {
+  hotKeys_.bind(platform::HotKey::F1, [this] { chatHotKey(); });
+  hotKeys_.bind(platform::HotKey::F2, [this] { dosShellHotKey(); });
+  hotKeys_.bind(platform::HotKey::F10, [this] { twitHotKey(); });
+}
+
+void DoorRun::chatHotKey() {
+  MaskingOff masking(io_.passwordEcho);
+  if (io_.localCaller()) {
+    io_.printLocal(crlf + "Talking to yourself again??" + crlf);
+    util::waitSeconds(platform_.clock, 1);
+    return;
+  }
+  screen_.saveCursor();
+  platform_.screen.selectPage(1);
+  platform_.screen.clearPage(1);
+  platform_.screen.setCursor(1, 1);
+  platform_.screen.setCursorVisible(true);
+  io_.printLocal(crlf + "Press <ESC> to exit chat mode!" + crlf);
+  io_.show(crlf + "Here's " + config_.sysopName + crlf);
+  chatLoop();
+  util::flushKeyboard(platform_.keyboard);
+  io_.show(std::string(util::kFF) + crlf + crlf +
+           "Returning you to Tessaly - Hit <ENTER> to continue!" + crlf);
+  screen_.restoreScreen();
+}
+
+// Both sides' keys go to the caller as typed and to the local screen with
+// Enter as a new line, until either side presses Esc.
+void DoorRun::chatLoop() {
+  for (;;) {
+    step();
+    io_.checkCarrier();
+    std::uint8_t key = 0;
+    if (!io_.pollLocalKeyboard(key)) {
+      if (!port_.peekReceived()) {
+        platform_.idler.idle();
+        continue;
+      }
+      key = port_.receiveChar();
+    }
+    io_.lastKey.assign(1, static_cast<char>(key));
+    port_.sendRaw(io_.lastKey);
+    io_.printLocal(key == '\r' ? crlf : io_.lastKey);
+    if (key == util::kEsc) return;
+  }
+}
+
+void DoorRun::dosShellHotKey() {
+  MaskingOff masking(io_.passwordEcho);
+  screen_.saveCursor();
+  platform_.screen.selectPage(1);
+  platform_.screen.clearPage(1);
+  platform_.screen.setCursor(1, 1);
+  const std::string notice = "\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n";
+  for (char ch : notice) platform_.screen.teletype(static_cast<std::uint8_t>(ch));
+  platform_.shell.runInterpreter(state_.comspecPath);
+  util::flushKeyboard(platform_.keyboard);
+  screen_.restoreScreen();
+}
+
+void DoorRun::twitHotKey() {
+  screen_.clearTextRegion();
+  io_.printBoth(crlf + config_.twitLine + crlf);
+  io_.printLocal(crlf + crlf + "TWITTING this user . . .");
+  openOrAbort(config_.exitInfoPath);
+  record_.setSecurityLevel(0);
+  bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_);
+  logEvent('!', "Twitted User ");
+  port_.hangUp();
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kTwit);
+}
+
+}  // namespace door

@@ -1,0 +1,236 @@
+// Whole visits in the simulated world, one for each way a visit ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "bbsfiles/exit_info.h"
+#include "bbsfiles/phone_directory.h"
+#include "sim/visit.h"
+
+namespace {
+
+using sim::CallerStep;
+using sim::DialOutcome;
+
+const std::vector<std::string> kBaseConfig = {
+    "SYSOPNAME Sam Sysop",
+    "SYSNAME1 The Board",
+    "SYSNAME2 Somewhere BBS",
+    "LOGPATH tessaly.log",
+    "USERDIR phone.dir",
+    "BADNUMBER bad.num",
+    "MAXATTEMPTS 3",
+    "MODEMTIMEOUT 30",
+    "USERTIMEOUT 60",
+    "MODEMRESET NOATZ",
+    "MODEMINIT ATZ|",
+    "SLOWMODEM OFF",
+    "DIALPREFIX ATDT",
+    "AREACODE 555",
+    "QUICKPHONE DATAPHONE",
+    "VALIDGOODBYE valid.txt",
+    "INVALIDGOODBYE invalid.txt",
+    "LDGOODBYE ld.txt",
+    "YOURCITYST Springfield",
+    "SECLEVEL 50",
+    "TIMELIMIT 120",
+    "AFLAG X-NNNNNN",
+};
+
+const CallerStep kPickFirst{"Select a Phone Number or Option: <1,A,E>: ", "1\r"};
+const CallerStep kLocalCall{"? <Y/N>", "N\r"};
+const CallerStep kReady{"When you are ready to start, Press <ENTER>.", "\r"};
+const CallerStep kPassword{"Please enter your password carefully: ", "secret\r"};
+const CallerStep kWrongPassword{"Please enter your password carefully: ", "guess\r"};
+
+class VisitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    visit.writeConfig(kBaseConfig);
+    visit.writeCaller(caller);
+    visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+    visit.writeFile("invalid.txt", "Sorry.\r\n");
+    visit.writeFile("ld.txt", "No long distance.\r\n");
+  }
+  void withConfig(std::vector<std::string> extra) {
+    std::vector<std::string> lines = kBaseConfig;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    visit.writeConfig(lines);
+  }
+  int run(std::vector<CallerStep> script, std::vector<DialOutcome> dials = {}) {
+    visit.world.modem.setCallerScript(std::move(script));
+    visit.world.modem.setDialOutcomes(std::move(dials));
+    return visit.run();
+  }
+  bbsfiles::ExitInfoRecord recordOnDisk() {
+    bbsfiles::ExitInfoRecord record;
+    bbsfiles::readExitInfo(visit.dir() + "/exitinfo.bbs", record);
+    return record;
+  }
+  const std::string& seen() { return visit.world.modem.transcript(); }
+
+  sim::Visit visit;
+  sim::CallerFields caller;
+};
+
+TEST_F(VisitTest, VerifiedCallerIsUpgradedStoredAndLogged) {
+  const std::string before = visit.readFile("exitinfo.bbs");
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
+
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"+ User Validated - John Caller at 1234567"});
+  const std::string after = visit.readFile("exitinfo.bbs");
+  ASSERT_EQ(after.size(), before.size());
+  bbsfiles::ExitInfoRecord record = recordOnDisk();
+  EXPECT_EQ(record.securityLevel(), 50);
+  EXPECT_EQ(record.timeLimit(), 120);
+  EXPECT_EQ(record.flagSet(0), 0x0D);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const bool upgraded = i == 361 || (i >= 373 && i < 375) || (i >= 435 && i < 437);
+    if (!upgraded) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
+  const std::string directory = visit.readFile("phone.dir");
+  ASSERT_EQ(directory.size(), 60u);
+  EXPECT_EQ(directory.substr(0, 12), "5551234567  ");
+  EXPECT_EQ(directory.substr(48, 8), "12-20-26");
+
+  EXPECT_NE(seen().find("\r\nTessaly 1.25R \r\n\r\n"), std::string::npos);
+  EXPECT_NE(seen().find("Tessaly - Automatic Validation System\r\n\r\nThe Board\r\n"
+                        "Somewhere BBS\r\n\r\nHello John Caller...\r\n"),
+            std::string::npos);
+  EXPECT_NE(seen().find("******\r\nWelcome aboard!\r\n"), std::string::npos);
+  EXPECT_NE(seen().find(" Tessaly; 1.25R \r\n\r\n"), std::string::npos);
+  const std::vector<std::string> commands = visit.world.modem.commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "ATDT1234567"), commands.end());
+}
+
+TEST_F(VisitTest, ThirdTryStillVerifies) {
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kWrongPassword, kWrongPassword, kPassword},
+                {DialOutcome::Connect}),
+            0);
+  EXPECT_EQ(recordOnDisk().securityLevel(), 50);
+}
+
+TEST_F(VisitTest, ThreeWrongPasswordsEndWithTwo) {
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kWrongPassword, kWrongPassword, kWrongPassword,
+                 kPassword},
+                {DialOutcome::Connect}),
+            2);
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"  User NOT Validated - John Caller at 1234567"});
+  EXPECT_NE(recordOnDisk().securityLevel(), 50);
+  EXPECT_NE(seen().find("Sorry.\r\n"), std::string::npos);
+  EXPECT_EQ(visit.readFile("phone.dir").size(), 0u);
+}
+
+TEST_F(VisitTest, NoConnectAfterMaxAttemptsBusy) {
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady},
+                {DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Connect}),
+            2);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"  NO CONNECT - John Caller at 1234567"});
+  EXPECT_NE(visit.world.screenText().find("Attempt # 3"), std::string::npos);
+}
+
+TEST_F(VisitTest, MissingGoodbyeFileAbortsWithTheCaller) {
+  std::filesystem::remove(visit.dir() + "/valid.txt");
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 1);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
+                                    "! ABORTED - John Caller at 1234567",
+                                    "  ERROR: valid.txt",
+                                }));
+  EXPECT_NE(recordOnDisk().securityLevel(), 50);
+}
+
+TEST_F(VisitTest, DuplicateNumberEndsWithFour) {
+  bbsfiles::ExitInfoRecord other = sim::makeCallerRecord({});
+  auto stored = bbsfiles::PhoneDirRecord::prepare("(555)1234567", other, "01-01-26");
+  visit.writeFile("phone.dir", std::string(stored.bytes().begin(), stored.bytes().end()));
+  EXPECT_EQ(run({kPickFirst}), 4);
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"# Phone Dupe - John Caller at 5551234567"});
+  EXPECT_NE(seen().find("This Phone Number is already in use.  Please leave a note to\r\n"
+                        "the Sysop informing him if there is a problem.\r\n"),
+            std::string::npos);
+}
+
+TEST_F(VisitTest, CallerAbortEndsWithFive) {
+  EXPECT_EQ(run({{"<1,A,E>: ", "a\r"}}), 5);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"* User Abort - John Caller"});
+  EXPECT_NE(seen().find("\r\n\r\nReturning you to the BBS...\r\n"), std::string::npos);
+}
+
+TEST_F(VisitTest, LongDistanceRefusedByNoLdCall) {
+  withConfig({"LONGDISTANCE NOLDCALL"});
+  EXPECT_EQ(run({kPickFirst, {"? <Y/N>", "y\r"}}), 7);
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"  Long Distance - John Caller at 11234567"});
+  EXPECT_NE(seen().find("No long distance.\r\n"), std::string::npos);
+  EXPECT_TRUE(visit.world.modem.carrier());  // no hang-up
+}
+
+TEST_F(VisitTest, LongDistanceRefusedOutsideTheWindow) {
+  withConfig({"LDSTART 2300", "LDSTOP 700"});  // the clock says 12:00
+  EXPECT_EQ(run({kPickFirst, {"? <Y/N>", "y\r"}}), 7);
+}
+
+TEST_F(VisitTest, InactivityEndsWithEight) {
+  EXPECT_EQ(run({}), 8);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"  Inactivity - John Caller"});
+  EXPECT_FALSE(visit.world.modem.carrier());  // hung up
+}
+
+TEST_F(VisitTest, CarrierLostDuringThePasswordShowsAsterisks) {
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady,
+                 {"Please enter your password carefully: ", "", true}},
+                {DialOutcome::Connect}),
+            9);
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"! Lost Carrier John Caller at 1234567"});
+  EXPECT_NE(visit.world.screenText().find(std::string(25, '*')), std::string::npos);
+}
+
+TEST_F(VisitTest, VoiceAnswerLocksTheNumberOut) {
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady}, {DialOutcome::Voice}), 10);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
+                                    "! ABORTED - John Caller at 1234567",
+                                    "  ERROR: Voice Connection - 5551234567",
+                                }));
+  const std::string bad = visit.readFile("bad.num");
+  EXPECT_EQ(bad.substr(bad.size() - 12), "5551234567\r\n");
+
+  sim::Visit next;
+  next.writeConfig(kBaseConfig);
+  next.writeCaller(caller);
+  next.world.modem.setCallerScript({kPickFirst});
+  next.writeFile("bad.num", bad);
+  EXPECT_EQ(next.run(), 11);
+}
+
+TEST_F(VisitTest, BadNumberEndsWithEleven) {
+  visit.writeFile("bad.num", "1234567\r\n");
+  EXPECT_EQ(run({kPickFirst}), 11);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
+                                    "! ABORTED - John Caller at 5551234567",
+                                    "  ERROR: Bad Number Detection",
+                                }));
+  EXPECT_NE(seen().find("\r\nYour number has been flagged as a BAD number...\r\n"),
+            std::string::npos);
+}
+
+TEST_F(VisitTest, LocalCallerIsUpgradedButNotStored) {
+  caller.baudRate = 0;
+  visit.writeCaller(caller);
+  visit.world.modem.setOnline(false);
+  visit.world.setSysopScript({{"Option: <1,A,E>: ", {'1', 0x1C0D}},
+                              {"<Y/N>", {'N', 0x1C0D}},
+                              {"Press <ENTER>.", {0x1C0D}},
+                              {"password carefully: ", {'S', 'E', 'C', 'R', 'E', 'T', 0x1C0D}}});
+  EXPECT_EQ(visit.run(), 0);
+  EXPECT_EQ(recordOnDisk().securityLevel(), 50);
+  EXPECT_EQ(visit.readFile("phone.dir").size(), 0u);
+  EXPECT_EQ(visit.logEntries(),
+            std::vector<std::string>{"+ User Validated - John Caller at 1234567"});
+}
+
+}  // namespace

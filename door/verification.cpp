@@ -1,0 +1,103 @@
+// The caller's verification on the new connection: three tries at the
+// password, the record upgrade, the goodbye file, and the end of the run.
+#include "door/door_run.h"
+#include "term/local_screen.h"
+#include "util/constants.h"
+#include "util/date_text.h"
+#include "util/door_exit.h"
+#include "util/waits.h"
+
+namespace door {
+namespace {
+
+using util::kCRLF;
+const std::string crlf(kCRLF);
+constexpr int kPasswordTries = 3;
+
+}  // namespace
+
+void DoorRun::verifyCaller() {
+  util::waitSeconds(platform_.clock, 1);
+  bool validated = false;
+  logging::LogState& log = log_.state();
+  if (!state_.connected) {
+    log.logMarker = ' ';
+    log.logText = "NO CONNECT - ";
+  } else {
+    validated = askPassword();
+    log.logMarker = validated ? '+' : ' ';
+    log.logText = validated ? "User Validated - " : "User NOT Validated - ";
+  }
+  log.logAppendCaller = true;
+  if (state_.connected && !validated) {
+    io_.printLocal(crlf + "Validation Unsuccessful - Displaying File..." + crlf);
+    showTextFile(config_.invalidGoodbye);
+  }
+  if (validated) upgradeCaller();
+  if (state_.connected) {
+    io_.printBoth(config_.sysName1 + crlf);
+    io_.printBoth(config_.sysName2 + crlf + crlf);
+    port_.sendRaw(term::bannerLine1() + crlf + crlf);
+    io_.waitOutputDrained();
+    if (config_.hitAnyKey == "YES") {
+      io_.show("Hit Any Key...");
+      io_.waitForAnyKey();
+    }
+  }
+  io_.releasePort();
+  log_.writeLogLine();
+  util::waitSeconds(platform_.clock, 1);
+  if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
+  if (config_.phoneDirConfigured && !io_.localCaller()) {
+    state_.phoneDirectory.append(state_.phoneDirRecord);
+  }
+  platform_.screen.clearPage(platform_.screen.activePage());
+  platform_.screen.setCursor(1, 1);
+  io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
+}
+
+// The greeting on the new connection and up to three tries; true when the
+// last entry is the caller's password.
+bool DoorRun::askPassword() {
+  screen_.clearTextRegion();
+  const platform::DateTime now = platform_.clock.now();
+  io_.printLocal("Connection on " + util::longDate(now) + " at " + util::timeOfDay(now) + crlf);
+  io_.show(crlf + crlf + crlf + "Tessaly - Automatic Validation System" + crlf + crlf);
+  io_.show(config_.sysName1 + crlf);
+  io_.show(config_.sysName2 + crlf + crlf);
+  io_.show("Hello " + record_.userName() + "..." + crlf);
+  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + crlf);
+  std::string entry;
+  for (int attempt = 0; attempt < kPasswordTries && entry != state_.expectedPassword; ++attempt) {
+    entry.clear();
+    io_.passwordEcho = -1;
+    io_.show(crlf + "Please enter your password carefully: ");
+    io_.readLine();
+    entry = io_.inputLine.substr(0, io_.inputLine.empty() ? 0 : io_.inputLine.size() - 1);
+  }
+  io_.passwordEcho = 0;
+  return entry == state_.expectedPassword;
+}
+
+void DoorRun::upgradeCaller() {
+  io_.printLocal(crlf + "Validation Successful - Displaying File...");
+  showTextFile(config_.validGoodbye);
+  if (config_.secLevelConfigured) {
+    io_.printLocal(crlf + "Updating User's Security Level and Time Limit...");
+    record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));
+    if (config_.timeLimit != 0) record_.setTimeLimit(static_cast<std::uint16_t>(config_.timeLimit));
+  }
+  if (config_.flagPatternsConfigured) {
+    io_.printLocal(crlf + "Updating User's Flags...");
+    for (int set = 0; set < config::kFlagSets; ++set) {
+      if (config_.flagSetConfigured[set]) record_.setFlagSet(set, config_.newFlagBytes[set]);
+    }
+  }
+  if (config_.secLevelConfigured || config_.flagPatternsConfigured) {
+    io_.printLocal(crlf + "Updating EXITINFO.BBS...");
+    openOrAbort(config_.exitInfoPath);
+    bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_);
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,81 @@
+// The simulated world a whole visit runs in: a virtual clock that moves
+// only when the door waits or idles, the simulated modem and caller on
+// every FOSSIL port, a FOSSIL driver that records every request, a
+// scripted sysop at the local keyboard, and a command interpreter that
+// only notes that it ran.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "sim/sim_modem.h"
+
+namespace sim {
+
+struct FossilRequest {
+  std::uint16_t ax;
+  std::uint16_t dx;
+  std::uint16_t answer;
+  std::uint64_t tick;
+};
+
+class RecordingFossil : public platform::FossilDriver {
+ public:
+  RecordingFossil(platform::FossilDriver& inner, platform::Clock& clock)
+      : inner_(inner), clock_(clock) {}
+  std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
+  const std::vector<FossilRequest>& requests() const { return requests_; }
+  void clear() { requests_.clear(); }
+
+ private:
+  platform::FossilDriver& inner_;
+  platform::Clock& clock_;
+  std::vector<FossilRequest> requests_;
+};
+
+// A sysop who presses keys once the visible screen shows a text; the steps
+// are taken in order.
+struct SysopStep {
+  std::string onScreen;
+  std::vector<std::uint16_t> keys;
+};
+
+class World : private platform::Idler, private platform::Shell {
+ public:
+  explicit World(platform::DateTime start = {2026, 12, 20, 12, 0, 0});
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  platform::Platform& platform() { return platform_; }
+  platform::VirtualClock clock;
+  platform::TextScreen screen;
+  platform::Keyboard keyboard;
+  SimModem modem{clock};
+  platform::Environment environment;
+  platform::DosFiles files;
+
+  const std::vector<FossilRequest>& requests() const { return recorder_.requests(); }
+  void setSysopScript(std::vector<SysopStep> steps) { sysop_ = std::move(steps); }
+  // The visible page as text, a row a line.
+  std::string screenText() const;
+  // The command interpreters the door asked for.
+  const std::vector<std::string>& shellRuns() const { return shellRuns_; }
+  void setHeadless(bool headless) { headless_ = headless; }
+
+ private:
+  void idle() override { clock.advance(1); }
+  bool runInterpreter(const std::string& dosName) override;
+  void react();
+
+  platform::LineFossil lineFossil_;
+  RecordingFossil recorder_;
+  std::vector<SysopStep> sysop_;
+  std::size_t sysopStep_ = 0;
+  std::vector<std::string> shellRuns_;
+  bool headless_ = false;
+  platform::Platform platform_;
+};
+
+}  // namespace sim

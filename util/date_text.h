@@ -1,0 +1,19 @@
+// Dates and times written the way the door's texts show them.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace util {
+
+// Two digits with a leading zero (the last two of a larger number).
+std::string twoDigits(int value);
+// "MM-DD-YY".
+std::string shortDate(const platform::DateTime& when);
+// "MM-DD-YYYY".
+std::string longDate(const platform::DateTime& when);
+// "HH:MM:SS".
+std::string timeOfDay(const platform::DateTime& when);
+
+}  // namespace util
