@@ -4,6 +4,12 @@ namespace door {
 
 void HotKeys::bind(platform::HotKey key, Handler handler) { handlers_[slot(key)] = std::move(handler); }
 
+void HotKeys::arm() {
+  while (keyboard_.takeHotKey()) {
+  }
+  armed_ = true;
+}
+
 void HotKeys::betweenSteps() {
   while (auto key = keyboard_.takeHotKey()) {
     if (armed_) pending_.push_back(*key);

@@ -20,7 +20,7 @@ class HotKeys : public util::StepHook {
   explicit HotKeys(platform::Keyboard& keyboard) : keyboard_(keyboard) {}
   void bind(platform::HotKey key, Handler handler);
   // From now on presses run their handlers; presses before are dropped.
-  void arm() { armed_ = true; }
+  void arm();
   void betweenSteps() override;
 
  private:

@@ -34,6 +34,7 @@ void DoorRun::verifyCaller() {
     showTextFile(config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
+  step();
   if (state_.connected) {
     io_.printBoth(config_.sysName1 + crlf);
     io_.printBoth(config_.sysName2 + crlf + crlf);
@@ -44,6 +45,7 @@ void DoorRun::verifyCaller() {
       io_.waitForAnyKey();
     }
   }
+  step();
   io_.releasePort();
   log_.writeLogLine();
   util::waitSeconds(platform_.clock, 1);

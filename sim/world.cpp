@@ -42,11 +42,18 @@ World::World(platform::DateTime start)
 
 void World::react() {
   modem.tick();
+  if (!sysopKeys_.empty()) {
+    keyboard.press(sysopKeys_.front());
+    sysopKeys_.pop_front();
+    return;
+  }
   if (sysopStep_ >= sysop_.size()) return;
   const SysopStep& step = sysop_[sysopStep_];
   if (screenText().find(step.onScreen) == std::string::npos) return;
   ++sysopStep_;
-  for (std::uint16_t key : step.keys) keyboard.press(key);
+  if (step.look) step.look();
+  sysopKeys_.assign(step.keys.begin(), step.keys.end());
+  if (!sysopKeys_.empty()) react();
 }
 
 std::string World::screenText() const {
@@ -64,6 +71,7 @@ std::string World::screenText() const {
 bool World::runInterpreter(const std::string& dosName) {
   if (headless_) return false;
   shellRuns_.push_back(dosName);
+  if (onShell_) onShell_();
   return true;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,13 @@ class RecordingFossil : public platform::FossilDriver {
   std::vector<FossilRequest> requests_;
 };
 
-// A sysop who presses keys once the visible screen shows a text; the steps
-// are taken in order.
+// A sysop who presses keys, one a tick, once the visible screen shows a
+// text; the steps are taken in order. A step may also look at the world
+// when it is taken.
 struct SysopStep {
   std::string onScreen;
   std::vector<std::uint16_t> keys;
+  std::function<void()> look;
 };
 
 class World : private platform::Idler, private platform::Shell {
@@ -63,6 +67,8 @@ class World : private platform::Idler, private platform::Shell {
   // The command interpreters the door asked for.
   const std::vector<std::string>& shellRuns() const { return shellRuns_; }
   void setHeadless(bool headless) { headless_ = headless; }
+  // Runs while the command interpreter would run.
+  void setOnShell(std::function<void()> hook) { onShell_ = std::move(hook); }
 
  private:
   void idle() override { clock.advance(1); }
@@ -73,8 +79,10 @@ class World : private platform::Idler, private platform::Shell {
   RecordingFossil recorder_;
   std::vector<SysopStep> sysop_;
   std::size_t sysopStep_ = 0;
+  std::deque<std::uint16_t> sysopKeys_;
   std::vector<std::string> shellRuns_;
   bool headless_ = false;
+  std::function<void()> onShell_;
   platform::Platform platform_;
 };
 

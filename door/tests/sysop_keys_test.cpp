@@ -1,0 +1,115 @@
+// The sysop's hot keys in whole visits: chat, the command interpreter and
+// the twit, pressed by a scripted sysop at the local keyboard.
+#include "door/tests/visit_fixture.h"
+
+namespace {
+
+using namespace visit_fixture;
+using platform::keys::kEnter;
+using platform::keys::kEscape;
+using platform::keys::kF1;
+using platform::keys::kF10;
+using platform::keys::kF2;
+
+const std::string kChatOpens = "\r\nHere's Sam Sysop\r\n";
+const std::string kChatCloses = "\f\r\n\r\nReturning you to Tessaly - Hit <ENTER> to continue!\r\n";
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class SysopKeysTest : public VisitTest {
+ protected:
+  void sysop(std::vector<sim::SysopStep> steps) { visit.world.setSysopScript(std::move(steps)); }
+};
+
+TEST_F(SysopKeysTest, F1DuringStartUpStartsNoChat) {
+  visit.world.keyboard.press(kF1);
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
+  EXPECT_EQ(count(seen(), kChatOpens), 0u);
+}
+
+TEST_F(SysopKeysTest, F1AtTheMenuChatsAndTheMenuInputGoesOn) {
+  sysop({{"Option: <1,A,E>: ", {kF1}}});
+  EXPECT_EQ(run({{kChatOpens, "hello\x1b"}, {kChatCloses, "1\r"}, kLocalCall, kReady, kPassword},
+                {DialOutcome::Connect}),
+            0);
+  EXPECT_NE(seen().find(kChatOpens + "hello\x1b" + kChatCloses), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, SysopKeysReachTheCallerWithABareEnter) {
+  sysop({{"Option: <1,A,E>: ", {kF1}}, {"Press <ESC> to exit chat mode!", {'h', 'i', kEnter, kEscape}}});
+  EXPECT_EQ(run({{kChatCloses, "a\r"}}), 5);
+  EXPECT_NE(seen().find(kChatOpens + "hi\r\x1b" + kChatCloses), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, F1AtThePasswordChatsUnmaskedThenMasksAgain) {
+  sysop({{"password carefully: ", {kF1}}});
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, {kChatOpens, "ok\x1b"}, {kChatCloses, "secret\r"}},
+                {DialOutcome::Connect}),
+            0);
+  EXPECT_NE(seen().find(kChatOpens + "ok\x1b" + kChatCloses + "*******"), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, F1InsideTheChatIsTakenAfterItEnds) {
+  sysop({{"Option: <1,A,E>: ", {kF1}}, {"Press <ESC> to exit chat mode!", {kF1, kEscape}}});
+  EXPECT_EQ(run({{kChatCloses, ""}, {kChatOpens, "\x1b"}, {kChatCloses, "a\r"}}), 5);
+  EXPECT_EQ(count(seen(), kChatOpens), 2u);
+}
+
+TEST_F(SysopKeysTest, F10InsideTheChatTwitsTheCaller) {
+  sysop({{"Option: <1,A,E>: ", {kF1}}, {"Press <ESC> to exit chat mode!", {kF10}}});
+  EXPECT_EQ(run({}), 14);
+  EXPECT_EQ(recordOnDisk().securityLevel(), 0);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Twitted User John Caller"});
+  EXPECT_NE(seen().find("\r\nSYS ERROR - disconnecting . . .\r\n"), std::string::npos);
+  EXPECT_FALSE(visit.world.modem.carrier());
+}
+
+TEST_F(SysopKeysTest, F10AfterTheUpgradeKeepsItButZeroesTheLevel) {
+  sysop({{"Updating EXITINFO.BBS...", {kF10}}});
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 14);
+  bbsfiles::ExitInfoRecord record = recordOnDisk();
+  EXPECT_EQ(record.securityLevel(), 0);
+  EXPECT_EQ(record.timeLimit(), 120);
+  EXPECT_EQ(record.flagSet(0), 0x0D);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Twitted User John Caller at 1234567"});
+}
+
+TEST_F(SysopKeysTest, ChatWithALocalCallerIsRefused) {
+  caller.baudRate = 0;
+  visit.writeCaller(caller);
+  visit.world.modem.setOnline(false);
+  sysop({{"Option: <1,A,E>: ", {kF1}}, {"Talking to yourself again??", {'A', kEnter}}});
+  EXPECT_EQ(visit.run(), 5);
+  EXPECT_EQ(visit.world.screen.visiblePage(), 0);
+}
+
+TEST_F(SysopKeysTest, DosShellRunsComspecAndGivesTheScreenBack) {
+  withConfig({"DISPLAY DIRECT"});
+  visit.world.environment.push_back("COMSPEC=/bin/true");
+  platform::TextScreen atShell, afterShell;
+  std::string shellScreen;
+  visit.world.setOnShell([&] {
+    atShell = visit.world.screen;
+    shellScreen = visit.world.screenText();
+  });
+  sysop({{"Option: <1,A,E>: ", {kF2}},
+         {"Option: <1,A,E>: ", {'A', kEnter}, [&] { afterShell = visit.world.screen; }}});
+  EXPECT_EQ(run({}), 5);
+  EXPECT_EQ(visit.world.shellRuns(), std::vector<std::string>{"/BIN/TRUE"});
+  EXPECT_EQ(atShell.visiblePage(), 1);
+  EXPECT_NE(shellScreen.find(std::string(80, ' ') + "\nType  EXIT\x11\xBE  to return to Tessaly!"),
+            std::string::npos);
+  EXPECT_EQ(afterShell.visiblePage(), 0);
+  EXPECT_EQ(afterShell.cursorOf(0), atShell.cursorOf(0));
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(afterShell.cell(0, row, col), atShell.cell(0, row, col)) << row << "," << col;
+    }
+  }
+}
+
+}  // namespace

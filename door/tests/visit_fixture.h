@@ -1,0 +1,80 @@
+// The standard set-up of a whole visit: a configuration with the usual
+// settings, a caller at 2400 bits/s, the goodbye files, and the caller's
+// answers along the way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbsfiles/exit_info.h"
+#include "sim/visit.h"
+
+namespace visit_fixture {
+
+using sim::CallerStep;
+using sim::DialOutcome;
+
+inline const std::vector<std::string> kBaseConfig = {
+    "SYSOPNAME Sam Sysop",
+    "SYSNAME1 The Board",
+    "SYSNAME2 Somewhere BBS",
+    "LOGPATH tessaly.log",
+    "USERDIR phone.dir",
+    "BADNUMBER bad.num",
+    "MAXATTEMPTS 3",
+    "MODEMTIMEOUT 30",
+    "USERTIMEOUT 60",
+    "MODEMRESET NOATZ",
+    "MODEMINIT ATZ|",
+    "SLOWMODEM OFF",
+    "DIALPREFIX ATDT",
+    "AREACODE 555",
+    "QUICKPHONE DATAPHONE",
+    "VALIDGOODBYE valid.txt",
+    "INVALIDGOODBYE invalid.txt",
+    "LDGOODBYE ld.txt",
+    "YOURCITYST Springfield",
+    "SECLEVEL 50",
+    "TIMELIMIT 120",
+    "AFLAG X-NNNNNN",
+};
+
+inline const CallerStep kPickFirst{"Select a Phone Number or Option: <1,A,E>: ", "1\r"};
+inline const CallerStep kLocalCall{"? <Y/N>", "N\r"};
+inline const CallerStep kReady{"When you are ready to start, Press <ENTER>.", "\r"};
+inline const CallerStep kPassword{"Please enter your password carefully: ", "secret\r"};
+inline const CallerStep kWrongPassword{"Please enter your password carefully: ", "guess\r"};
+
+class VisitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    visit.writeConfig(kBaseConfig);
+    visit.writeCaller(caller);
+    visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+    visit.writeFile("invalid.txt", "Sorry.\r\n");
+    visit.writeFile("ld.txt", "No long distance.\r\n");
+  }
+  void withConfig(std::vector<std::string> extra) {
+    std::vector<std::string> lines = kBaseConfig;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    visit.writeConfig(lines);
+  }
+  int run(std::vector<CallerStep> script, std::vector<DialOutcome> dials = {}) {
+    visit.world.modem.setCallerScript(std::move(script));
+    visit.world.modem.setDialOutcomes(std::move(dials));
+    return visit.run();
+  }
+  bbsfiles::ExitInfoRecord recordOnDisk() {
+    bbsfiles::ExitInfoRecord record;
+    bbsfiles::readExitInfo(visit.dir() + "/exitinfo.bbs", record);
+    return record;
+  }
+  const std::string& seen() { return visit.world.modem.transcript(); }
+
+  sim::Visit visit;
+  sim::CallerFields caller;
+};
+
+}  // namespace visit_fixture
