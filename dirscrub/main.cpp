@@ -1,0 +1,114 @@
+// dirscrub, the sysop's phone directory converter: finds the phone
+// directory through the USERDIR line of ts.cfg in the current directory,
+// asks at the local keyboard, and rewrites the number of every record
+// without "-", "(" and ")". It always ends with exit code 0.
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/phone_directory.h"
+#include "config/config_reader.h"
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/stdin_keys.h"
+#include "util/console.h"
+
+namespace dirscrub {
+namespace {
+
+constexpr const char* kConfigName = "ts.cfg";
+constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
+
+void printLines(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) std::cout << line << '\n';
+  std::cout.flush();
+}
+
+// The value of the last USERDIR line; empty without one.
+std::string userDirOf(const std::string& configText) {
+  std::string userDirPath;
+  config::ConfigLine split;
+  for (const std::string& line : platform::splitLines(configText)) {
+    if (config::splitConfigLine(line, split) && split.key == "USERDIR") userDirPath = split.value;
+  }
+  return userDirPath;
+}
+
+// Enter or Esc at the local keyboard; true for Enter.
+bool sysopConfirms() {
+  platform::Keyboard keyboard;
+  platform::StdinKeys stdinKeys(keyboard);
+  return util::waitForKeyIn(keyboard, stdinKeys, "\r\x1b") == '\r';
+}
+
+// Rewrites the number field of every whole record in place; false when a
+// record could not be written.
+bool convertRecords(platform::File& directory) {
+  std::int64_t recordCount = bbsfiles::nextRecordNumber(directory.size()) - 1;
+  for (std::int64_t r = 1; r <= recordCount; ++r) {
+    std::int64_t offset = (r - 1) * static_cast<std::int64_t>(kRecordSize);
+    std::vector<std::uint8_t> bytes = directory.readAt(offset, kRecordSize);
+    // The count rounds up over a partial record at the end; it stays as it is.
+    if (bytes.size() < kRecordSize) break;
+    bbsfiles::PhoneDirRecord record;
+    std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
+    record.setPhoneNumber(bbsfiles::stripPhonePunctuation(record.phoneNumber()));
+    if (!directory.writeAt(offset, record.bytes().data(), kRecordSize)) return false;
+  }
+  return true;
+}
+
+void run(const platform::DosFiles& files) {
+  printLines({"", "Dirscrub; v1.00", "", "Reading TS.CFG file...", ""});
+  platform::File config;
+  if (!util::fileExists(files, kConfigName) ||
+      !config.open(files.resolve(kConfigName), platform::File::Mode::Read)) {
+    printLines({"", "Could not open TS.CFG - aborting run."});
+    return;
+  }
+  std::string userDirPath = userDirOf(config.readAll());
+  config.close();
+
+  if (!util::fileExists(files, userDirPath)) {
+    printLines({"User Directory: " + userDirPath + " does not exist.. Aborting Run."});
+    return;
+  }
+  platform::File directory;
+  if (!directory.open(files.resolve(userDirPath), platform::File::Mode::ReadWrite)) {
+    printLines(
+        {"User Directory: " + userDirPath + " could not be opened for writing - aborting run."});
+    return;
+  }
+
+  printLines({"This program will remove these chars from your User Directory:", " - ( ) ",
+              "Hit <ENTER> to convert - Hit <ESC> to Abort."});
+  if (!sysopConfirms()) {
+    printLines({"", "The User Directory was not converted.", "Thanks for using Dirscrub."});
+    return;
+  }
+  bool converted = convertRecords(directory);
+  directory.close();
+  if (!converted) {
+    printLines({"User Directory: " + userDirPath + " could not be written - conversion stopped."});
+    return;
+  }
+  printLines({"Conversion Completed!", "", ""});
+}
+
+}  // namespace
+}  // namespace dirscrub
+
+int main() {
+  try {
+    dirscrub::run(platform::DosFiles(platform::processEnvironment()));
+  } catch (...) {
+    // The sysop's batch file expects 0 whatever happened; every record
+    // is written whole, so a stop leaves none half converted.
+  }
+  return 0;
+}

@@ -1,0 +1,333 @@
+// The RFC 2217 client. libtelnet keeps the Telnet layer (option
+// negotiation, 0xFF escaping both ways); the COM-PORT messages and the
+// transmit queue are ours.
+// (libtelnet.h needs size_t declared before it; our header brings it.)
+#include "platform/rfc2217_line.h"
+
+#include <libtelnet.h>
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned char kComPortOption = 44;
+constexpr auto kCloseFlushTimeout = std::chrono::seconds(1);
+// Offered bytes beyond this wait: the line refuses them, as a full FOSSIL
+// transmit buffer does.
+constexpr std::size_t kTransmitLimit = 4096;
+// Beyond this the socket is left unread, so the server is held back by TCP
+// rather than anything being dropped.
+constexpr std::size_t kReceiveLimit = 65536;
+
+// COM-PORT commands, client to server; the server answers with the same
+// code plus 100.
+enum : std::uint8_t {
+  kSetBaudRate = 1,
+  kSetDataSize = 2,
+  kSetParity = 3,
+  kSetStopSize = 4,
+  kSetControl = 5,
+  kSetModemStateMask = 11,
+  kPurgeData = 12,
+  kNotifyModemState = 107,
+};
+constexpr std::uint8_t kParityNone = 1;
+constexpr std::uint8_t kOneStopBit = 1;
+constexpr std::uint8_t kDtrOn = 8;
+constexpr std::uint8_t kDtrOff = 9;
+constexpr std::uint8_t kPurgeReceiveBuffer = 1;
+constexpr std::uint8_t kCarrierDetect = 0x80;
+
+// What we ask for and what we grant the server: binary both ways, no
+// go-ahead, and the COM-PORT option.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {kComPortOption, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+int millisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits for events on a socket until the deadline; false when it passed.
+bool waitFor(int socket, short events, Clock::time_point deadline) {
+  pollfd watch{socket, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&watch, 1, millisecondsUntil(deadline));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+bool transient(int errorNumber) {
+  return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == EINTR;
+}
+
+// A non-blocking connection to one address, ready by the deadline, or -1.
+int connectTo(const addrinfo& address, Clock::time_point deadline) {
+  int socket = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (socket < 0) return -1;
+  int error = 0;
+  if (::connect(socket, address.ai_addr, address.ai_addrlen) != 0) {
+    error = errno;
+    if (error == EINPROGRESS && waitFor(socket, POLLOUT, deadline)) {
+      socklen_t length = sizeof error;
+      if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    }
+  }
+  if (error != 0) {
+    ::close(socket);
+    return -1;
+  }
+  // Echoed keystrokes and COM-PORT commands are single small packets.
+  int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return socket;
+}
+
+}  // namespace
+
+void Rfc2217Line::TelnetFree::operator()(telnet_t* telnet) const {
+  telnet_free(telnet);
+}
+
+Rfc2217Line::Rfc2217Line(std::string host, std::string port, std::chrono::milliseconds answerLimit)
+    : host_(std::move(host)), port_(std::move(port)), answerLimit_(answerLimit) {}
+
+Rfc2217Line::~Rfc2217Line() {
+  close();
+}
+
+bool Rfc2217Line::open() {
+  if (connected()) return true;
+  close();
+  if (!connectSocket()) return false;
+  telnet_.reset(telnet_init(kOptions, &Rfc2217Line::onTelnetEvent, 0, this));
+  if (!telnet_) {
+    close();
+    return false;
+  }
+  telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_.get(), TELNET_WILL, kComPortOption);
+  if (!awaitAcceptance()) {
+    close();
+    return false;
+  }
+  // Without a mask a server may notify only some changes; we want every
+  // carrier change.
+  sendComPort(kSetModemStateMask, {0xFF});
+  flushWire();
+  return connected();
+}
+
+bool Rfc2217Line::connectSocket() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found) != 0) return false;
+  Clock::time_point deadline = Clock::now() + answerLimit_;
+  for (addrinfo* address = found; address && socket_ < 0; address = address->ai_next) {
+    socket_ = connectTo(*address, deadline);
+  }
+  ::freeaddrinfo(found);
+  return socket_ >= 0;
+}
+
+bool Rfc2217Line::awaitAcceptance() {
+  Clock::time_point deadline = Clock::now() + answerLimit_;
+  while (connected() && comPort_ == Acceptance::pending) {
+    pump();
+    if (!connected() || comPort_ != Acceptance::pending) break;
+    if (!waitFor(socket_, wire_.empty() ? POLLIN : POLLIN | POLLOUT, deadline)) break;
+  }
+  return connected() && comPort_ == Acceptance::accepted;
+}
+
+// Sends what is still queued, a second at most, so that the last words to
+// the caller are not cut off.
+void Rfc2217Line::close() {
+  Clock::time_point deadline = Clock::now() + kCloseFlushTimeout;
+  while (connected() && !wire_.empty()) {
+    flushWire();
+    if (!connected() || wire_.empty() || !waitFor(socket_, POLLOUT, deadline)) break;
+  }
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  telnet_.reset();
+  comPort_ = Acceptance::pending;
+  carrier_ = false;
+  wire_.clear();
+  received_.clear();
+}
+
+void Rfc2217Line::setRate(std::uint32_t bitsPerSecond) {
+  pump();
+  sendComPort(kSetBaudRate, {static_cast<std::uint8_t>(bitsPerSecond >> 24),
+                             static_cast<std::uint8_t>(bitsPerSecond >> 16),
+                             static_cast<std::uint8_t>(bitsPerSecond >> 8),
+                             static_cast<std::uint8_t>(bitsPerSecond)});
+  sendComPort(kSetDataSize, {8});
+  sendComPort(kSetParity, {kParityNone});
+  sendComPort(kSetStopSize, {kOneStopBit});
+  flushWire();
+}
+
+void Rfc2217Line::setDtr(bool raised) {
+  pump();
+  sendComPort(kSetControl, {raised ? kDtrOn : kDtrOff});
+  flushWire();
+}
+
+bool Rfc2217Line::carrier() {
+  pump();
+  return connected() && carrier_;
+}
+
+bool Rfc2217Line::offer(std::uint8_t byte) {
+  pump();
+  if (!connected()) return true;
+  if (wire_.size() >= kTransmitLimit) return false;
+  telnet_send(telnet_.get(), reinterpret_cast<const char*>(&byte), 1);
+  flushWire();
+  return true;
+}
+
+bool Rfc2217Line::transmitterEmpty() {
+  pump();
+  if (!connected()) return true;
+  if (!wire_.empty()) return false;
+  int unsent = 0;
+  return ::ioctl(socket_, SIOCOUTQ, &unsent) != 0 || unsent == 0;
+}
+
+std::optional<std::uint8_t> Rfc2217Line::peek() {
+  pump();
+  if (received_.empty()) return std::nullopt;
+  return received_.front();
+}
+
+std::optional<std::uint8_t> Rfc2217Line::receive() {
+  std::optional<std::uint8_t> byte = peek();
+  if (byte) received_.pop_front();
+  return byte;
+}
+
+void Rfc2217Line::purgeInput() {
+  pump();
+  received_.clear();
+  sendComPort(kPurgeData, {kPurgeReceiveBuffer});
+  flushWire();
+}
+
+void Rfc2217Line::pump() {
+  flushWire();
+  readSocket();
+  flushWire();
+}
+
+void Rfc2217Line::readSocket() {
+  char chunk[4096];
+  while (connected() && received_.size() < kReceiveLimit) {
+    ssize_t count = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (count > 0) {
+      telnet_recv(telnet_.get(), chunk, static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 0 || !transient(errno)) lose();
+    return;
+  }
+}
+
+void Rfc2217Line::flushWire() {
+  while (connected() && !wire_.empty()) {
+    ssize_t count = ::send(socket_, wire_.data(), wire_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count > 0) {
+      wire_.erase(0, static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && !transient(errno)) lose();
+    return;
+  }
+}
+
+void Rfc2217Line::sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value) {
+  if (!connected()) return;
+  std::vector<std::uint8_t> message{command};
+  message.insert(message.end(), value);
+  telnet_subnegotiation(telnet_.get(), kComPortOption,
+                        reinterpret_cast<const char*>(message.data()), message.size());
+}
+
+// The socket is closed at once so that an idle wait on it does not spin;
+// what was received before stays readable.
+void Rfc2217Line::lose() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  carrier_ = false;
+  wire_.clear();
+}
+
+void Rfc2217Line::onTelnetEvent(telnet_t*, telnet_event_t* event, void* self) {
+  static_cast<Rfc2217Line*>(self)->handleEvent(*event);
+}
+
+// Telnet warnings and errors (a malformed sequence from the server) are
+// passed over: libtelnet drops the sequence and reads on.
+void Rfc2217Line::handleEvent(const telnet_event_t& event) {
+  switch (event.type) {
+    case TELNET_EV_DATA:
+      received_.insert(received_.end(), event.data.buffer, event.data.buffer + event.data.size);
+      break;
+    case TELNET_EV_SEND:
+      wire_.append(event.data.buffer, event.data.size);
+      break;
+    case TELNET_EV_DO:
+      if (event.neg.telopt == kComPortOption) comPort_ = Acceptance::accepted;
+      break;
+    case TELNET_EV_DONT:
+      if (event.neg.telopt == kComPortOption) comPort_ = Acceptance::refused;
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event.sub.telopt == kComPortOption) {
+        handleComPort(reinterpret_cast<const std::uint8_t*>(event.sub.buffer), event.sub.size);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Of the server's messages only the modem state matters; the echoes of our
+// own settings are not examined.
+void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
+  if (size >= 2 && message[0] == kNotifyModemState) {
+    carrier_ = (message[1] & kCarrierDetect) != 0;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+// The termios line on a pseudo-terminal pair (the line opens the slave by
+// path, the test plays the far end on the master), the modem lines of a
+// real device through a stand-in, and the choice of back end per port.
+#include "platform/tty_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/serial_line.h"
+#include "platform/tests/eventually.h"
+
+namespace platform {
+namespace {
+
+using testing::eventually;
+using Bytes = std::vector<std::uint8_t>;
+
+// A pseudo-terminal pair; the master is non-blocking.
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      slavePath_ = ::ptsname(master_);
+    }
+  }
+  ~PtyPair() { closeMaster(); }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  const std::string& slavePath() const { return slavePath_; }
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  void write(const Bytes& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Whatever the line has sent, until count bytes are in or time is up.
+  Bytes read(std::size_t count) {
+    Bytes got;
+    eventually([&] {
+      std::uint8_t chunk[512];
+      ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n > 0) got.insert(got.end(), chunk, chunk + n);
+      return got.size() >= count;
+    });
+    return got;
+  }
+  // The termios settings of the slave as another program sees them.
+  termios slaveSettings() const {
+    termios settings{};
+    int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_EQ(::tcgetattr(fd, &settings), 0);
+    ::close(fd);
+    return settings;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+Bytes everyByteValue() {
+  Bytes bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+Bytes receiveAll(SerialLine& line, std::size_t count) {
+  Bytes got;
+  eventually([&] {
+    while (auto byte = line.receive()) got.push_back(*byte);
+    return got.size() >= count;
+  });
+  return got;
+}
+
+class TtyLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(pty.slavePath().empty());
+    ASSERT_TRUE(line.open());
+  }
+  PtyPair pty;
+  TtyLine line{pty.slavePath()};
+};
+
+TEST_F(TtyLineTest, OpensRawEightNoneOneWithoutCarrierWaitOrHangUpOnClose) {
+  termios settings = pty.slaveSettings();
+  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+  EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+}
+
+// 00h, 0Dh, 11h/13h (XON/XOFF), 03h and FFh among them: nothing is
+// translated, swallowed or taken as flow control.
+TEST_F(TtyLineTest, EveryByteValueCrossesBothWays) {
+  pty.write(everyByteValue());
+  EXPECT_EQ(receiveAll(line, 256), everyByteValue());
+
+  for (std::uint8_t byte : everyByteValue()) ASSERT_TRUE(line.offer(byte));
+  EXPECT_EQ(pty.read(256), everyByteValue());
+}
+
+TEST_F(TtyLineTest, PeekLeavesTheByteWaiting) {
+  EXPECT_EQ(line.peek(), std::nullopt);
+  pty.write({'O', 'K'});
+  ASSERT_TRUE(eventually([&] { return line.peek().has_value(); }));
+  EXPECT_EQ(line.peek(), 'O');
+  EXPECT_EQ(line.receive(), 'O');
+  EXPECT_EQ(line.peek(), 'K');
+  EXPECT_EQ(line.receive(), 'K');
+  EXPECT_EQ(line.receive(), std::nullopt);
+}
+
+// Both what the line has read ahead and what still waits in the kernel.
+TEST_F(TtyLineTest, PurgeDropsHeldAndPendingInput) {
+  pty.write({'A', 'B'});
+  ASSERT_TRUE(eventually([&] { return line.peek() == 'A'; }));
+  pty.write({'C', 'D'});
+  ASSERT_TRUE(eventually([&] {
+    int waiting = 0;
+    return ::ioctl(line.pollHandle(), FIONREAD, &waiting) == 0 && waiting == 2;
+  }));
+  line.purgeInput();
+  EXPECT_EQ(line.peek(), std::nullopt);
+  pty.write({'E'});
+  EXPECT_TRUE(eventually([&] { return line.receive() == 'E'; }));
+}
+
+TEST_F(TtyLineTest, RateReachesTheDevice) {
+  const std::pair<std::uint32_t, speed_t> rates[] = {
+      {300, B300}, {2400, B2400}, {19200, B19200}, {38400, B38400}, {115200, B115200}};
+  for (auto [bitsPerSecond, speed] : rates) {
+    line.setRate(bitsPerSecond);
+    termios settings = pty.slaveSettings();
+    EXPECT_EQ(::cfgetospeed(&settings), speed) << bitsPerSecond;
+    EXPECT_EQ(::cfgetispeed(&settings), speed) << bitsPerSecond;
+  }
+  line.setRate(2400);
+  line.setRate(12345);
+  termios settings = pty.slaveSettings();
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B2400));
+}
+
+TEST_F(TtyLineTest, RefusesInsteadOfBlockingWhenTheOtherSideStopsReading) {
+  std::size_t taken = 0;
+  while (taken < (1u << 22) && line.offer('x')) ++taken;
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, 1u << 22) << "never refused";
+  EXPECT_EQ(pty.read(taken).size(), taken);
+  EXPECT_TRUE(eventually([&] { return line.offer('y'); }));
+}
+
+TEST_F(TtyLineTest, OtherSideClosingReadsAsNoCarrierAndSwallowsSends) {
+  EXPECT_TRUE(line.carrier());
+  pty.closeMaster();
+  EXPECT_FALSE(line.carrier());
+  for (int i = 0; i < 100000; ++i) ASSERT_TRUE(line.offer('x'));
+  EXPECT_EQ(line.receive(), std::nullopt);
+  EXPECT_TRUE(line.transmitterEmpty());
+}
+
+// The modem lines of a real serial port, played by a stand-in behind the
+// ioctl seam; the pseudo-terminal only gives the line a descriptor.
+class StandInModemLines : public ModemLines {
+ public:
+  int read(int, int& bits) override {
+    bits = bits_;
+    return error_;
+  }
+  int change(int, int bits, bool raise) override {
+    changes_.push_back({bits, raise});
+    return error_;
+  }
+  int bits_ = TIOCM_DTR;
+  int error_ = 0;
+  std::vector<std::pair<int, bool>> changes_;
+};
+
+class TtyModemLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto standIn = std::make_unique<StandInModemLines>();
+    modem = standIn.get();
+    line = std::make_unique<TtyLine>(pty.slavePath(), std::move(standIn));
+    ASSERT_TRUE(line->open());
+  }
+  PtyPair pty;
+  StandInModemLines* modem = nullptr;
+  std::unique_ptr<TtyLine> line;
+};
+
+TEST_F(TtyModemLinesTest, DtrGoesToTheModemLine) {
+  line->setDtr(false);
+  line->setDtr(true);
+  using Change = std::pair<int, bool>;
+  EXPECT_EQ(modem->changes_, (std::vector<Change>{{TIOCM_DTR, false}, {TIOCM_DTR, true}}));
+}
+
+TEST_F(TtyModemLinesTest, CarrierFollowsCarrierDetect) {
+  EXPECT_FALSE(line->carrier());
+  modem->bits_ |= TIOCM_CAR;
+  EXPECT_TRUE(line->carrier());
+  modem->bits_ &= ~TIOCM_CAR;
+  EXPECT_FALSE(line->carrier());
+}
+
+// An unplugged adapter answers EIO: no carrier from then on, even once the
+// device answers again, and a send that was refused is now swallowed.
+TEST_F(TtyModemLinesTest, DeviceErrorIsALineGoneForGood) {
+  for (int i = 0; i < (1 << 22) && line->offer('x'); ++i) {
+  }
+  ASSERT_FALSE(line->offer('x'));
+  modem->bits_ |= TIOCM_CAR;
+  modem->error_ = EIO;
+  EXPECT_FALSE(line->carrier());
+  modem->error_ = 0;
+  EXPECT_FALSE(line->carrier());
+  EXPECT_TRUE(line->offer('x'));
+  EXPECT_TRUE(line->transmitterEmpty());
+}
+
+TEST(PortSetting, MapsEachPortThroughTheEnvironment) {
+  struct Case {
+    int port;
+    Environment environment;
+    std::string target;
+    std::uint32_t lockedRate;
+  };
+  const Case cases[] = {
+      {0, {}, "/dev/ttyS0", 0},
+      {1, {"PATH=/bin"}, "/dev/ttyS1", 0},
+      {0, {"TESSALY_COM2=/dev/ttyUSB0"}, "/dev/ttyS0", 0},
+      {0, {"TESSALY_COM1="}, "/dev/ttyS0", 0},
+      {0, {"TESSALY_COM1=/dev/ttyUSB0"}, "/dev/ttyUSB0", 0},
+      {1, {"TESSALY_COM2=/dev/ttyUSB1@115200"}, "/dev/ttyUSB1", 115200},
+      {2, {"TESSALY_COM3=rfc2217://10.0.0.5:4001"}, "rfc2217://10.0.0.5:4001", 0},
+      {0, {"TESSALY_COM1=rfc2217://[::1]:4001@57600"}, "rfc2217://[::1]:4001", 57600},
+      // Malformed: a line that does not open.
+      {0, {"TESSALY_COM1=/dev/ttyUSB0@fast"}, "", 0},
+      {0, {"TESSALY_COM1=/dev/ttyUSB0@"}, "", 0},
+      {0, {"TESSALY_COM1=/dev/ttyUSB0@0"}, "", 0},
+      {0, {"TESSALY_COM1=/dev/ttyUSB0@-9600"}, "", 0},
+      {0, {"TESSALY_COM1=/dev/ttyUSB0@99999999999"}, "", 0},
+      {0, {"TESSALY_COM1=@9600"}, "", 0},
+      {-1, {"TESSALY_COM0=/dev/ttyUSB0"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    PortSetting setting = portSetting(c.port, c.environment);
+    std::string shown = c.environment.empty() ? "" : c.environment[0];
+    EXPECT_EQ(setting.target, c.target) << c.port << " " << shown;
+    EXPECT_EQ(setting.lockedRate, c.lockedRate) << c.port << " " << shown;
+  }
+}
+
+TEST(PortSetting, UnusableSettingsGiveALineThatDoesNotOpen) {
+  const char* targets[] = {"",
+                           "/nonexistent/ttyS0",
+                           "/dev/null",
+                           "rfc2217://10.0.0.5",
+                           "rfc2217://10.0.0.5:",
+                           "rfc2217://10.0.0.5:telnet",
+                           "rfc2217://10.0.0.5:70000",
+                           "rfc2217://:4001",
+                           "rfc2217://[::1:4001"};
+  for (const char* target : targets) {
+    EXPECT_FALSE(makeSerialLine({target, 0})->open()) << target;
+    EXPECT_FALSE(makeSerialLine({target, 9600})->open()) << target;
+  }
+}
+
+TEST(PortSetting, LockedPortIsSetOnOpenAndKeepsItsRate) {
+  PtyPair pty;
+  auto line = makeSerialLine({pty.slavePath(), 115200});
+  ASSERT_TRUE(line->open());
+  line->setRate(2400);
+  termios settings = pty.slaveSettings();
+  EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B115200));
+  EXPECT_GE(line->pollHandle(), 0);
+}
+
+}  // namespace
+}  // namespace platform

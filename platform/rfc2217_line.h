@@ -1,0 +1,79 @@
+// The serial line of a network serial port (ser2net and the like): a TCP
+// client of the Telnet Com Port Control Option (RFC 2217). Rate, DTR and
+// purges go to the server as COM-PORT commands, carrier comes from its
+// modem-state notifications, data crosses in Telnet binary mode.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/serial_line.h"
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace platform {
+
+class Rfc2217Line : public SerialLine {
+ public:
+  // answerLimit bounds the connect and each wait for the server.
+  Rfc2217Line(std::string host, std::string port,
+              std::chrono::milliseconds answerLimit = std::chrono::seconds(3));
+  ~Rfc2217Line() override;
+  Rfc2217Line(const Rfc2217Line&) = delete;
+  Rfc2217Line& operator=(const Rfc2217Line&) = delete;
+
+  // Connects and waits for the server to accept the COM-PORT option. A
+  // server that refuses it is noticed at the time limit: libtelnet reports
+  // no event for a refused request.
+  bool open() override;
+  void close() override;
+  void setRate(std::uint32_t bitsPerSecond) override;
+  void setDtr(bool raised) override;
+  bool carrier() override;
+  bool offer(std::uint8_t byte) override;
+  bool transmitterEmpty() override;
+  std::optional<std::uint8_t> peek() override;
+  std::optional<std::uint8_t> receive() override;
+  void purgeInput() override;
+  int pollHandle() const override { return socket_; }
+
+ private:
+  enum class Acceptance { pending, accepted, refused };
+  struct TelnetFree {
+    void operator()(telnet_t* telnet) const;
+  };
+
+  static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void handleEvent(const telnet_event_t& event);
+  void handleComPort(const std::uint8_t* message, std::size_t size);
+  bool connectSocket();
+  bool awaitAcceptance();
+  // Reads what has arrived and sends what the socket takes, never waiting.
+  void pump();
+  void readSocket();
+  void flushWire();
+  void sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value);
+  bool connected() const { return socket_ >= 0 && telnet_; }
+  // The connection is gone for good: no carrier, sends are swallowed.
+  void lose();
+
+  std::string host_;
+  std::string port_;
+  std::chrono::milliseconds answerLimit_;
+  int socket_ = -1;
+  std::unique_ptr<telnet_t, TelnetFree> telnet_;
+  Acceptance comPort_ = Acceptance::pending;
+  bool carrier_ = false;
+  // Telnet-encoded bytes the socket has not taken yet.
+  std::string wire_;
+  std::deque<std::uint8_t> received_;
+};
+
+}  // namespace platform

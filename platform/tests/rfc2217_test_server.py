@@ -1,0 +1,144 @@
+"""A network serial port for the RFC 2217 line tests.
+
+pyserial's PortManager plays the server side of RFC 2217 in front of a
+stand-in serial port. Listens on 127.0.0.1 at an ephemeral port and prints
+"port N" first; then one line per event:
+  connected | closed | rate N | datasize N | parity X | stopbits N |
+  dtr 0/1 | purge | data HEX   (bytes the client sent, unescaped)
+Commands on stdin, one a line:
+  carrier 0/1 | send HEX (bytes to the client) | drop (close the client)
+Ends at end of stdin, or by itself after the time limit.
+With --no-comport the server refuses the COM-PORT option instead.
+"""
+
+import os
+import select
+import socket
+import sys
+import time
+
+from serial import rfc2217
+
+TIME_LIMIT = 30.0
+IAC, DONT, WONT, COM_PORT = b"\xff", b"\xfe", b"\xfc", b"\x2c"
+
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+class StandInPort:
+    """The attributes and calls PortManager uses; settings are reported."""
+
+    REPORTED = {"baudrate": "rate", "bytesize": "datasize", "parity": "parity",
+                "stopbits": "stopbits", "dtr": "dtr"}
+
+    def __init__(self):
+        for name, value in (("baudrate", 9600), ("bytesize", 8), ("parity", "N"),
+                            ("stopbits", 1), ("dtr", True), ("rts", True),
+                            ("cd", False), ("dsr", True), ("cts", True), ("ri", False),
+                            ("xonxoff", False), ("rtscts", False),
+                            ("break_condition", False)):
+            object.__setattr__(self, name, value)
+
+    def __setattr__(self, name, value):
+        object.__setattr__(self, name, value)
+        if name in self.REPORTED:
+            shown = int(value) if isinstance(value, (bool, float)) else value
+            say("%s %s" % (self.REPORTED[name], shown))
+
+    def reset_input_buffer(self):
+        say("purge")
+
+    def reset_output_buffer(self):
+        pass
+
+
+class Client:
+    def __init__(self, sock, comport):
+        self.sock = sock
+        self.port = StandInPort()
+        self.manager = rfc2217.PortManager(self.port, self) if comport else None
+        if not comport:
+            self.write(IAC + DONT + COM_PORT + IAC + WONT + COM_PORT)
+
+    def write(self, data):
+        self.sock.sendall(data)
+
+    def received(self, data):
+        if self.manager is None:
+            return
+        payload = b"".join(self.manager.filter(data))
+        if payload:
+            say("data " + payload.hex())
+
+    def send(self, data):
+        if self.manager is not None:
+            self.write(b"".join(self.manager.escape(data)))
+
+    def tick(self):
+        if self.manager is not None:
+            self.manager.check_modem_lines()
+
+
+def command(line, client):
+    words = line.split()
+    if not words or client is None:
+        return client
+    if words[0] == "carrier":
+        client.port.cd = words[1] == "1"
+    elif words[0] == "send":
+        client.send(bytes.fromhex(words[1]))
+    elif words[0] == "drop":
+        client.sock.close()
+        say("closed")
+        return None
+    return client
+
+
+def main():
+    comport = "--no-comport" not in sys.argv
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    say("port %d" % listener.getsockname()[1])
+    client = None
+    pending = b""
+    stdin = sys.stdin.fileno()
+    end = time.monotonic() + TIME_LIMIT
+    while time.monotonic() < end:
+        watched = [listener, stdin] + ([client.sock] if client else [])
+        readable, _, _ = select.select(watched, [], [], 0.02)
+        if listener in readable:
+            sock, _ = listener.accept()
+            if client:
+                client.sock.close()
+            client = Client(sock, comport)
+            say("connected")
+        if client and client.sock in readable:
+            try:
+                data = client.sock.recv(4096)
+            except OSError:
+                data = b""
+            if data:
+                client.received(data)
+            else:
+                client.sock.close()
+                client = None
+                say("closed")
+        if stdin in readable:
+            chunk = os.read(stdin, 4096)
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                client = command(line.decode(), client)
+        if client:
+            client.tick()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+// The serial line of a tty device (a serial port, a USB serial adapter, a
+// pseudo-terminal) through termios: raw 8N1 without flow control, no wait
+// for carrier, no hang-up on close, DTR and carrier through the modem-line
+// ioctls, a transmit that never blocks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/serial_line.h"
+
+namespace platform {
+
+// The modem-control lines of a tty as the TIOCM ioctls see them. Each call
+// answers 0 or the errno of the refusal.
+class ModemLines {
+ public:
+  virtual ~ModemLines() = default;
+  // TIOCMGET: the TIOCM_* bits into bits.
+  virtual int read(int fd, int& bits) = 0;
+  // TIOCMBIS when raise, else TIOCMBIC.
+  virtual int change(int fd, int bits, bool raise) = 0;
+};
+
+// The real ioctls.
+std::unique_ptr<ModemLines> deviceModemLines();
+
+class TtyLine : public SerialLine {
+ public:
+  explicit TtyLine(std::string path, std::unique_ptr<ModemLines> lines = deviceModemLines());
+  ~TtyLine() override;
+  TtyLine(const TtyLine&) = delete;
+  TtyLine& operator=(const TtyLine&) = delete;
+
+  bool open() override;
+  void close() override;
+  // A rate without a termios speed leaves the rate alone.
+  void setRate(std::uint32_t bitsPerSecond) override;
+  void setDtr(bool raised) override;
+  bool carrier() override;
+  bool offer(std::uint8_t byte) override;
+  bool transmitterEmpty() override;
+  std::optional<std::uint8_t> peek() override;
+  std::optional<std::uint8_t> receive() override;
+  void purgeInput() override;
+  int pollHandle() const override { return fd_; }
+
+ private:
+  bool usable() const { return fd_ >= 0 && !gone_; }
+  // After a refused modem-line ioctl: a pseudo-terminal refuses them
+  // (ENOTTY, EINVAL), any other error means the device is lost for good.
+  void noteRefusal(int errorNumber);
+  bool otherSideOpen();
+  // Fills the read-ahead buffer when it is empty.
+  void readAhead();
+
+  std::string path_;
+  std::unique_ptr<ModemLines> lines_;
+  int fd_ = -1;
+  bool gone_ = false;
+  std::deque<std::uint8_t> received_;
+};
+
+}  // namespace platform
