@@ -1,0 +1,54 @@
+// The bad-number file: the suffix rule, the check that creates a missing
+// file with its title, and the lock-out line added after a voice answer.
+#include "bbsfiles/bad_numbers.h"
+
+#include "platform/file.h"
+#include "util/constants.h"
+
+namespace bbsfiles {
+namespace {
+
+// A lone LF ends a line as well as CR LF does.
+bool endsWithLineEnd(const platform::File& file, std::int64_t size) {
+  return size > 0 && file.readAt(size - 1, 1) == std::vector<std::uint8_t>{'\n'};
+}
+
+}  // namespace
+
+bool matchesBadNumber(std::string_view number, std::string_view line) {
+  return number.ends_with(line);
+}
+
+std::string badNumberTitle(std::string_view versionText) {
+  return "%%% Tessaly " + std::string(versionText) + " -  Bad Number Control File %%%";
+}
+
+bool checkBadNumber(const std::string& path, const std::string& number,
+                    std::string_view versionText) {
+  platform::File file;
+  if (file.open(path, platform::File::Mode::Read)) {
+    for (const std::string& line : platform::splitLines(file.readAll())) {
+      if (matchesBadNumber(number, line)) return true;
+    }
+    return false;
+  }
+  // Only the node that creates the file writes the title.
+  file.createWith(path, badNumberTitle(versionText) + std::string(util::kCRLF));
+  return false;
+}
+
+void appendBadNumber(const std::string& path, const std::string& number) {
+  platform::File file;
+  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return;
+  file.lock();
+  std::int64_t size = file.size();
+  std::string line = number + std::string(util::kCRLF);
+  // A sysop's editor may leave the last line without its ending; the new
+  // number must not run into it. After a lone LF a CR LF would make an
+  // empty line, and an empty line matches every number.
+  if (size > 0 && !endsWithLineEnd(file, size)) line.insert(0, util::kCRLF);
+  file.writeAt(size, line.data(), line.size());
+  file.unlock();
+}
+
+}  // namespace bbsfiles

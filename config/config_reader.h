@@ -10,9 +10,10 @@
 
 namespace config {
 
-// One line split at its first blank: the keyword upper-cased, the value
-// exactly as written. A comment ("%" first) or a line without a blank
-// gives no split.
+// One line, without its ending, split at its first blank: the keyword
+// upper-cased, the value exactly as written. A comment ("%" first) or a
+// line without a blank gives no split. A CR left over from a CR LF ending
+// is dropped, so it never reaches the value.
 struct ConfigLine {
   std::string key;
   std::string value;
@@ -36,6 +37,7 @@ class ConfigReader {
   using FlagByteSource = std::function<std::uint8_t(int set, const std::string& exitInfoPath)>;
 
   ConfigReader(DoorConfig& config, FlagByteSource flagByte);
+  // One line of the file, without its ending (a trailing CR is tolerated).
   void applyLine(std::string_view line);
   void applySetting(const std::string& key, const std::string& value);
 

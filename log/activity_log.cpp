@@ -34,16 +34,10 @@ std::string headerBlock(const std::string& headerLine) {
 // that cannot be opened or written loses the line and nothing else.
 void appendToLog(const std::string& path, const std::string& headerLine, const std::string& line) {
   platform::File file;
-  std::string text;
-  if (file.createNew(path)) {
-    text = headerBlock(headerLine) + line;
-  } else if (file.open(path, platform::File::Mode::Append)) {
-    text = line;
-  } else {
-    return;
-  }
+  if (file.createWith(path, headerBlock(headerLine) + line)) return;
+  if (!file.open(path, platform::File::Mode::Append)) return;
   file.lock();
-  file.append(text);
+  file.append(line);
   file.unlock();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -53,8 +54,10 @@ void RealClock::sleepTicks(std::uint32_t count) {
 }
 
 VirtualClock::VirtualClock(DateTime start) : startDate_(start) {
-  ticks_ = static_cast<std::uint64_t>((start.hour * 3600.0 + start.minute * 60.0 + start.second) *
-                                      kTicksPerSecond);
+  // Rounded up: the first tick at or after the start time, so that now()
+  // reads the start second and not the one before it.
+  ticks_ = static_cast<std::uint64_t>(
+      std::ceil((start.hour * 3600.0 + start.minute * 60.0 + start.second) * kTicksPerSecond));
 }
 
 void VirtualClock::advance(std::uint64_t count) {

@@ -13,14 +13,14 @@ namespace platform {
 namespace {
 
 bool isDirectory(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The entry of dir whose name equals part ignoring case; an exact match wins.
 std::string matchEntry(const std::string& dir, const std::string& part) {
   std::string exact = (dir == "/" ? "/" : dir + "/") + part;
-  struct stat info{};
+  struct stat info {};
   if (lstat(exact.c_str(), &info) == 0) return part;
   std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
   if (!listing) return part;
@@ -58,8 +58,15 @@ std::string DosFiles::resolve(std::string_view dosName) const {
     std::string part = name.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == ".") continue;
-    if (existing && part != ".." && isDirectory(path)) part = matchEntry(path, part);
-    else existing = false;
+    // ".." leads to a directory that exists, so the parts after it are
+    // still matched against the disk.
+    if (part == "..") {
+      existing = existing && isDirectory(path);
+    } else if (existing && isDirectory(path)) {
+      part = matchEntry(path, part);
+    } else {
+      existing = false;
+    }
     path = (path == "/" ? "/" : path + "/") + part;
   }
   if (path.rfind("./", 0) == 0) path.erase(0, 2);
@@ -69,7 +76,7 @@ std::string DosFiles::resolve(std::string_view dosName) const {
 bool DosFiles::canRead(std::string_view dosName) const {
   if (dosName.empty()) return false;
   std::string path = resolve(dosName);
-  struct stat info{};
+  struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -6,9 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace platform {
+namespace {
+
+mode_t currentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -39,16 +49,25 @@ bool File::open(const std::string& path, Mode mode) {
   }
   fd_ = ::open(path.c_str(), flags, 0666);
   if (fd_ >= 0) {
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) close();
   }
   return fd_ >= 0;
 }
 
-bool File::createNew(const std::string& path) {
+// The content goes into a scratch file beside the target, which is then
+// linked in under the target's name: link() fails when the name exists.
+bool File::createWith(const std::string& path, std::string_view content) {
   close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  return fd_ >= 0;
+  std::string scratch = path + ".XXXXXX";
+  fd_ = mkstemp(scratch.data());
+  if (fd_ < 0) return false;
+  fchmod(fd_, 0666 & ~currentUmask());
+  bool written = append(content);
+  close();
+  bool created = written && link(scratch.c_str(), path.c_str()) == 0;
+  unlink(scratch.c_str());
+  return created;
 }
 
 void File::close() {
@@ -57,7 +76,7 @@ void File::close() {
 }
 
 std::int64_t File::size() const {
-  struct stat info{};
+  struct stat info {};
   return fd_ >= 0 && fstat(fd_, &info) == 0 ? info.st_size : 0;
 }
 
@@ -87,6 +106,8 @@ bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
 }
 
 bool File::append(std::string_view data) {
+  // A file not opened for appending has its offset at the start.
+  if (fd_ >= 0 && lseek(fd_, 0, SEEK_END) < 0) return false;
   std::size_t done = 0;
   while (fd_ >= 0 && done < data.size()) {
     ssize_t n = ::write(fd_, data.data() + done, data.size() - done);

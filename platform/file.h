@@ -24,8 +24,10 @@ class File {
 
   // Opens the Linux path; false when it cannot be opened.
   bool open(const std::string& path, Mode mode);
-  // Creates the file only when it does not exist yet; false otherwise.
-  bool createNew(const std::string& path);
+  // Creates the file holding content, all at once: nobody ever sees it
+  // empty or half written. False when the file exists already (or cannot
+  // be made). Leaves this object closed.
+  bool createWith(const std::string& path, std::string_view content);
   bool isOpen() const { return fd_ >= 0; }
   void close();
 

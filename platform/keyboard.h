@@ -32,7 +32,7 @@ class Keyboard {
   void type(const char* text);
 
   bool keyWaiting() const { return !queue_.empty(); }
-  std::uint16_t peekKey() const { return queue_.front(); }
+  std::uint16_t peekKey() const { return queue_.empty() ? 0 : queue_.front(); }
   std::uint16_t takeKey();
   std::optional<HotKey> takeHotKey();
   bool hotKeyWaiting() const { return !hotKeys_.empty(); }

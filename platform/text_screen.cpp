@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
+
+bool onScreen(int page, int row, int col) {
+  return page >= 0 && page < TextScreen::kPages && row >= 1 && row <= TextScreen::kRows &&
+         col >= 1 && col <= TextScreen::kCols;
+}
+
+}  // namespace
 
 TextScreen::TextScreen() {
   for (int page = 0; page < kPages; ++page) clearPage(page);
@@ -20,13 +28,16 @@ std::size_t TextScreen::offsetOf(int page, int row, int col) const {
   return page * kPageBytes + static_cast<std::size_t>((row - 1) * kCols + (col - 1)) * 2;
 }
 
+// Off the screen there is nothing to read; a blank keeps a stray read
+// from showing a cell of another page.
 Cell TextScreen::cell(int page, int row, int col) const {
+  if (!onScreen(page, row, col)) return {};
   std::size_t at = offsetOf(page, row, col);
   return {peek(at), peek(at + 1)};
 }
 
 void TextScreen::setCell(int page, int row, int col, Cell cell) {
-  if (page < 0 || page >= kPages || row < 1 || row > kRows || col < 1 || col > kCols) return;
+  if (!onScreen(page, row, col)) return;
   std::size_t at = offsetOf(page, row, col);
   poke(at, cell.ch);
   poke(at + 1, cell.attr);

@@ -43,7 +43,7 @@ class RecordingFossil : public platform::FossilDriver {
 struct SysopStep {
   std::string onScreen;
   std::vector<std::uint16_t> keys;
-  std::function<void()> look;
+  std::function<void()> look = nullptr;
 };
 
 class World : private platform::Idler, private platform::Shell {

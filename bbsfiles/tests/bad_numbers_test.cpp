@@ -1,0 +1,97 @@
+// The bad-number file: the suffix rule, the check over a file's lines, the
+// title of a new file and the lock-out line after a voice answer.
+#include "bbsfiles/bad_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/tests/temp_dir.h"
+#include "util/constants.h"
+
+namespace bbsfiles {
+namespace {
+
+using platform::testing::TempDir;
+
+TEST(BadNumbers, NumberEndingWithTheLineMatches) {
+  struct Case {
+    const char* number;
+    const char* line;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"4165551234", "5551234", true},  // seven digits, whatever area code
+      {"9055551234", "5551234", true},
+      {"4165551234", "4165551234", true},
+      {"14165551234", "4165551234", true},  // and with a leading 1
+      {"4165551234", "5551234 ", false},    // a trailing blank
+      {"4165551234", "", true},             // a blank line
+      {"5551234", "4165551234", false},     // longer than the number
+      {"4165551234", "555123", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.number) + " / '" + c.line + "'");
+    EXPECT_EQ(matchesBadNumber(c.number, c.line), c.matches);
+  }
+}
+
+TEST(BadNumbers, CheckReadsEveryLineWhole) {
+  const std::string title = badNumberTitle(util::kVersionText) + "\r\n";
+  struct Case {
+    std::string file;
+    const char* number;
+    bool bad;
+  };
+  const Case cases[] = {
+      {title + "5551234\r\n", "4165551234", true},
+      {title + "4165551234\r\n", "14165551234", true},
+      {title + "5551234 \r\n", "4165551234", false},
+      {"1111111\r\n\r\n2222222\r\n", "4165551234", true},  // a blank line in the middle
+      {"9999999\r\n5551234", "4165551234", true},          // the last line without ending
+      {"9999999\n5551234\n", "4165551234", true},          // an editor's lone LF
+      {title, "4165551234", false},
+      {"", "4165551234", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = dir.write("bad.lst", c.file);
+    EXPECT_EQ(checkBadNumber(path, c.number, util::kVersionText), c.bad);
+    EXPECT_EQ(dir.read("bad.lst"), c.file);
+  }
+}
+
+TEST(BadNumbers, MissingFileIsCreatedWithOnlyTheTitle) {
+  TempDir dir;
+  EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
+  EXPECT_EQ(dir.read("bad.lst"), "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n");
+}
+
+TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // none: no file yet
+    std::string after;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "5551234\r\n"},
+      {"empty", "", "5551234\r\n"},
+      {"ended", "1111111\r\n", "1111111\r\n5551234\r\n"},
+      {"unended", "1111111", "1111111\r\n5551234\r\n"},
+      {"lone LF", "1111111\n", "1111111\n5551234\r\n"},
+      {"lone CR", "1111111\r", "1111111\r\r\n5551234\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.before) dir.write("bad.lst", *c.before);
+    appendBadNumber(dir / "bad.lst", "5551234");
+    EXPECT_EQ(dir.read("bad.lst"), c.after);
+    EXPECT_TRUE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
+    EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165559999", util::kVersionText));
+  }
+}
+
+}  // namespace
+}  // namespace bbsfiles

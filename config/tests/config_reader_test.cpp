@@ -1,0 +1,331 @@
+// The configuration reader: the line syntax, every keyword's value form,
+// default and mark, the number reading and the flag patterns.
+#include "config/config_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace config {
+namespace {
+
+using Field = std::function<std::string(const DoorConfig&)>;
+using Mark = std::function<bool(const DoorConfig&)>;
+
+template <typename T>
+std::string show(const T& value) {
+  std::ostringstream out;
+  if constexpr (std::is_same_v<T, std::uint8_t>) {
+    out << int{value};
+  } else {
+    out << value;
+  }
+  return out.str();
+}
+
+template <auto field>
+std::string get(const DoorConfig& c) {
+  return show(c.*field);
+}
+
+template <auto mark>
+bool is(const DoorConfig& c) {
+  return c.*mark;
+}
+
+// The caller's current flag bytes as EXITINFO.BBS would give them: set A
+// 0x0F, B 0x1F, C 0x2F, D 0x3F.
+std::uint8_t currentFlags(int set, const std::string&) {
+  return static_cast<std::uint8_t>(0x0F | set << 4);
+}
+
+template <int set>
+std::string flagByte(const DoorConfig& c) {
+  return show(c.newFlagBytes[set]);
+}
+template <int set>
+bool flagMarked(const DoorConfig& c) {
+  return c.flagSetConfigured[set] && c.flagPatternsConfigured;
+}
+
+std::string areaCodes(const DoorConfig& c) {
+  std::string shown = std::to_string(c.areaCodeCount);
+  for (const std::string& code : c.areaCodes) shown += "/" + code;
+  return shown;
+}
+std::string editPhone(const DoorConfig& c) {
+  return c.editPhone + "/" + show(c.editAllowed) + show(c.replaceDataPhone);
+}
+std::string quickPhones(const DoorConfig& c) {
+  std::string shown;
+  for (const std::string& phone : c.quickPhones) shown += phone + ",";
+  return shown;
+}
+
+struct KeywordCase {
+  std::string keyword;
+  std::string value;  // as written after the first blank
+  std::string stored;
+  std::string byDefault;
+  Field field;
+  Mark mark = nullptr;  // set by the keyword whatever its value
+};
+
+using C = DoorConfig;
+const std::vector<KeywordCase> kKeywords = {
+    {"SYSOPNAME", " John  Smith |", " John  Smith |", "", get<&C::sysopName>},
+    {"SYSNAME1", "The Board", "The Board", "", get<&C::sysName1>},
+    {"SYSNAME2", "in Town ", "in Town ", "", get<&C::sysName2>},
+    {"PORT", "2.5", "2", "0", get<&C::port>},
+    {"DIALPREFIX", "atdt|", "ATDT|", "", get<&C::dialPrefix>},
+    {"LONGDISTANCE", "noldcall", "NOLDCALL", "", get<&C::longDistanceMode>},
+    {"MAXATTEMPTS", " 3", "3", "0", get<&C::maxAttempts>},
+    {"MODEMTIMEOUT", "45.25", "45.25", "0", get<&C::modemTimeout>},
+    {"USERTIMEOUT", "90.5", "90.5", "0", get<&C::userTimeout>},
+    {"MODEMINIT", "atz|at&f|", "ATZ\rAT&F\r", "", get<&C::modemInit>},
+    {"MODEMRESET", "atz|", "ATZ\r", "", get<&C::modemReset>},
+    {"LOGPATH", "c:\\Logs\\ts.log", "c:\\Logs\\ts.log", "", get<&C::logPath>, is<&C::logEnabled>},
+    {"LOGSTYLE", "fd", "fd", "BINK", get<&C::logStyle>},
+    {"USERDIR", "Phone.Dir", "Phone.Dir", "", get<&C::userDir>, is<&C::phoneDirConfigured>},
+    {"BADNUMBER", "bad.lst", "bad.lst", "", get<&C::badNumber>, is<&C::badNumberConfigured>},
+    {"MODEMSUFFIX", "|x", "|X", "", get<&C::modemSuffix>},
+    {"WAITTIME", "3.5", "4", "0", get<&C::waitTime>},
+    {"OFFHOOK", "ath1|", "ATH1\r", "", get<&C::offHook>},
+    {"ONHOOK", "ath0|", "ATH0\r", "", get<&C::onHook>},
+    {"AREACODE", "416 x", "1/416 x////", "0/////", areaCodes},
+    {"YOURCODELD", "nostrip", "0", "1", get<&C::stripLocalToSeven>},
+    {"EDITPHONE", "2", "2/11", "/00", editPhone},
+    {"QUICKPHONE", "homephone", "HOMEPHONE,", "", quickPhones},
+    {"VALIDGOODBYE", "Valid.Txt", "Valid.Txt", "", get<&C::validGoodbye>},
+    {"EXITINFOPATH", "C:\\RA\\ExitInfo.Bbs", "C:\\RA\\ExitInfo.Bbs", "exitinfo.bbs",
+     get<&C::exitInfoPath>},
+    {"INVALIDGOODBYE", "Bad.Txt", "Bad.Txt", "", get<&C::invalidGoodbye>},
+    {"LDGOODBYE", "Ld.Txt", "Ld.Txt", "", get<&C::ldGoodbye>},
+    {"YOURCITYST", "Toronto, ON", "Toronto, ON", "", get<&C::yourCitySt>},
+    {"HITANYKEY", "yes", "YES", "", get<&C::hitAnyKey>},
+    {"SLOWMODEM", "off", "OFF", "", get<&C::slowModem>},
+    {"DISPLAY", "direct", "DIRECT", "", get<&C::displayMode>},
+    {"FOREGROUND", "14", "14", "0", get<&C::foreground>},
+    {"BACKGROUND", "1", "1", "0", get<&C::background>},
+    {"WINDOWFOREGROUND", "15", "15", "0", get<&C::windowForeground>},
+    {"WINDOWBACKGROUND", "4", "4", "0", get<&C::windowBackground>},
+    {"WINDOWFRAME", "2", "2", "0", get<&C::windowFrame>},
+    {"SECLEVEL", "40000", "32767", "0", get<&C::secLevel>, is<&C::secLevelConfigured>},
+    {"AFLAG", "x-", "13", "0", flagByte<0>, flagMarked<0>},
+    {"BFLAG", "X-", "29", "0", flagByte<1>, flagMarked<1>},
+    {"CFLAG", "X-", "45", "0", flagByte<2>, flagMarked<2>},
+    {"DFLAG", "X-", "61", "0", flagByte<3>, flagMarked<3>},
+    {"TIMELIMIT", "-40000", "-32768", "0", get<&C::timeLimit>, is<&C::timeLimitConfigured>},
+    {"LDSTART", "2300", "2300", "0", get<&C::ldStart>, is<&C::ldWindowConfigured>},
+    {"LDSTOP", "0700", "700", "0", get<&C::ldStop>},
+    {"TWITLINE", "Bye now", "Bye now", "SYS ERROR - disconnecting . . .", get<&C::twitLine>},
+};
+
+std::string lowerCased(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// Every field the keyword table reads, in one text, to tell whether a
+// line changed anything at all.
+std::string everything(const DoorConfig& c) {
+  std::string shown;
+  for (const KeywordCase& k : kKeywords) {
+    shown += k.field(c) + (k.mark && k.mark(c) ? "*" : "") + "\n";
+  }
+  return shown + show(c.logEnabled) + show(c.flagPatternsConfigured);
+}
+
+TEST(ConfigReader, EveryKeywordStoresItsFormAndSetsItsMark) {
+  for (const KeywordCase& k : kKeywords) {
+    SCOPED_TRACE(k.keyword);
+    DoorConfig config;
+    EXPECT_EQ(k.field(config), k.byDefault);
+    EXPECT_FALSE(k.mark && k.mark(config));
+    ConfigReader reader(config, currentFlags);
+    // The keyword's case does not matter.
+    reader.applyLine(lowerCased(k.keyword) + " " + k.value);
+    EXPECT_EQ(k.field(config), k.stored);
+    EXPECT_TRUE(!k.mark || k.mark(config));
+  }
+}
+
+TEST(ConfigReader, EmptyValueStillSetsTheMark) {
+  for (const KeywordCase& k : kKeywords) {
+    if (!k.mark) continue;
+    SCOPED_TRACE(k.keyword);
+    DoorConfig config;
+    ConfigReader(config, currentFlags).applyLine(k.keyword + " ");
+    EXPECT_TRUE(k.mark(config));
+  }
+}
+
+TEST(ConfigReader, LinesThatSetNothing) {
+  const DoorConfig untouched;
+  for (const char* line :
+       {"", "PORT", " PORT 3", "% PORT 3", "%", "PORTS 3", "PORT\t3", "NOSUCHKEY x", "\r"}) {
+    SCOPED_TRACE(line);
+    DoorConfig config;
+    ConfigReader(config, currentFlags).applyLine(line);
+    EXPECT_EQ(everything(config), everything(untouched));
+  }
+}
+
+TEST(ConfigReader, SplitsAtTheFirstBlankAndKeepsTheValueAsWritten) {
+  struct Case {
+    std::string line;
+    bool split;
+    std::string key, value;
+  };
+  const Case cases[] = {
+      {"sysopname John Smith", true, "SYSOPNAME", "John Smith"},
+      {"SYSOPNAME  John", true, "SYSOPNAME", " John"},
+      {"SYSOPNAME ", true, "SYSOPNAME", ""},
+      {"SysOp\xE9 x ", true, "SYSOP\xE9", "x "},
+      {" PORT 1", true, "", "PORT 1"},
+      {"LOGPATH c:\\ts.log\r", true, "LOGPATH", "c:\\ts.log"},
+      {"SYSOPNAME John \r", true, "SYSOPNAME", "John "},
+      {"% SYSOPNAME John", false, "", ""},
+      {"PORT", false, "", ""},
+      {"PORT\t1", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConfigLine out;
+    ASSERT_EQ(splitConfigLine(c.line, out), c.split);
+    if (!c.split) continue;
+    EXPECT_EQ(out.key, c.key);
+    EXPECT_EQ(out.value, c.value);
+  }
+}
+
+TEST(ConfigReader, ReadsNumbersLikeBasicAndRoundsHalfToEven) {
+  const std::string many(400, '9');
+  const std::pair<std::string, std::int16_t> cases[] = {
+      {"1.5", 2},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"-2.5", -2},
+      {"-3.5", -4},
+      {"0.51", 1},
+      {"COM2", 0},
+      {"", 0},
+      {"-", 0},
+      {".", 0},
+      {".5", 0},
+      {"5.", 5},
+      {"  +7", 7},
+      {"\t7", 0},
+      {"- 7", 0},
+      {"12abc", 12},
+      {"1.2.3", 1},
+      {"1e3", 1},
+      {"40000", 32767},
+      {"-40000", -32768},
+      {"32767.5", 32767},
+      {"-32768.5", -32768},
+      {many, 32767},
+      {"-" + many, -32768},
+      {"0." + std::string(400, '0') + "1", 0},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(readInteger(text), expected);
+  }
+}
+
+TEST(ConfigReader, SecondsKeepTheirFraction) {
+  const std::pair<std::string, float> cases[] = {
+      {"90.5", 90.5f},
+      {" 1.25x", 1.25f},
+      {"abc", 0},
+      {"-3", -3},
+      {"1" + std::string(400, '0'), std::numeric_limits<float>::max()},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(readSeconds(text), expected);
+  }
+}
+
+TEST(ConfigReader, FlagPatterns) {
+  struct Case {
+    std::uint8_t current;
+    std::string pattern;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {0x0F, "X-NNNNNN", 0x0D},
+      {0x0F, "x-nnnnnn", 0x0D},  // lower case
+      {0xA5, "NNNNNNNN", 0xA5},
+      {0x00, "XXXXXXXX", 0xFF},
+      {0x00, "11111111", 0xFF},
+      {0xFF, "--------", 0x00},
+      {0xFF, "00000000", 0x00},
+      {0x00, "1-0X", 0x09},  // short: the missing positions keep the byte
+      {0xF0, "X", 0xF1},
+      {0x00, "NNNNNNNNX", 0x00},  // a ninth position is ignored
+      {0x80, "-------X-", 0x80},
+      {0x55, "?Z y*ab.", 0x55},  // anything else counts as "N"
+      {0x3C, "", 0x3C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(applyFlagPattern(c.pattern, c.current), c.expected);
+  }
+}
+
+TEST(ConfigReader, FlagLineReadsTheRecordFromThePathKnownAtThatLine) {
+  std::vector<std::pair<int, std::string>> reads;
+  std::vector<std::uint8_t> answers = {0x00, 0xF1, 0x40};
+  DoorConfig config;
+  ConfigReader reader(config, [&](int set, const std::string& path) {
+    reads.emplace_back(set, path);
+    return answers[reads.size() - 1];
+  });
+  for (const char* line :
+       {"AFLAG X", "EXITINFOPATH c:\\ra\\exitinfo.bbs", "AFLAG -", "CFLAG NNX"}) {
+    reader.applyLine(line);
+  }
+  const std::vector<std::pair<int, std::string>> expected = {
+      {0, "exitinfo.bbs"}, {0, "c:\\ra\\exitinfo.bbs"}, {2, "c:\\ra\\exitinfo.bbs"}};
+  EXPECT_EQ(reads, expected);
+  EXPECT_EQ(config.newFlagBytes[0], 0xF0);  // the later line, on the byte read for it
+  EXPECT_EQ(config.newFlagBytes[2], 0x44);
+  EXPECT_EQ(config.flagSetConfigured, (std::array<bool, kFlagSets>{true, false, true, false}));
+  EXPECT_TRUE(config.flagPatternsConfigured);
+}
+
+TEST(ConfigReader, RepeatedKeywords) {
+  DoorConfig config;
+  ConfigReader reader(config, currentFlags);
+  for (const char* line :
+       {"PORT 1", "PORT 3", "EDITPHONE 2", "EDITPHONE 0", "YOURCODELD NOSTRIP", "YOURCODELD STRIP",
+        "QUICKPHONE homephone", "QUICKPHONE 5551234", "QUICKPHONE dataphone"}) {
+    reader.applyLine(line);
+  }
+  EXPECT_EQ(config.port, 3);
+  EXPECT_EQ(editPhone(config), "0/11");  // the marks of EDITPHONE 2 stay
+  EXPECT_FALSE(config.stripLocalToSeven);
+  EXPECT_EQ(quickPhones(config), "HOMEPHONE,5551234,");
+}
+
+TEST(ConfigReader, ASixthAreaCodeChangesNothing) {
+  DoorConfig config;
+  ConfigReader reader(config, currentFlags);
+  for (const char* code : {"416", "905", "647", "289", "365"}) {
+    reader.applyLine(std::string("AREACODE ") + code);
+  }
+  const std::string before = everything(config);
+  reader.applyLine("AREACODE 519");
+  EXPECT_EQ(everything(config), before);
+  EXPECT_EQ(areaCodes(config), "5/416/905/647/289/365");
+}
+
+}  // namespace
+}  // namespace config

@@ -23,7 +23,9 @@ TEST_F(VisitTest, VerifiedCallerIsUpgradedStoredAndLogged) {
   EXPECT_EQ(record.flagSet(0), 0x0D);
   for (std::size_t i = 0; i < before.size(); ++i) {
     const bool upgraded = i == 361 || (i >= 373 && i < 375) || (i >= 435 && i < 437);
-    if (!upgraded) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    if (!upgraded) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
   }
   const std::string directory = visit.readFile("phone.dir");
   ASSERT_EQ(directory.size(), 60u);

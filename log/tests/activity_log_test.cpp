@@ -225,9 +225,8 @@ TEST_F(ActivityLogTest, LinesOfSeveralNodesNeverMix) {
   std::map<std::pair<int, int>, int> seen;
   for (int file = 0; file < kLogs; ++file) {
     std::string content = readFile(dir + "/log" + std::to_string(file));
-    std::size_t headerAt = content.find(header);
-    ASSERT_NE(headerAt, std::string::npos) << file;
-    content.erase(headerAt, header.size());
+    ASSERT_EQ(content.rfind(header, 0), 0u) << "the header does not head " << file;
+    content.erase(0, header.size());
     EXPECT_EQ(content.find(kRule), std::string::npos) << "a second header in " << file;
     // Every line ended with CR LF.
     EXPECT_EQ(std::regex_replace(content, std::regex("\r\n"), "").find('\n'), std::string::npos);

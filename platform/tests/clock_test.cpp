@@ -1,0 +1,61 @@
+// The virtual clock: the time of day it starts at, and the date as its
+// ticks run on past midnight.
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<int> fields(const DateTime& t) {
+  return {t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+TEST(VirtualClock, ReadsTheTimeItStartedAt) {
+  const DateTime starts[] = {{2026, 12, 20, 12, 0, 0},
+                             {2026, 12, 20, 12, 0, 1},
+                             {2026, 1, 1, 0, 0, 0},
+                             {2026, 6, 15, 23, 59, 59},
+                             {2026, 3, 4, 7, 33, 17}};
+  for (const DateTime& start : starts) {
+    VirtualClock clock(start);
+    EXPECT_EQ(fields(clock.now()), fields(start));
+    EXPECT_EQ(clock.ticksSinceMidnight(), clock.ticks());
+  }
+}
+
+TEST(VirtualClock, DateMovesOnPastMidnight) {
+  struct Case {
+    DateTime start;
+    std::uint64_t seconds;
+    DateTime after;
+  };
+  const Case cases[] = {
+      {{2026, 12, 31, 23, 59, 59}, 2, {2027, 1, 1, 0, 0, 1}},
+      {{2028, 2, 28, 23, 0, 0}, 3600, {2028, 2, 29, 0, 0, 0}},
+      {{2026, 5, 1, 12, 0, 0}, 3 * 86400, {2026, 5, 4, 12, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    VirtualClock clock(c.start);
+    std::uint64_t before = clock.ticks();
+    clock.advance(static_cast<std::uint64_t>(c.seconds * kTicksPerSecond) + 1);
+    EXPECT_EQ(fields(clock.now()), fields(c.after));
+    EXPECT_GT(clock.ticks(), before);  // the count itself never wraps
+    EXPECT_LT(clock.ticksSinceMidnight(), kTicksPerDay);
+  }
+}
+
+TEST(VirtualClock, TellsTheWorldAfterEveryAdvance) {
+  VirtualClock clock;
+  std::vector<std::uint64_t> seen;
+  clock.setOnAdvance([&] { seen.push_back(clock.ticks()); });
+  std::uint64_t start = clock.ticks();
+  clock.sleepTicks(18);
+  clock.advance(1);
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{start + 18, start + 19}));
+}
+
+}  // namespace
+}  // namespace platform

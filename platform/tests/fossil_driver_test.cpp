@@ -1,0 +1,167 @@
+// The FOSSIL driver over serial lines: each function the door uses, the
+// port in DX choosing the line, and a port that is not open or gone.
+#include "platform/fossil_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace platform {
+namespace {
+
+struct LineState {
+  bool opens = true;
+  bool open = false;
+  std::uint32_t rate = 0;
+  bool dtr = true;
+  bool carrier = false;
+  bool accepts = true;
+  bool transmitterEmpty = true;
+  std::deque<std::uint8_t> received;
+  std::string sent;
+};
+
+class FakeLine : public SerialLine {
+ public:
+  explicit FakeLine(LineState& state) : s_(state) {}
+  bool open() override { return s_.open = s_.opens; }
+  void close() override { s_.open = false; }
+  void setRate(std::uint32_t bitsPerSecond) override { s_.rate = bitsPerSecond; }
+  void setDtr(bool raised) override { s_.dtr = raised; }
+  bool carrier() override { return s_.carrier; }
+  bool offer(std::uint8_t byte) override {
+    if (s_.accepts) s_.sent += static_cast<char>(byte);
+    return s_.accepts;
+  }
+  bool transmitterEmpty() override { return s_.transmitterEmpty; }
+  std::optional<std::uint8_t> peek() override {
+    if (s_.received.empty()) return std::nullopt;
+    return s_.received.front();
+  }
+  std::optional<std::uint8_t> receive() override {
+    auto byte = peek();
+    if (byte) s_.received.pop_front();
+    return byte;
+  }
+  void purgeInput() override { s_.received.clear(); }
+
+ private:
+  LineState& s_;
+};
+
+class FossilDriverTest : public ::testing::Test {
+ protected:
+  std::uint16_t call(std::uint16_t ax, std::uint16_t port = 0) { return driver.call(ax, port); }
+  bool carrier(std::uint16_t port = 0) { return call(0x0300, port) & fossil::kCarrier; }
+
+  LineState ports[2];
+  int factoryCalls = 0;
+  Keyboard keyboard;
+  TextScreen screen;
+  LineFossil driver{[this](int port) -> std::unique_ptr<SerialLine> {
+                      ++factoryCalls;
+                      if (port > 1) return nullptr;
+                      return std::make_unique<FakeLine>(ports[port]);
+                    },
+                    keyboard, screen};
+};
+
+TEST_F(FossilDriverTest, InitialiseAnswers1954OnlyForALineThatOpens) {
+  EXPECT_EQ(call(0x0400, 1), fossil::kInitialised);
+  EXPECT_TRUE(ports[1].open);
+  EXPECT_FALSE(ports[0].open);
+  EXPECT_EQ(call(0x0400, 1), fossil::kInitialised);
+  EXPECT_EQ(factoryCalls, 1);  // taken once, not opened again
+
+  ports[0].opens = false;
+  EXPECT_NE(call(0x0400, 0), fossil::kInitialised);
+  EXPECT_NE(call(0x0400, 7), fossil::kInitialised);
+}
+
+TEST_F(FossilDriverTest, LineSettingSelectsTheRate) {
+  const std::pair<std::uint8_t, std::uint32_t> cases[] = {{0x43, 300},   {0x63, 600},  {0x83, 1200},
+                                                          {0xA3, 2400},  {0xC3, 4800}, {0xE3, 9600},
+                                                          {0x03, 19200}, {0x23, 38400}};
+  call(0x0400);
+  for (const auto& [code, rate] : cases) {
+    call(0x0000 | code);
+    EXPECT_EQ(ports[0].rate, rate) << int{code};
+  }
+}
+
+TEST_F(FossilDriverTest, StatusCarrierAndTransmitter) {
+  call(0x0400);
+  ports[0].transmitterEmpty = false;
+  EXPECT_EQ(call(0x0300) & (fossil::kCarrier | fossil::kTransmitterEmpty), 0);
+  ports[0].carrier = true;
+  ports[0].transmitterEmpty = true;
+  EXPECT_EQ(call(0x0300) & (fossil::kCarrier | fossil::kTransmitterEmpty),
+            fossil::kCarrier | fossil::kTransmitterEmpty);
+}
+
+TEST_F(FossilDriverTest, TransmitReceivePeekPurgeAndDtr) {
+  call(0x0400);
+  EXPECT_NE(call(0x0B00 | 'A'), 0);
+  ports[0].accepts = false;
+  EXPECT_EQ(call(0x0B00 | 'B'), 0);  // refused: the door offers it again
+  EXPECT_EQ(ports[0].sent, "A");
+
+  ports[0].received = {'O', 'K'};
+  EXPECT_EQ(call(0x0C00), 'O');
+  EXPECT_EQ(call(0x0200) & 0xFF, 'O');
+  EXPECT_EQ(call(0x0C00), 'K');
+  call(0x0A00);
+  EXPECT_EQ(call(0x0C00), fossil::kNothing);
+
+  call(0x0600);
+  EXPECT_FALSE(ports[0].dtr);
+  call(0x0601);
+  EXPECT_TRUE(ports[0].dtr);
+}
+
+TEST_F(FossilDriverTest, EachPortReachesItsOwnLine) {
+  call(0x0400, 0);
+  call(0x0400, 1);
+  ports[1].carrier = true;
+  call(0x0B00 | '1', 1);
+  call(0x0B00 | '0', 0);
+  EXPECT_EQ(ports[0].sent, "0");
+  EXPECT_EQ(ports[1].sent, "1");
+  EXPECT_FALSE(carrier(0));
+  EXPECT_TRUE(carrier(1));
+}
+
+TEST_F(FossilDriverTest, APortNotOpenHasNoCarrierAndSwallowsOutput) {
+  ports[0].carrier = true;
+  EXPECT_FALSE(carrier());
+  EXPECT_NE(call(0x0300) & fossil::kTransmitterEmpty, 0);
+  EXPECT_NE(call(0x0B00 | 'x'), 0);
+  EXPECT_EQ(call(0x0C00), fossil::kNothing);
+
+  call(0x0400);
+  EXPECT_TRUE(carrier());
+  call(0x0500);  // de-initialised: the line is closed and let go
+  EXPECT_FALSE(ports[0].open);
+  EXPECT_FALSE(carrier());
+  EXPECT_EQ(ports[0].sent, "");
+}
+
+TEST_F(FossilDriverTest, LocalKeyboardAndScreen) {
+  keyboard.setTrapHotKeys(false);
+  EXPECT_EQ(call(0x0D00), fossil::kNothing);
+  keyboard.press(keys::kF1);
+  keyboard.pressChar('z');
+  EXPECT_EQ(call(0x0D00), keys::kF1);  // a look, the key stays
+  EXPECT_EQ(call(0x0E00), keys::kF1);
+  EXPECT_EQ(call(0x0E00) & 0xFF, 'z');
+  EXPECT_EQ(call(0x0D00), fossil::kNothing);
+
+  call(0x1500 | 'H');
+  call(0x1500 | 'i');
+  EXPECT_EQ(screen.cell(0, 1, 1).ch, 'H');
+  EXPECT_EQ(screen.cell(0, 1, 2).ch, 'i');
+  EXPECT_EQ(screen.cursor(), (CursorPos{1, 3}));
+}
+
+}  // namespace
+}  // namespace platform
