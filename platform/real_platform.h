@@ -1,0 +1,94 @@
+// The real machine behind a run: the monotonic clock, the emulated text
+// screen and keyboard bound to the sysop's terminal when there is one
+// (headless otherwise), the FOSSIL driver over the serial lines the
+// environment names, DOS file names, the process environment, the command
+// interpreter as a child program, and idling on the keyboard and the lines.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+#include "platform/fossil_driver.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+namespace platform {
+
+// The dispositions and mask of the signals a child program should find as
+// the door found them.
+class StartSignals {
+ public:
+  static StartSignals capture();
+  // In a freshly forked child, before exec.
+  void applyInChild() const;
+
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> actions_{};
+  sigset_t mask_{};
+};
+
+// Draws what changed, takes waiting keys, then waits up to ~10 ms for a key
+// or news on an open line.
+class PollIdler : public Idler {
+ public:
+  PollIdler(Terminal* terminal, const LineFossil& fossil) : terminal_(terminal), fossil_(fossil) {}
+  void idle() override;
+
+ private:
+  Terminal* terminal_;
+  const LineFossil& fossil_;
+};
+
+// Runs the command interpreter on the sysop's terminal and waits for it.
+class ChildShell : public Shell {
+ public:
+  ChildShell(const DosFiles& files, const Environment& environment, Terminal* terminal,
+             const StartSignals& startSignals)
+      : files_(files),
+        environment_(environment),
+        terminal_(terminal),
+        startSignals_(startSignals) {}
+  bool runInterpreter(const std::string& dosName) override;
+
+ private:
+  std::string programPath(const std::string& dosName) const;
+
+  const DosFiles& files_;
+  const Environment& environment_;
+  Terminal* terminal_;
+  const StartSignals& startSignals_;
+};
+
+class RealPlatform {
+ public:
+  RealPlatform();
+  RealPlatform(const RealPlatform&) = delete;
+  RealPlatform& operator=(const RealPlatform&) = delete;
+
+  Platform& platform() { return platform_; }
+  bool hasTerminal() const { return terminal_ != nullptr; }
+
+ private:
+  Environment environment_;
+  StartSignals startSignals_;  // before the terminal puts its handlers in
+  RealClock clock_;
+  TextScreen screen_;
+  Keyboard keyboard_;
+  LineFossil fossil_;
+  DosFiles files_;
+  std::unique_ptr<Terminal> terminal_;
+  ChildShell shell_;
+  PollIdler idler_;
+  Platform platform_;
+};
+
+}  // namespace platform
