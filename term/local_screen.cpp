@@ -37,7 +37,9 @@ std::string withLegend(std::string text, std::string_view legend) {
 }
 
 // A speed as the BASIC of the door printed numbers: a blank before it.
-std::string speedText(std::uint16_t baudRate) { return " " + std::to_string(baudRate); }
+std::string speedText(std::uint16_t baudRate) {
+  return " " + std::to_string(baudRate);
+}
 
 void drawBox(platform::TextScreen& screen, int left, int top, int right, int bottom,
              std::string_view title, const FrameStyle& style, int flags, int foreground,
@@ -50,21 +52,25 @@ void drawBox(platform::TextScreen& screen, int left, int top, int right, int bot
   }
   std::string middle =
       std::string(1, style.vertical) + std::string(width, ' ') + std::string(1, style.vertical);
-  std::string bottomLine = std::string(1, style.bottomLeft) +
-                           std::string(width, style.horizontal) + std::string(1, style.bottomRight);
+  std::string bottomLine = std::string(1, style.bottomLeft) + std::string(width, style.horizontal) +
+                           std::string(1, style.bottomRight);
   writeDirect(screen, topLine, top - 1, left - 1, attribute, page);
-  for (int row = top; row <= bottom; ++row) writeDirect(screen, middle, row, left - 1, attribute, page);
+  for (int row = top; row <= bottom; ++row)
+    writeDirect(screen, middle, row, left - 1, attribute, page);
   writeDirect(screen, bottomLine, bottom + 1, left - 1, attribute, page);
   if (flags > 1) {
     auto shadow = static_cast<std::uint8_t>(foreground & 15);
-    for (int row = top; row <= bottom + 1; ++row) writeDirect(screen, "  ", row, left - 3, shadow, page);
+    for (int row = top; row <= bottom + 1; ++row)
+      writeDirect(screen, "  ", row, left - 3, shadow, page);
     writeDirect(screen, std::string(width + 2, ' '), bottom + 2, left - 3, shadow, page);
   }
 }
 
 }  // namespace
 
-std::string bannerLine1() { return " Tessaly; " + std::string(util::kVersionText); }
+std::string bannerLine1() {
+  return " Tessaly; " + std::string(util::kVersionText);
+}
 
 std::string updateMarks(const config::DoorConfig& config) {
   std::string marks(15, ' ');
@@ -105,24 +111,33 @@ void writeDirect(platform::TextScreen& screen, std::string_view text, int row, i
   }
 }
 
+std::vector<WindowRect> explodingSizes(const WindowRect& full) {
+  const int halfWidth = (full.right - full.left) / 2, halfHeight = (full.bottom - full.top) / 2;
+  WindowRect size{full.left + halfWidth, full.top + halfHeight, full.right - halfWidth,
+                  full.bottom - halfHeight};
+  std::vector<WindowRect> sizes;
+  do {
+    size.left = std::max(size.left - 3, full.left);
+    size.right = std::min(size.right + 3, full.right);
+    size.top = std::max(size.top - 1, full.top);
+    size.bottom = std::min(size.bottom + 1, full.bottom);
+    sizes.push_back(size);
+  } while (size != full);
+  return sizes;
+}
+
 void drawWindow(platform::TextScreen& screen, int left, int top, int right, int bottom,
                 std::string_view title, int frame, int flags, int foreground, int background,
                 int page) {
   const FrameStyle style = frameStyle(frame);
   const std::uint8_t attribute = util::makeTextAttribute(foreground, background);
-  if (!(flags & 1)) {
-    drawBox(screen, left, top, right, bottom, title, style, flags, foreground, attribute, page);
-    return;
+  const WindowRect full{left, top, right, bottom};
+  const std::vector<WindowRect> sizes =
+      flags & 1 ? explodingSizes(full) : std::vector<WindowRect>{full};
+  for (const WindowRect& size : sizes) {
+    drawBox(screen, size.left, size.top, size.right, size.bottom, title, style, flags, foreground,
+            attribute, page);
   }
-  int l = left + (right - left) / 2, r = right - (right - left) / 2;
-  int t = top + (bottom - top) / 2, b = bottom - (bottom - top) / 2;
-  do {
-    l = std::max(l - 3, left);
-    r = std::min(r + 3, right);
-    t = std::max(t - 1, top);
-    b = std::min(b + 1, bottom);
-    drawBox(screen, l, t, r, b, title, style, flags, foreground, attribute, page);
-  } while (l != left || r != right || t != top || b != bottom);
 }
 
 LocalScreen::LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
@@ -143,7 +158,8 @@ void LocalScreen::showBanner() {
   clearScreen();
   const std::string line1 = bannerLine1();
   const std::string line2(util::kRaVersionText);
-  logState_.logHeaderLine = logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now());
+  logState_.logHeaderLine =
+      logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now());
   if (config_.direct()) {
     drawWindow(platform_.screen, 2, 2, 78, 3, "", config_.windowFrame, 0, config_.windowForeground,
                config_.windowBackground, 0);
@@ -208,7 +224,8 @@ void LocalScreen::clearTextRegion() {
 }
 
 void LocalScreen::showPhone(const std::string& number) {
-  if (config_.direct()) writeDirect(platform_.screen, "Phone:" + number, 25, 42, textAttribute(), 0);
+  if (config_.direct())
+    writeDirect(platform_.screen, "Phone:" + number, 25, 42, textAttribute(), 0);
 }
 
 }  // namespace term

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
@@ -26,6 +27,14 @@ std::string statusLine2(const bbsfiles::ExitInfoRecord& caller, std::string_view
 // the next row, and whatever falls past the screen memory is dropped.
 void writeDirect(platform::TextScreen& screen, std::string_view text, int row, int col,
                  std::uint8_t attribute, int page);
+// The interior of a window: columns left..right, rows top..bottom.
+struct WindowRect {
+  int left, top, right, bottom;
+  bool operator==(const WindowRect&) const = default;
+};
+// The sizes an exploding window is drawn at, from near its centre out to
+// the full size.
+std::vector<WindowRect> explodingSizes(const WindowRect& full);
 // A framed box around the interior columns left..right, rows top..bottom.
 void drawWindow(platform::TextScreen& screen, int left, int top, int right, int bottom,
                 std::string_view title, int frame, int flags, int foreground, int background,

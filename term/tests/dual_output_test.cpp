@@ -1,0 +1,170 @@
+// Output to the local screen and the caller: the two display modes, the
+// password mask, the cursor step of printBoth, the destructive backspace,
+// and a caller whose transmit buffer is full.
+#include <gtest/gtest.h>
+
+#include "term/tests/term_rig.h"
+
+namespace {
+
+using port_rig::exitLevelOf;
+using port_rig::trace;
+using term_rig::TermRig;
+
+// A rig in the "DIRECT" mode with the print region of the door's layout.
+struct DirectRig : TermRig {
+  DirectRig() {
+    config.displayMode = "DIRECT";
+    world.screen.setPrintRegion(5, 23);
+  }
+  std::string rowText(int row, int col, std::size_t length) const {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += static_cast<char>(world.screen.cell(0, row, col + static_cast<int>(i)).ch);
+    }
+    return text;
+  }
+};
+
+TEST(DualOutput, DirectModeWritesAtTheCursorWithoutTheDriver) {
+  DirectRig rig;
+  rig.world.screen.setCursor(10, 3);
+  const std::size_t from = rig.mark();
+  rig.io.printLocal("hi");
+  EXPECT_EQ(rig.rowText(10, 3, 2), "hi");
+  EXPECT_EQ(rig.world.screen.cursor(), (platform::CursorPos{10, 5}));
+  EXPECT_TRUE(rig.since(from).empty());
+}
+
+TEST(DualOutput, OtherModeHandsEachCharacterToTheDriverLocalFirst) {
+  TermRig rig;
+  const std::size_t from = rig.mark();
+  rig.io.printLocal("hi");
+  rig.io.printBoth("ab");
+  EXPECT_EQ(trace(rig.since(from), rig.now()), "1568@0 1569@0 1561@0 T@0:a 1562@0 T@0:b");
+  EXPECT_EQ(rig.world.modem.transcript(), "ab");
+}
+
+TEST(DualOutput, ScreenAndKeyboardRequestsCarryThePort) {
+  TermRig rig;
+  rig.config.port = 1;
+  rig.port.openPort();
+  rig.world.keyboard.pressChar('k');
+  const std::size_t from = rig.mark();
+  rig.io.printLocal("a");
+  std::uint8_t key = 0;
+  EXPECT_TRUE(rig.io.pollLocalKeyboard(key));
+  ASSERT_EQ(rig.since(from).size(), 4u);  // 15h, 0Dh, 0Eh, 0Dh
+  for (const sim::FossilRequest& request : rig.since(from)) EXPECT_EQ(request.dx, 1);
+}
+
+TEST(DualOutput, PasswordEchoMasksOnlyTheLocalRoute) {
+  const struct {
+    bool both;
+    std::int16_t passwordEcho;
+    std::string message;
+    std::string local, remote;
+  } cases[] = {
+      {false, -1, "x", "*", ""},
+      {false, -1, "\b", "\b", ""},
+      {false, -1, "a\b", "**", ""},
+      {false, -1, "Carrier Lost... Aborting.", std::string(25, '*'), ""},
+      {false, 0, "a\b", "a\b", ""},
+      {true, -1, "pw\b", "pw\b", "pw\b"},
+      {true, 0, "\r", "\r", "\r"},
+      {true, 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TermRig rig;
+    rig.io.passwordEcho = c.passwordEcho;
+    const std::size_t from = rig.mark();
+    c.both ? rig.io.printBoth(c.message) : rig.io.printLocal(c.message);
+    EXPECT_EQ(rig.shownLocally(from), c.local);
+    EXPECT_EQ(rig.world.modem.transcript(), c.remote);
+    EXPECT_EQ(rig.io.messageBuffer, c.message);
+  }
+}
+
+TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
+  const struct {
+    int row;
+    std::string message;
+    platform::CursorPos after;
+    std::string shown;  // on the row the cursor ends on, from column 7
+  } cases[] = {
+      {10, "", {9, 7}, ""},
+      {6, "", {5, 7}, ""},
+      {5, "", {5, 7}, ""},
+      {3, "", {3, 7}, ""},
+      {10, "ab", {9, 9}, "ab"},
+      {10, "ab\b", {9, 8}, "ab"},  // a backspace moves back without erasing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    SCOPED_TRACE(c.message);
+    DirectRig rig;
+    rig.world.screen.setCursor(c.row, 7);
+    rig.world.screen.setCursorVisible(false);
+    rig.io.printBoth(c.message);
+    EXPECT_EQ(rig.world.screen.cursor(), c.after);
+    EXPECT_TRUE(rig.world.screen.cursorVisible());
+    EXPECT_EQ(rig.rowText(c.after.row, 7, c.shown.size()), c.shown);
+    EXPECT_EQ(rig.world.modem.transcript(), c.message);
+  }
+}
+
+TEST(DualOutput, DirectBackspaceErasesTheCellBeforeTheCursor) {
+  const struct {
+    int col;
+    std::int16_t passwordEcho;
+  } cases[] = {{10, 0}, {10, -1}, {1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.col);
+    DirectRig rig;
+    platform::TextScreen& screen = rig.world.screen;
+    for (int col = 1; col <= 80; ++col) {
+      screen.setCell(0, 7, col, {'Y', 0x1E});
+      screen.setCell(0, 8, col, {'X', 0x1E});
+    }
+    screen.setCursor(8, c.col);
+    platform::TextScreen expected = screen;
+    if (c.col > 1) {
+      expected.setCell(0, 8, c.col - 1, {' ', 0x1E});
+      expected.setCursor(8, c.col - 1);
+    }
+    rig.io.passwordEcho = c.passwordEcho;
+    rig.io.printLocal("\b");
+    EXPECT_EQ(screen, expected);
+  }
+}
+
+TEST(DualOutput, RefusedCharacterIsOfferedAgainAfterACarrierCheck) {
+  TermRig rig;
+  rig.world.modem.setTransmitCapacity(1);
+  const std::uint64_t start = rig.now();
+  const std::size_t from = rig.mark();
+  rig.io.printBoth("abc");
+  EXPECT_EQ(trace(rig.since(from), start),
+            "1561@0 T@0:a 1562@0 R@0:b 0300@0 T@1:b 1563@1 R@1:c 0300@1 T@2:c");
+  EXPECT_EQ(rig.world.modem.transcript(), "abc");
+}
+
+TEST(DualOutput, FullBufferWithoutCarrierEndsTheRunForARemoteCaller) {
+  for (std::uint16_t baudRate : {2400, 0}) {
+    SCOPED_TRACE(baudRate);
+    TermRig rig;
+    rig.caller.setBaudRate(baudRate);
+    rig.world.modem.setTransmitCapacity(1);
+    rig.world.modem.dropCarrier();
+    const int level = exitLevelOf([&] { rig.io.printBoth("ab"); });
+    if (baudRate == 0) {
+      EXPECT_EQ(level, -1);  // a local caller's carrier is not watched
+    } else {
+      EXPECT_EQ(level, 9);
+      EXPECT_EQ(rig.lastLogEntry(), "! Lost Carrier John Caller");
+    }
+  }
+}
+
+}  // namespace
