@@ -169,7 +169,10 @@ def serve(args):
     while time.monotonic() < deadline:
         ready, _, _ = select.select([conn], [], [], 0.01)
         if ready:
-            data = conn.recv(4096)
+            try:
+                data = conn.recv(4096)
+            except ConnectionResetError:
+                data = b""
             if not data:
                 break
             modem.from_door(b"".join(manager.filter(data)))

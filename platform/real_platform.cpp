@@ -96,9 +96,21 @@ void PollIdler::idle() {
     terminal_->draw();
     if (terminal_->readKeys()) return;
   }
+  std::vector<pollfd> lines;
+  for (int handle : fossil_.pollHandles()) lines.push_back({handle, POLLIN, 0});
+  poll(lines.data(), lines.size(), 0);
   std::vector<pollfd> watched;
   if (terminal_) watched.push_back({terminal_->inputHandle(), POLLIN, 0});
-  for (int handle : fossil_.pollHandles()) watched.push_back({handle, POLLIN, 0});
+  std::set<int> waiting;
+  for (const pollfd& line : lines) {
+    if (line.revents == 0) {
+      watched.push_back(line);
+    } else {
+      waiting.insert(line.fd);
+      if (!waiting_.count(line.fd)) watched.push_back(line);
+    }
+  }
+  waiting_ = std::move(waiting);
   poll(watched.data(), watched.size(), kIdleMillis);
   if (terminal_) terminal_->readKeys();
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/clock.h"
@@ -37,7 +38,9 @@ class StartSignals {
 };
 
 // Draws what changed, takes waiting keys, then waits up to ~10 ms for a key
-// or news on an open line.
+// or news on an open line. Data a line has had waiting since the last idle
+// is no news: while nobody reads it (a local caller's door reads only the
+// keyboard), waking on it again would spin.
 class PollIdler : public Idler {
  public:
   PollIdler(Terminal* terminal, const LineFossil& fossil) : terminal_(terminal), fossil_(fossil) {}
@@ -46,6 +49,7 @@ class PollIdler : public Idler {
  private:
   Terminal* terminal_;
   const LineFossil& fossil_;
+  std::set<int> waiting_;  // lines that had unread data at the last idle
 };
 
 // Runs the command interpreter on the sysop's terminal and waits for it.

@@ -120,7 +120,7 @@ struct SignalRestore {
   volatile std::sig_atomic_t handedOver = 0;  // a child has the terminal
 };
 
-constexpr std::array<int, 3> kRestoringSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 4> kRestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // A signal handler reaches only static storage: the one live terminal
 // leaves its restore data here.
@@ -576,6 +576,11 @@ void Terminal::resume() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   session_->restore.handedOver = 0;
   reset_prog_mode();
+  // The saved program mode alone does not bring the input modes back on
+  // every ncurses build: set them again.
+  cbreak();
+  noecho();
+  nonl();
   suspended_ = false;
   redrawAll_ = true;
   cursorShown_ = -1;

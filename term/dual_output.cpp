@@ -10,10 +10,13 @@ CallerIo::CallerIo(platform::Platform& platform, const config::DoorConfig& confi
     : platform_(platform), config_(config), caller_(caller), port_(port), log_(log), hook_(hook) {}
 
 // The console of the "DIRECT" mode writes at the cursor inside the print
-// region; the other mode hands each character to the driver's screen write.
+// region, and a CR there starts a new line (the line feed after it then
+// leaves a blank one), which is what the step up of printBoth makes up
+// for. The other mode hands each character to the driver's screen write.
 void CallerIo::writeConsole(std::uint8_t ch) {
   if (config_.direct()) {
     platform_.screen.teletype(ch);
+    if (ch == '\r') platform_.screen.teletype('\n');
   } else {
     util::fossilCall(platform_.fossil, 0x1500 | ch, static_cast<std::uint16_t>(config_.port));
   }

@@ -114,6 +114,24 @@ TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
   }
 }
 
+// The step up must not make a dialogue write over its own earlier lines:
+// a CR on the console begins a new line.
+TEST(DualOutput, DirectDialogueKeepsEveryLine) {
+  DirectRig rig;
+  rig.world.screen.setPrintRegion(5, 23);
+  rig.world.screen.setCursor(5, 1);
+  rig.io.printBoth("\r\nI have one phone number for you:\r\n");
+  rig.io.printBoth("\r\n<1> 5551234567");
+  rig.io.printBoth("\r\n<A> Abort Validation Procedure\r\n");
+  rig.io.printBoth("\r\nSelect a Phone Number or Option: ");
+  std::string screen;
+  for (int row = 5; row <= 23; ++row) screen += rig.rowText(row, 1, 40) + "|";
+  for (const char* line : {"I have one phone number for you:", "<1> 5551234567",
+                           "<A> Abort Validation Procedure", "Select a Phone Number or Option: "}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << " in " << screen;
+  }
+}
+
 TEST(DualOutput, DirectBackspaceErasesTheCellBeforeTheCursor) {
   const struct {
     int col;

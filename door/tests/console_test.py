@@ -1,0 +1,167 @@
+"""The built tessaly on a pseudo-terminal, as the sysop watches it: the
+local screen in the "DIRECT" display mode, F1 opening the chat, and the
+terminal given back as it was, also when the door is ended by SIGTERM.
+
+Usage: console_test.py TESSALY_BINARY EXAMPLES_DIR
+"""
+
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import pyte
+
+TESSALY = EXAMPLES = None
+F1_XTERM = b"\x1bOP"
+
+CONFIG = ["SYSOPNAME Sam Sysop", "USERTIMEOUT 60", "QUICKPHONE DATAPHONE", "DISPLAY DIRECT",
+          "FOREGROUND 15", "BACKGROUND 1", "WINDOWFRAME 2", "SECLEVEL 20", "EDITPHONE 2"]
+
+
+def exit_info():
+    record = bytearray(476)
+    struct.pack_into("<H", record, 0, 2400)
+    for offset, width, text in ((241, 35, b"John Caller"), (277, 25, b"Springfield"),
+                                (303, 15, b"SECRET"), (319, 12, b"217-555-0142")):
+        record[offset] = len(text)
+        record[offset + 1:offset + 1 + width] = text.ljust(width, b" ")
+    return bytes(record)
+
+
+def stop(process):
+    process.kill()
+    process.wait()
+
+
+class Console(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tessaly-console-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        with open(os.path.join(self.dir, "ts.cfg"), "w") as f:
+            f.write("".join(line + "\r\n" for line in CONFIG))
+        with open(os.path.join(self.dir, "exitinfo.bbs"), "wb") as f:
+            f.write(exit_info())
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen)
+
+    def start(self, script, extra_env=()):
+        script_file = os.path.join(self.dir, "caller.json")
+        with open(script_file, "w") as f:
+            json.dump(script, f)
+        port_file = os.path.join(self.dir, "modem.port")
+        self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
+                                       "--port-file", port_file, "--script", script_file,
+                                       "--time-limit", "60"])
+        self.addCleanup(stop, self.modem)
+        while not os.path.exists(port_file):
+            time.sleep(0.02)
+        with open(port_file) as f:
+            port = f.read()
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.before = termios.tcgetattr(slave)
+        self.slave = slave
+        env = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
+        env.update(TERM="xterm", TESSALY_COM1="rfc2217://127.0.0.1:" + port)
+        env.update(extra_env)
+        self.door = subprocess.Popen([TESSALY], cwd=self.dir, env=env, stdin=slave, stdout=slave,
+                                     stderr=slave, start_new_session=True)
+        self.addCleanup(stop, self.door)
+        self.addCleanup(os.close, self.master)
+        self.addCleanup(os.close, slave)
+
+    def pump(self, seconds=0.05):
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if ready:
+            try:
+                self.stream.feed(os.read(self.master, 65536))
+            except OSError:
+                pass
+
+    def wait_for(self, text, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.pump()
+            if any(text in line for line in self.screen.display):
+                return
+        self.fail("never shown: %r\n%s" % (text, "\n".join(self.screen.display)))
+
+    def type_keys(self, keys):
+        # The local keyboard keeps only the last key waiting, so the sysop
+        # types one key at a time.
+        for key in keys:
+            os.write(self.master, bytes([key]))
+            self.pump(0.2)
+
+    def finish(self):
+        deadline = time.monotonic() + 20
+        while self.door.poll() is None and time.monotonic() < deadline:
+            self.pump()
+        return self.door.wait(timeout=5)
+
+    def test_direct_screen_chat_and_terminal_given_back(self):
+        self.start([["Here's Sam Sysop\r\n", "\x1b"], ["continue!\r\n", "a\r"]])
+        self.wait_for("Select a Phone Number or Option:")
+        rows = self.screen.display
+        self.assertEqual(rows[0][0] + rows[0][1] + rows[0][78], "╔═╗")
+        self.assertEqual(rows[3][0] + rows[3][78], "╚╝")
+        self.assertEqual(rows[1][1:17], " Tessaly; 1.25R ")
+        self.assertEqual(rows[2][1:23], " RemoteAccess Version ")
+        self.assertEqual(rows[23][1:12], "John Caller")
+        self.assertEqual(rows[23][14:25], "Springfield")
+        self.assertEqual(rows[23][63:78], "Upd: S T F P L ")
+        self.assertEqual(rows[24][0:29], " <F1>Chat <F2>DOS <F10>Twit  ")
+        self.assertEqual(rows[24][29:37], " B: 2400")
+        self.assertEqual(rows[24][63:78], " ■   ■     2   ")
+        self.assertIn("Select a Phone Number", "".join(rows[4:23]))
+        os.write(self.master, F1_XTERM)
+        self.wait_for("Press <ESC> to exit chat mode!")
+        self.assertEqual(self.finish(), 5)
+        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
+    def test_f2_runs_comspec_and_gives_the_screen_back(self):
+        shell = os.path.join(self.dir, "shell.sh")
+        with open(shell, "w") as f:
+            f.write("#!/bin/sh\necho ran > \"$(dirname \"$0\")/shell.ran\"\n")
+        os.chmod(shell, 0o755)
+        self.start([], {"COMSPEC": shell})
+        self.wait_for("Select a Phone Number or Option:")
+        self.pump(0.3)
+        before = (list(self.screen.display), self.screen.cursor.x, self.screen.cursor.y)
+        os.write(self.master, b"\x1bOQ")  # F2
+        deadline = time.monotonic() + 10
+        while not os.path.exists(shell[:-3] + ".ran") and time.monotonic() < deadline:
+            self.pump()
+        self.assertTrue(os.path.exists(shell[:-3] + ".ran"))
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and list(self.screen.display) != before[0]:
+            self.pump()
+        self.pump(0.2)
+        self.assertEqual((list(self.screen.display), self.screen.cursor.x, self.screen.cursor.y),
+                         before)
+        self.type_keys(b"a\r")
+        self.assertEqual(self.finish(), 5)
+        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
+    def test_sigterm_gives_the_terminal_back(self):
+        self.start([])
+        self.wait_for("Select a Phone Number or Option:")
+        self.door.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(), -signal.SIGTERM)
+        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
+
+if __name__ == "__main__":
+    TESSALY, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
