@@ -36,7 +36,9 @@ class ExitInfoRecord {
   void setFlagSet(int set, std::uint8_t value) { bytes_[361 + set] = value; }
   void setSecurityLevel(std::uint16_t level) { setWord(373, level); }
   void setTimeLimit(std::uint16_t limit) { setWord(435, limit); }
-  void setUserRecordNumber(std::int16_t number) { setWord(445, static_cast<std::uint16_t>(number)); }
+  void setUserRecordNumber(std::int16_t number) {
+    setWord(445, static_cast<std::uint16_t>(number));
+  }
 
   std::array<std::uint8_t, kSize>& bytes() { return bytes_; }
   const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }

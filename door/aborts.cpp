@@ -42,7 +42,8 @@ void DoorRun::showTextFile(const std::string& name) {
   const std::string text = file.readAll();
   file.close();
   io_.printBoth(kCRLF);
-  for (const std::string& line : platform::splitLines(text)) io_.printBoth(line + std::string(kCRLF));
+  for (const std::string& line : platform::splitLines(text))
+    io_.printBoth(line + std::string(kCRLF));
   io_.waitOutputDrained();
 }
 

@@ -2,6 +2,7 @@
 // long-distance refusal, the line dropped, the modem made ready, and up to
 // MAXATTEMPTS dials.
 #include "bbsfiles/bad_numbers.h"
+#include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
@@ -13,10 +14,6 @@ namespace {
 using util::kCRLF;
 const std::string crlf(kCRLF);
 
-std::string lastSeven(const std::string& number) {
-  return number.size() <= 7 ? number : number.substr(number.size() - 7);
-}
-
 std::string digitsOf(const std::string& number) {
   std::string digits;
   for (char ch : number) {
@@ -25,7 +22,32 @@ std::string digitsOf(const std::string& number) {
   return digits;
 }
 
+std::string lastSeven(const std::string& number) {
+  return number.size() <= 7 ? number : number.substr(number.size() - 7);
+}
+
 }  // namespace
+
+std::string dialNumberFor(const std::string& number, bool needsDialOne,
+                          const config::DoorConfig& config) {
+  const bool isLong = number.size() >= 10;
+  const std::string prefix = number.substr(0, 3);
+  std::string dialled = number;
+  if (isLong && config.areaCodeCount >= 1 && prefix == config.areaCodes[0]) {
+    if (!needsDialOne || config.stripLocalToSeven) dialled = lastSeven(number);
+  } else if (isLong) {
+    for (int i = 1; i < config.areaCodeCount; ++i) {
+      if (prefix != config.areaCodes[i]) continue;
+      if (!needsDialOne && config.stripLocalToSeven) dialled = lastSeven(number);
+      break;
+    }
+  }
+  return needsDialOne ? "1" + dialled : dialled;
+}
+
+bool outsideLongDistanceHours(int hhmm, const config::DoorConfig& config) {
+  return config.ldStop < hhmm && hhmm < config.ldStart;
+}
 
 void DoorRun::callBack() {
   prepareDialNumber();
@@ -40,8 +62,8 @@ void DoorRun::callBack() {
   io_.show(crlf + crlf + "Click!");
   resetLine();
   screen_.clearTextRegion();
-  io_.printLocal("Initializing Modem using " + std::string(" ") + std::to_string(record_.baudRate()) +
-                 " baud." + crlf);
+  io_.printLocal("Initializing Modem using " + std::string(" ") +
+                 std::to_string(record_.baudRate()) + " baud." + crlf);
   port_.setLineRate(state_.lineSettingCode);
   modem_.resetAndInitModem();
   if (io_.localCaller()) {
@@ -54,21 +76,8 @@ void DoorRun::callBack() {
 }
 
 void DoorRun::prepareDialNumber() {
-  const std::string n = bbsfiles::stripPhonePunctuation(state_.dialNumber);
-  const bool dialOne = state_.needsDialOne == 'Y';
-  const bool isLong = n.size() >= 10;
-  const std::string prefix = n.substr(0, 3);
-  std::string number = n;
-  if (isLong && config_.areaCodeCount >= 1 && prefix == config_.areaCodes[0]) {
-    if (!dialOne || config_.stripLocalToSeven) number = lastSeven(n);
-  } else if (isLong) {
-    for (int i = 1; i < config_.areaCodeCount; ++i) {
-      if (prefix != config_.areaCodes[i]) continue;
-      if (!dialOne && config_.stripLocalToSeven) number = lastSeven(n);
-      break;
-    }
-  }
-  state_.dialNumber = dialOne ? "1" + number : number;
+  state_.dialNumber = dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
+                                    state_.needsDialOne == 'Y', config_);
 }
 
 void DoorRun::refuseLongDistance() {

@@ -2,7 +2,9 @@
 
 namespace door {
 
-void HotKeys::bind(platform::HotKey key, Handler handler) { handlers_[slot(key)] = std::move(handler); }
+void HotKeys::bind(platform::HotKey key, Handler handler) {
+  handlers_[slot(key)] = std::move(handler);
+}
 
 void HotKeys::arm() {
   while (keyboard_.takeHotKey()) {

@@ -2,6 +2,7 @@
 // numbers refused, the directory record prepared, the long-distance
 // question asked.
 #include "bbsfiles/bad_numbers.h"
+#include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "util/constants.h"
 #include "util/date_text.h"
@@ -41,8 +42,8 @@ void DoorRun::screenChosenNumber() {
     io_.releasePort();
     util::exitDoor(util::errorLevel::kBadNumber);
   }
-  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
-      state_.chosenNumber, record_, util::shortDate(platform_.clock.now()));
+  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
+                                                            util::shortDate(platform_.clock.now()));
   state_.needsDialOne = 0;
   while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
     io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
@@ -55,8 +56,9 @@ void DoorRun::screenChosenNumber() {
 void DoorRun::checkLongDistanceWindow() {
   if (!config_.ldWindowConfigured) return;
   const platform::DateTime now = platform_.clock.now();
-  const int hhmm = now.hour * 100 + now.minute;
-  if (config_.ldStop < hhmm && hhmm < config_.ldStart) config_.longDistanceMode = "NOLDCALL";
+  if (outsideLongDistanceHours(now.hour * 100 + now.minute, config_)) {
+    config_.longDistanceMode = "NOLDCALL";
+  }
 }
 
 }  // namespace door

@@ -19,7 +19,9 @@ constexpr std::uint16_t kF1 = 0x3B00;
 constexpr std::uint16_t kF2 = 0x3C00;
 constexpr std::uint16_t kF10 = 0x4400;
 // A key that types the character ch.
-constexpr std::uint16_t ofChar(std::uint8_t ch) { return ch; }
+constexpr std::uint16_t ofChar(std::uint8_t ch) {
+  return ch;
+}
 }  // namespace keys
 
 class Keyboard {

@@ -23,17 +23,20 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate) {
   }
 }
 
-FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook,
-                       const std::int16_t& port)
+FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port)
     : platform_(platform), hook_(hook), port_(port) {}
 
 std::uint16_t FossilPort::call(std::uint16_t ax) {
   return util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
 }
 
-bool FossilPort::openPort() { return call(0x0400) == platform::fossil::kInitialised; }
+bool FossilPort::openPort() {
+  return call(0x0400) == platform::fossil::kInitialised;
+}
 
-void FossilPort::setLineRate(std::uint16_t code) { call(0x0000 | (code & 0xFF)); }
+void FossilPort::setLineRate(std::uint16_t code) {
+  call(0x0000 | (code & 0xFF));
+}
 
 void FossilPort::hangUp() {
   call(0x0600);
@@ -48,17 +51,29 @@ void FossilPort::sendRaw(std::string_view text) {
   }
 }
 
-bool FossilPort::offer(std::uint8_t byte) { return call(0x0B00 | byte) != 0; }
+bool FossilPort::offer(std::uint8_t byte) {
+  return call(0x0B00 | byte) != 0;
+}
 
-bool FossilPort::carrierPresent() { return call(0x0300) & platform::fossil::kCarrier; }
+bool FossilPort::carrierPresent() {
+  return call(0x0300) & platform::fossil::kCarrier;
+}
 
-bool FossilPort::peekReceived() { return call(0x0C00) != platform::fossil::kNothing; }
+bool FossilPort::peekReceived() {
+  return call(0x0C00) != platform::fossil::kNothing;
+}
 
-std::uint8_t FossilPort::receiveChar() { return call(0x0200) & 0xFF; }
+std::uint8_t FossilPort::receiveChar() {
+  return call(0x0200) & 0xFF;
+}
 
-void FossilPort::purgeInput() { call(0x0A00); }
+void FossilPort::purgeInput() {
+  call(0x0A00);
+}
 
-void FossilPort::releasePort() { call(0x0500); }
+void FossilPort::releasePort() {
+  call(0x0500);
+}
 
 void FossilPort::waitOutputDrained() {
   while (!(call(0x0300) & platform::fossil::kTransmitterEmpty)) {

@@ -19,7 +19,9 @@ bool SimModem::open() {
   return open_;
 }
 
-void SimModem::dropCarrier() { online_ = carrier_ = false; }
+void SimModem::dropCarrier() {
+  online_ = carrier_ = false;
+}
 
 void SimModem::setDtr(bool raised) {
   dtr_.push_back(raised);

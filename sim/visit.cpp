@@ -78,7 +78,8 @@ std::vector<std::string> Visit::logEntries(const std::string& name) const {
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::size_t text = line.find(" TSLY ");
-    if (text != std::string::npos) entries.push_back(line.substr(0, 1) + " " + line.substr(text + 6));
+    if (text != std::string::npos)
+      entries.push_back(line.substr(0, 1) + " " + line.substr(text + 6));
   }
   return entries;
 }

@@ -68,6 +68,14 @@ std::string World::screenText() const {
   return text;
 }
 
+std::string World::localOutput() const {
+  std::string text;
+  for (const FossilRequest& request : recorder_.requests()) {
+    if (request.ax >> 8 == 0x15) text += static_cast<char>(request.ax & 0xFF);
+  }
+  return text;
+}
+
 bool World::runInterpreter(const std::string& dosName) {
   if (headless_) return false;
   shellRuns_.push_back(dosName);

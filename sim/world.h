@@ -64,6 +64,8 @@ class World : private platform::Idler, private platform::Shell {
   void setSysopScript(std::vector<SysopStep> steps) { sysop_ = std::move(steps); }
   // The visible page as text, a row a line.
   std::string screenText() const;
+  // Everything written to the local screen through the FOSSIL driver.
+  std::string localOutput() const;
   // The command interpreters the door asked for.
   const std::vector<std::string>& shellRuns() const { return shellRuns_; }
   void setHeadless(bool headless) { headless_ = headless; }

@@ -6,7 +6,9 @@
 
 namespace term {
 
-void CallerIo::restartInputTimer() { inputStartTime = platform_.clock.seconds(); }
+void CallerIo::restartInputTimer() {
+  inputStartTime = platform_.clock.seconds();
+}
 
 bool CallerIo::pollLocalKeyboard(std::uint8_t& code) {
   bool waiting = false;

@@ -26,6 +26,8 @@ struct DoorExit {
   int errorLevel;
 };
 
-[[noreturn]] inline void exitDoor(int errorLevel) { throw DoorExit{errorLevel}; }
+[[noreturn]] inline void exitDoor(int errorLevel) {
+  throw DoorExit{errorLevel};
+}
 
 }  // namespace util

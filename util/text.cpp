@@ -13,7 +13,9 @@ int digitValue(char ch) {
   return -1;
 }
 
-bool validBase(int base) { return base >= 2 && base <= 35; }
+bool validBase(int base) {
+  return base >= 2 && base <= 35;
+}
 
 }  // namespace
 
@@ -49,7 +51,9 @@ int findCharClass(std::string_view text, int mask) {
   return 0;
 }
 
-void reverseText(std::string& text) { std::reverse(text.begin(), text.end()); }
+void reverseText(std::string& text) {
+  std::reverse(text.begin(), text.end());
+}
 
 bool parseInBase(std::string_view text, int base, std::int16_t& value) {
   if (text.empty() || !validBase(base)) return false;

@@ -40,7 +40,8 @@ TEST_F(SysopKeysTest, F1AtTheMenuChatsAndTheMenuInputGoesOn) {
 }
 
 TEST_F(SysopKeysTest, SysopKeysReachTheCallerWithABareEnter) {
-  sysop({{"Option: <1,A,E>: ", {kF1}}, {"Press <ESC> to exit chat mode!", {'h', 'i', kEnter, kEscape}}});
+  sysop({{"Option: <1,A,E>: ", {kF1}},
+         {"Press <ESC> to exit chat mode!", {'h', 'i', kEnter, kEscape}}});
   EXPECT_EQ(run({{kChatCloses, "a\r"}}), 5);
   EXPECT_NE(seen().find(kChatOpens + "hi\r\x1b" + kChatCloses), std::string::npos);
 }

@@ -118,12 +118,11 @@ TEST_F(VisitTest, InactivityEndsWithEight) {
 }
 
 TEST_F(VisitTest, CarrierLostDuringThePasswordShowsAsterisks) {
-  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady,
-                 {"Please enter your password carefully: ", "", true}},
-                {DialOutcome::Connect}),
-            9);
-  EXPECT_EQ(visit.logEntries(),
-            std::vector<std::string>{"! Lost Carrier John Caller at 1234567"});
+  EXPECT_EQ(
+      run({kPickFirst, kLocalCall, kReady, {"Please enter your password carefully: ", "", true}},
+          {DialOutcome::Connect}),
+      9);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Lost Carrier John Caller at 1234567"});
   EXPECT_NE(visit.world.screenText().find(std::string(25, '*')), std::string::npos);
 }
 

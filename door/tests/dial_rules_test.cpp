@@ -1,0 +1,69 @@
+#include "door/dial_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+config::DoorConfig areaCodes(bool noStrip) {
+  config::DoorConfig config;
+  config.areaCodes = {"555", "666", "777"};
+  config.areaCodeCount = 3;
+  config.stripLocalToSeven = !noStrip;
+  return config;
+}
+
+TEST(DialNumberFor, FollowsTheAreaCodeTable) {
+  const struct {
+    const char* number;
+    bool dialOne;
+    bool noStrip;
+    const char* dialled;
+  } cases[] = {
+      {"5551234567", false, false, "1234567"},  // own area code
+      {"5551234567", true, false, "11234567"},
+      {"5551234567", true, true, "15551234567"},
+      {"5551234567", false, true, "1234567"},
+      {"6661234567", false, false, "1234567"},  // another local code
+      {"6661234567", false, true, "6661234567"},
+      {"6661234567", true, false, "16661234567"},
+      {"7771234567", true, true, "17771234567"},
+      {"9991234567", false, false, "9991234567"},  // not listed
+      {"9991234567", true, false, "19991234567"},
+      {"1234567", false, false, "1234567"},  // seven digits
+      {"1234567", true, false, "11234567"},
+      {"555 1234567", false, false, "1234567"},  // the blank counts as a character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(door::dialNumberFor(c.number, c.dialOne, areaCodes(c.noStrip)), c.dialled)
+        << c.number << " dialOne " << c.dialOne << " noStrip " << c.noStrip;
+  }
+}
+
+TEST(DialNumberFor, WithoutAreaCodesNothingIsShortened) {
+  EXPECT_EQ(door::dialNumberFor("5551234567", false, config::DoorConfig{}), "5551234567");
+}
+
+TEST(OutsideLongDistanceHours, RefusesStrictlyBetweenStopAndStart) {
+  config::DoorConfig night;
+  night.ldStart = 2300;
+  night.ldStop = 700;
+  config::DoorConfig day;
+  day.ldStart = 900;
+  day.ldStop = 1700;
+  config::DoorConfig noStop;
+  noStop.ldStart = 1800;
+  const struct {
+    const config::DoorConfig& config;
+    int hhmm;
+    bool refused;
+  } cases[] = {
+      {night, 2259, true}, {night, 2300, false}, {night, 30, false},   {night, 700, false},
+      {night, 701, true},  {day, 1200, false},   {day, 300, false},    {day, 2000, false},
+      {noStop, 0, false},  {noStop, 1, true},    {noStop, 1759, true}, {noStop, 1800, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(door::outsideLongDistanceHours(c.hhmm, c.config), c.refused) << c.hhmm;
+  }
+}
+
+}  // namespace
