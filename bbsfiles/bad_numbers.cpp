@@ -8,9 +8,17 @@
 namespace bbsfiles {
 namespace {
 
-// A lone LF ends a line as well as CR LF does.
-bool endsWithLineEnd(const platform::File& file, std::int64_t size) {
-  return size > 0 && file.readAt(size - 1, 1) == std::vector<std::uint8_t>{'\n'};
+// What must come before a line appended to a file of that size so that
+// the line stands on its own. A sysop's editor may leave the last line
+// without its ending, or with a CR alone: the new number must not run into
+// it, and the CR must stay the end of that entry. After a lone LF a CR LF
+// would make an empty line, and an empty line matches every number.
+std::string_view lineBreakBefore(const platform::File& file, std::int64_t size) {
+  if (size == 0) return "";
+  const std::vector<std::uint8_t> last = file.readAt(size - 1, 1);
+  if (last == std::vector<std::uint8_t>{'\n'}) return "";
+  if (last == std::vector<std::uint8_t>{'\r'}) return "\n";
+  return util::kCRLF;
 }
 
 }  // namespace
@@ -42,11 +50,8 @@ void appendBadNumber(const std::string& path, const std::string& number) {
   if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return;
   file.lock();
   std::int64_t size = file.size();
-  std::string line = number + std::string(util::kCRLF);
-  // A sysop's editor may leave the last line without its ending; the new
-  // number must not run into it. After a lone LF a CR LF would make an
-  // empty line, and an empty line matches every number.
-  if (size > 0 && !endsWithLineEnd(file, size)) line.insert(0, util::kCRLF);
+  const std::string line =
+      std::string(lineBreakBefore(file, size)) + number + std::string(util::kCRLF);
   file.writeAt(size, line.data(), line.size());
   file.unlock();
 }

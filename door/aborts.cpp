@@ -11,7 +11,11 @@ using util::kCRLF;
 
 void DoorRun::openOrAbort(const std::string& name) {
   log_.state().errorText = name;
-  if (util::fileExists(platform_.files, name)) return;
+  if (!util::fileExists(platform_.files, name)) abortUnopened(name);
+}
+
+void DoorRun::abortUnopened(const std::string& name) {
+  log_.state().errorText = name;
   io_.printLocal(std::string(kCRLF) + "Could not open " + name + " - aborting run." +
                  std::string(kCRLF));
   if (name != state_.configPath) reportAbort();

@@ -1,6 +1,8 @@
 // The call-back: the number rewritten into the digits to dial, the
 // long-distance refusal, the line dropped, the modem made ready, and up to
 // MAXATTEMPTS dials.
+#include <algorithm>
+
 #include "bbsfiles/bad_numbers.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
@@ -91,7 +93,7 @@ void DoorRun::refuseLongDistance() {
 void DoorRun::resetLine() {
   port_.hangUp();
   port_.sendRaw(config_.offHook);
-  util::waitSeconds(platform_.clock, static_cast<std::uint16_t>(config_.waitTime));
+  util::waitSeconds(platform_.clock, static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
   port_.hangUp();
 }

@@ -102,6 +102,15 @@ void DoorRun::loadCallerRecord(const std::string& path) {
   bbsfiles::readExitInfo(platform_.files.resolve(path), record_);
 }
 
+// A record that cannot be written back ends the run like a missing file,
+// so the log never tells of an upgrade or a twit that did not happen.
+void DoorRun::saveCallerRecord() {
+  openOrAbort(config_.exitInfoPath);
+  if (!bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_)) {
+    abortUnopened(config_.exitInfoPath);
+  }
+}
+
 void DoorRun::mainFlow() {
   loadCallerRecord(config_.exitInfoPath);
   screen_.showStatusBar();

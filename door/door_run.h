@@ -56,11 +56,13 @@ class DoorRun {
   void greetCaller();
   void resolveOfferedNumbers();
   void loadCallerRecord(const std::string& path);
+  void saveCallerRecord();
   // Looks for the hot keys between two steps.
   void step() { hotKeys_.betweenSteps(); }
 
   // The open check and the abort report (aborts.cpp).
   void openOrAbort(const std::string& name);
+  [[noreturn]] void abortUnopened(const std::string& name);
   void reportAbort();
   void showTextFile(const std::string& name);
   void logEvent(char marker, std::string_view text);

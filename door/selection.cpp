@@ -18,9 +18,11 @@ bool hasForbiddenFirstDigit(const std::string& number) {
 
 // Letters and signs in a dial string are modem commands, and control
 // characters would split a line of the bad-number file: a number holds
-// only digits, blanks and the punctuation that screening removes.
-bool hasOnlyDialCharacters(const std::string& number) {
-  return number.find_first_not_of("0123456789 -()") == std::string::npos;
+// only digits, blanks and the punctuation that screening removes, and at
+// least one digit (a blank entry in the bad-number file flags everyone).
+bool canBeDialled(const std::string& number) {
+  return number.find_first_not_of("0123456789 -()") == std::string::npos &&
+         number.find_first_of("0123456789") != std::string::npos;
 }
 
 std::string countWords(std::size_t count) {
@@ -99,7 +101,7 @@ bool DoorRun::takeChoice(char choice) {
     if (hasForbiddenFirstDigit(state_.chosenNumber)) {
       io_.printBoth(crlf + "Can't have 1 or 0 as a first digit... Edit your number!!");
       state_.chosenNumber.clear();
-    } else if (!hasOnlyDialCharacters(state_.chosenNumber)) {
+    } else if (!state_.chosenNumber.empty() && !canBeDialled(state_.chosenNumber)) {
       io_.printBoth(crlf + "Only digits can be dialled... Edit your number!!");
       state_.chosenNumber.clear();
     }
@@ -121,7 +123,7 @@ std::string DoorRun::editPhoneNumber() {
     if (hasForbiddenFirstDigit(entry)) {
       io_.printBoth(crlf + "You can't enter a 1 or 0 as your first digit... Try again.");
       answer = 'N';
-    } else if (!hasOnlyDialCharacters(entry)) {
+    } else if (!entry.empty() && !canBeDialled(entry)) {
       io_.printBoth(crlf + "You can only use digits... Try again.");
       answer = 'N';
     }

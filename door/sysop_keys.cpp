@@ -99,7 +99,7 @@ void DoorRun::twitHotKey() {
   io_.printLocal(crlf + crlf + "TWITTING this user . . .");
   openOrAbort(config_.exitInfoPath);
   record_.setSecurityLevel(0);
-  bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_);
+  saveCallerRecord();
   logEvent('!', "Twitted User ");
   port_.hangUp();
   io_.releasePort();

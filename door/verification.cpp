@@ -70,13 +70,14 @@ bool DoorRun::askPassword() {
   io_.show("Hello " + record_.userName() + "..." + crlf);
   io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + crlf);
   std::string entry;
-  for (int attempt = 0; attempt < kPasswordTries && entry != state_.expectedPassword; ++attempt) {
-    entry.clear();
+  int attempts = 0;
+  do {
     io_.passwordEcho = -1;
     io_.show(crlf + "Please enter your password carefully: ");
+    ++attempts;
     io_.readLine();
     entry = io_.inputLine.substr(0, io_.inputLine.empty() ? 0 : io_.inputLine.size() - 1);
-  }
+  } while (entry != state_.expectedPassword && attempts < kPasswordTries);
   io_.passwordEcho = 0;
   return entry == state_.expectedPassword;
 }
@@ -97,8 +98,7 @@ void DoorRun::upgradeCaller() {
   }
   if (config_.secLevelConfigured || config_.flagPatternsConfigured) {
     io_.printLocal(crlf + "Updating EXITINFO.BBS...");
-    openOrAbort(config_.exitInfoPath);
-    bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_);
+    saveCallerRecord();
   }
 }
 

@@ -6,17 +6,13 @@
 
 #include "platform/file.h"
 #include "util/constants.h"
+#include "util/date_text.h"
 
 namespace logging {
 namespace {
 
-std::string twoDigits(int value) {
-  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-}
-
-std::string timeOfDay(const platform::DateTime& now) {
-  return twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
-}
+using util::timeOfDay;
+using util::twoDigits;
 
 std::string headerBlock(const std::string& headerLine) {
   const std::string indent(5, ' ');

@@ -80,7 +80,7 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
       {"ended", "1111111\r\n", "1111111\r\n5551234\r\n"},
       {"unended", "1111111", "1111111\r\n5551234\r\n"},
       {"lone LF", "1111111\n", "1111111\n5551234\r\n"},
-      {"lone CR", "1111111\r", "1111111\r\r\n5551234\r\n"},
+      {"lone CR", "1111111\r", "1111111\r\n5551234\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +90,9 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
     EXPECT_EQ(dir.read("bad.lst"), c.after);
     EXPECT_TRUE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
     EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165559999", util::kVersionText));
+    // The entry that was there still flags its number.
+    EXPECT_EQ(checkBadNumber(dir / "bad.lst", "4161111111", util::kVersionText),
+              c.before.value_or("").starts_with("1111111"));
   }
 }
 

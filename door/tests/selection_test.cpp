@@ -51,6 +51,7 @@ TEST_F(SelectionTest, ListedNumbersThatCannotBeDialledAreRefused) {
       {"1-555-123456", "Can't have 1 or 0 as a first digit... Edit your number!!"},
       {"555-CALL-NOW", "Only digits can be dialled... Edit your number!!"},
       {"555;ATH1", "Only digits can be dialled... Edit your number!!"},
+      {"(  ) - ", "Only digits can be dialled... Edit your number!!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dataPhone);
@@ -89,6 +90,9 @@ TEST_F(SelectionTest, TypedNumbersThatCannotBeDialledAreAskedAgain) {
                  {"Is this correct? ", "y\r"},
                  {"You can't enter a 1 or 0 as your first digit... Try again.", ""},
                  {"Enter New Phone Number: ", "555W1234;\r"},
+                 {"Is this correct? ", "y\r"},
+                 {"You can only use digits... Try again.", ""},
+                 {"Enter New Phone Number: ", "--\r"},
                  {"Is this correct? ", "y\r"},
                  {"You can only use digits... Try again.", ""},
                  {"Enter New Phone Number: ", "5551234567\r"},

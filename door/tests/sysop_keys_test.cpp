@@ -1,5 +1,10 @@
 // The sysop's hot keys in whole visits: chat, the command interpreter and
 // the twit, pressed by a scripted sysop at the local keyboard.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "door/tests/visit_fixture.h"
 
 namespace {
@@ -77,6 +82,40 @@ TEST_F(SysopKeysTest, F10AfterTheUpgradeKeepsItButZeroesTheLevel) {
   EXPECT_EQ(record.timeLimit(), 120);
   EXPECT_EQ(record.flagSet(0), 0x0D);
   EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Twitted User John Caller at 1234567"});
+}
+
+// Makes a file unwritable even for root while it lives.
+class Immutable {
+ public:
+  explicit Immutable(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) {
+    int flags = 0;
+    set_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= FS_IMMUTABLE_FL, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~Immutable() {
+    int flags = 0;
+    if (set_ && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  int fd_;
+  bool set_ = false;
+};
+
+// A record that cannot be written back ends the run as a missing file
+// does, and no twit is logged.
+TEST_F(SysopKeysTest, TwitThatCannotWriteTheRecordAborts) {
+  Immutable locked(visit.dir() + "/exitinfo.bbs");
+  if (!locked.set()) GTEST_SKIP() << "this file system cannot make a file immutable";
+  sysop({{"Select a Phone Number or Option: ", {kF10}}});
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(visit.logEntries(),
+            (std::vector<std::string>{"! ABORTED - ", "  ERROR: exitinfo.bbs"}));
 }
 
 TEST_F(SysopKeysTest, ChatWithALocalCallerIsRefused) {

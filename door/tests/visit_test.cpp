@@ -61,6 +61,22 @@ TEST_F(VisitTest, ThreeWrongPasswordsEndWithTwo) {
   EXPECT_EQ(visit.readFile("phone.dir").size(), 0u);
 }
 
+TEST_F(VisitTest, AnEmptyPasswordIsStillAskedFor) {
+  caller.password = "";
+  visit.writeCaller(caller);
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, {"password carefully: ", "\r"}},
+                {DialOutcome::Connect}),
+            0);
+  sim::Visit wrong;
+  wrong.writeConfig(kBaseConfig);
+  wrong.writeCaller(caller);
+  wrong.writeFile("invalid.txt", "Sorry.\r\n");
+  wrong.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kWrongPassword,
+                                     kWrongPassword, kWrongPassword});
+  wrong.world.modem.setDialOutcomes({DialOutcome::Connect});
+  EXPECT_EQ(wrong.run(), 2);
+}
+
 TEST_F(VisitTest, NoConnectAfterMaxAttemptsBusy) {
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady},
                 {DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Connect}),
