@@ -47,7 +47,10 @@ void FossilPort::hangUp() {
 
 void FossilPort::sendRaw(std::string_view text) {
   for (char ch : text) {
-    while (!offer(static_cast<std::uint8_t>(ch))) platform_.idler.idle();
+    while (!offer(static_cast<std::uint8_t>(ch))) {
+      hook_.betweenSteps();
+      platform_.idler.idle();
+    }
   }
 }
 

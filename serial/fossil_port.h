@@ -36,8 +36,6 @@ class FossilPort {
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
 
-  std::int16_t port() const { return port_; }
-
  private:
   std::uint16_t call(std::uint16_t ax);
 

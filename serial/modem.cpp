@@ -6,6 +6,11 @@
 namespace serial {
 namespace {
 
+// A burst ends after this many characters even while more keep coming, so
+// that a line that never falls silent (noise, a wrong rate) cannot hold the
+// dial wait past its time limit; no modem message comes near it.
+constexpr std::size_t kMaxBurst = 255;
+
 bool contains(const std::string& text, std::string_view phrase) {
   return text.find(phrase) != std::string::npos;
 }
@@ -57,7 +62,7 @@ DialResult Modem::awaitDialResult(int& attemptCount) {
     double elapsed = (clock.ticks() - start) / platform::kTicksPerSecond;
     if (elapsed > config_.modemTimeout) return DialResult::Failed;
     std::string burst;
-    while (port_.peekReceived()) {
+    while (burst.size() < kMaxBurst && port_.peekReceived()) {
       burst += static_cast<char>(port_.receiveChar());
       util::waitTicks(clock, 1);
     }

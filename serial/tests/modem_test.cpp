@@ -107,6 +107,22 @@ TEST(AwaitDialResult, FollowsOneAttemptToItsEnd) {
   }
 }
 
+// Noise that keeps coming faster than a character a tick would hold one
+// endless burst; the attempt must still end near its time limit.
+TEST(AwaitDialResult, ALineThatNeverFallsSilentStillTimesOut) {
+  ModemRig rig;
+  rig.config.modemTimeout = 5;
+  rig.world.modem.setOnline(false);
+  rig.world.modem.sendLater(std::string(3000, '~'), 5);
+  rig.hook.limitTo(5000);
+  int attemptCount = 3;
+  const std::uint64_t start = rig.now();
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::Failed);
+  EXPECT_LE(rig.now() - start, 5u + 255u + 1u);
+  ASSERT_EQ(rig.shown.size(), 1u);
+  EXPECT_EQ(rig.shown[0].size(), 255u);
+}
+
 TEST(AwaitDialResult, StartsWithAPurgedReceiveBuffer) {
   ModemRig rig;
   rig.config.modemTimeout = 1;
