@@ -23,6 +23,20 @@ std::vector<int> LineFossil::pollHandles() const {
   return handles;
 }
 
+namespace {
+
+void addProblem(std::vector<std::string>& problems, int port, const std::string& problem) {
+  if (!problem.empty()) problems.push_back("COM" + std::to_string(port + 1) + ": " + problem);
+}
+
+}  // namespace
+
+std::vector<std::string> LineFossil::problems() const {
+  std::vector<std::string> problems = problems_;
+  for (const auto& [port, serial] : lines_) addProblem(problems, port, serial->problem());
+  return problems;
+}
+
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {
   auto function = static_cast<std::uint8_t>(ax >> 8);
   auto parameter = static_cast<std::uint8_t>(ax & 0xFF);
@@ -51,7 +65,11 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
   if (function == 0x04) {
     if (line(port)) return fossil::kInitialised;
     std::unique_ptr<SerialLine> opened = factory_ ? factory_(port) : nullptr;
-    if (!opened || !opened->open()) return 0;
+    if (!opened || !opened->open()) {
+      std::string problem = opened ? opened->problem() : std::string();
+      addProblem(problems_, port, problem.empty() ? "could not be opened" : problem);
+      return 0;
+    }
     lines_[port] = std::move(opened);
     return fossil::kInitialised;
   }
@@ -72,7 +90,10 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
       return status;
     }
     case 0x05:
-      if (serial) serial->close();
+      if (serial) {
+        addProblem(problems_, port, serial->problem());
+        serial->close();
+      }
       lines_.erase(port);
       return 0;
     case 0x06:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -44,6 +45,9 @@ class LineFossil : public FossilDriver {
   SerialLine* line(int port) const;
   // The poll handles of every open line (idling waits on them).
   std::vector<int> pollHandles() const;
+  // For the sysop, one a line: each port that could not be opened, and
+  // each line that had a problem ("COM1: ..."; see SerialLine::problem).
+  std::vector<std::string> problems() const;
 
  private:
   std::uint16_t lineCall(std::uint8_t function, std::uint8_t parameter, int port);
@@ -53,6 +57,7 @@ class LineFossil : public FossilDriver {
   Keyboard& keyboard_;
   TextScreen& screen_;
   std::map<int, std::unique_ptr<SerialLine>> lines_;
+  std::vector<std::string> problems_;  // of the lines no longer held
 };
 
 }  // namespace platform

@@ -158,4 +158,11 @@ RealPlatform::RealPlatform()
   });
 }
 
+RealPlatform::~RealPlatform() {
+  terminal_.reset();
+  for (const std::string& problem : fossil_.problems()) {
+    std::fprintf(stderr, "tessaly: %s\n", problem.c_str());
+  }
+}
+
 }  // namespace platform

@@ -75,6 +75,9 @@ class ChildShell : public Shell {
 class RealPlatform {
  public:
   RealPlatform();
+  // Gives the terminal back, then tells the sysop on standard error what
+  // went wrong with a serial line, if anything did.
+  ~RealPlatform();
   RealPlatform(const RealPlatform&) = delete;
   RealPlatform& operator=(const RealPlatform&) = delete;
 

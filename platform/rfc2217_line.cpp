@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,7 @@ enum : std::uint8_t {
   kSetParity = 3,
   kSetStopSize = 4,
   kSetControl = 5,
+  kNotifyModemStateRequest = 7,
   kSetModemStateMask = 11,
   kPurgeData = 12,
   kNotifyModemState = 107,
@@ -52,6 +55,8 @@ constexpr std::uint8_t kDtrOn = 8;
 constexpr std::uint8_t kDtrOff = 9;
 constexpr std::uint8_t kPurgeReceiveBuffer = 1;
 constexpr std::uint8_t kCarrierDetect = 0x80;
+constexpr std::string_view kNoModemState =
+    "the server sent no modem state; carrier reads as absent until it does";
 
 // What we ask for and what we grant the server: binary both ways, no
 // go-ahead, and the COM-PORT option.
@@ -81,14 +86,20 @@ bool transient(int errorNumber) {
   return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == EINTR;
 }
 
-// A non-blocking connection to one address, ready by the deadline, or -1.
-int connectTo(const addrinfo& address, Clock::time_point deadline) {
+// A non-blocking connection to one address, ready by the deadline, or -1
+// with the reason in error.
+int connectTo(const addrinfo& address, Clock::time_point deadline, int& error) {
   int socket = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socket < 0) return -1;
-  int error = 0;
+  if (socket < 0) {
+    error = errno;
+    return -1;
+  }
+  error = 0;
   if (::connect(socket, address.ai_addr, address.ai_addrlen) != 0) {
     error = errno;
-    if (error == EINPROGRESS && waitFor(socket, POLLOUT, deadline)) {
+    if (error == EINPROGRESS && !waitFor(socket, POLLOUT, deadline)) {
+      error = ETIMEDOUT;
+    } else if (error == EINPROGRESS) {
       socklen_t length = sizeof error;
       if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
     }
@@ -119,6 +130,7 @@ Rfc2217Line::~Rfc2217Line() {
 bool Rfc2217Line::open() {
   if (connected()) return true;
   close();
+  problem_.clear();
   if (!connectSocket()) return false;
   telnet_.reset(telnet_init(kOptions, &Rfc2217Line::onTelnetEvent, 0, this));
   if (!telnet_) {
@@ -131,13 +143,20 @@ bool Rfc2217Line::open() {
   telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_SGA);
   telnet_negotiate(telnet_.get(), TELNET_WILL, kComPortOption);
   if (!awaitAcceptance()) {
+    if (connected())
+      problem_ = name() + ": the server did not take the COM-PORT option of RFC 2217";
     close();
     return false;
   }
   // Without a mask a server may notify only some changes; we want every
-  // carrier change.
+  // carrier change. Many servers tell the modem state when the option is
+  // taken; for one that tells only changes we ask for it, as pyserial's
+  // client does, and wait a while for the answer: a caller already online
+  // would otherwise read as no carrier until the line next changes.
   sendComPort(kSetModemStateMask, {0xFF});
+  sendComPort(kNotifyModemStateRequest, {});
   flushWire();
+  awaitModemState();
   return connected();
 }
 
@@ -147,12 +166,17 @@ bool Rfc2217Line::connectSocket() {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found) != 0) return false;
+  if (int error = ::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found)) {
+    problem_ = name() + ": " + ::gai_strerror(error);
+    return false;
+  }
   Clock::time_point deadline = Clock::now() + answerLimit_;
+  int error = 0;
   for (addrinfo* address = found; address && socket_ < 0; address = address->ai_next) {
-    socket_ = connectTo(*address, deadline);
+    socket_ = connectTo(*address, deadline, error);
   }
   ::freeaddrinfo(found);
+  if (socket_ < 0) problem_ = name() + ": " + std::strerror(error);
   return socket_ >= 0;
 }
 
@@ -164,6 +188,18 @@ bool Rfc2217Line::awaitAcceptance() {
     if (!waitFor(socket_, wire_.empty() ? POLLIN : POLLIN | POLLOUT, deadline)) break;
   }
   return connected() && comPort_ == Acceptance::accepted;
+}
+
+void Rfc2217Line::awaitModemState() {
+  Clock::time_point deadline = Clock::now() + answerLimit_;
+  while (connected() && !modemStateKnown_) {
+    pump();
+    if (!connected() || modemStateKnown_) break;
+    if (!waitFor(socket_, wire_.empty() ? POLLIN : POLLIN | POLLOUT, deadline)) break;
+  }
+  if (connected() && !modemStateKnown_) {
+    problem_ = name() + ": " + std::string(kNoModemState);
+  }
 }
 
 // Sends what is still queued, a second at most, so that the last words to
@@ -179,6 +215,7 @@ void Rfc2217Line::close() {
   telnet_.reset();
   comPort_ = Acceptance::pending;
   carrier_ = false;
+  modemStateKnown_ = false;
   wire_.clear();
   received_.clear();
 }
@@ -257,7 +294,7 @@ void Rfc2217Line::readSocket() {
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
-    if (count == 0 || !transient(errno)) lose();
+    if (count == 0 || !transient(errno)) lose(count == 0 ? 0 : errno);
     return;
   }
 }
@@ -270,7 +307,7 @@ void Rfc2217Line::flushWire() {
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && !transient(errno)) lose();
+    if (count < 0 && !transient(errno)) lose(errno);
     return;
   }
 }
@@ -285,11 +322,18 @@ void Rfc2217Line::sendComPort(std::uint8_t command, std::initializer_list<std::u
 
 // The socket is closed at once so that an idle wait on it does not spin;
 // what was received before stays readable.
-void Rfc2217Line::lose() {
+void Rfc2217Line::lose(int errorNumber) {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
   carrier_ = false;
   wire_.clear();
+  problem_ = name() + ": the connection was lost (" +
+             (errorNumber ? std::strerror(errorNumber) : "closed by the server") + ")";
+}
+
+std::string Rfc2217Line::name() const {
+  bool ipv6 = host_.find(':') != std::string::npos;
+  return "rfc2217://" + (ipv6 ? "[" + host_ + "]" : host_) + ":" + port_;
 }
 
 void Rfc2217Line::onTelnetEvent(telnet_t*, telnet_event_t* event, void* self) {
@@ -327,6 +371,8 @@ void Rfc2217Line::handleEvent(const telnet_event_t& event) {
 void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
   if (size >= 2 && message[0] == kNotifyModemState) {
     carrier_ = (message[1] & kCarrierDetect) != 0;
+    if (!modemStateKnown_ && problem_.ends_with(kNoModemState)) problem_.clear();
+    modemStateKnown_ = true;
   }
 }
 

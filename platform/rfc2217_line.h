@@ -29,9 +29,11 @@ class Rfc2217Line : public SerialLine {
   Rfc2217Line(const Rfc2217Line&) = delete;
   Rfc2217Line& operator=(const Rfc2217Line&) = delete;
 
-  // Connects and waits for the server to accept the COM-PORT option. A
-  // server that refuses it is noticed at the time limit: libtelnet reports
-  // no event for a refused request.
+  // Connects, waits for the server to accept the COM-PORT option, then for
+  // its first modem-state notification. A server that refuses the option
+  // is noticed at the time limit: libtelnet reports no event for a refused
+  // request. One that tells no modem state still gives an open line, on
+  // which carrier reads as absent until a notification comes.
   bool open() override;
   void close() override;
   void setRate(std::uint32_t bitsPerSecond) override;
@@ -43,6 +45,7 @@ class Rfc2217Line : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   int pollHandle() const override { return socket_; }
+  std::string problem() const override { return problem_; }
 
  private:
   enum class Acceptance { pending, accepted, refused };
@@ -55,14 +58,18 @@ class Rfc2217Line : public SerialLine {
   void handleComPort(const std::uint8_t* message, std::size_t size);
   bool connectSocket();
   bool awaitAcceptance();
+  void awaitModemState();
   // Reads what has arrived and sends what the socket takes, never waiting.
   void pump();
   void readSocket();
   void flushWire();
   void sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value);
   bool connected() const { return socket_ >= 0 && telnet_; }
-  // The connection is gone for good: no carrier, sends are swallowed.
-  void lose();
+  // The connection is gone for good (errorNumber 0: the server closed it):
+  // no carrier, sends are swallowed.
+  void lose(int errorNumber);
+  // rfc2217://HOST:PORT, for the sysop.
+  std::string name() const;
 
   std::string host_;
   std::string port_;
@@ -71,6 +78,8 @@ class Rfc2217Line : public SerialLine {
   std::unique_ptr<telnet_t, TelnetFree> telnet_;
   Acceptance comPort_ = Acceptance::pending;
   bool carrier_ = false;
+  bool modemStateKnown_ = false;
+  std::string problem_;
   // Telnet-encoded bytes the socket has not taken yet.
   std::string wire_;
   std::deque<std::uint8_t> received_;

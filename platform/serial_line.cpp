@@ -17,6 +17,7 @@ namespace {
 // "could not Initialize FOSSIL driver" path.
 class UnusableLine : public SerialLine {
  public:
+  explicit UnusableLine(std::string problem) : problem_(std::move(problem)) {}
   bool open() override { return false; }
   void close() override {}
   void setRate(std::uint32_t) override {}
@@ -27,6 +28,10 @@ class UnusableLine : public SerialLine {
   std::optional<std::uint8_t> peek() override { return std::nullopt; }
   std::optional<std::uint8_t> receive() override { return std::nullopt; }
   void purgeInput() override {}
+  std::string problem() const override { return problem_; }
+
+ private:
+  std::string problem_;
 };
 
 // A port locked at one rate, as FOSSIL drivers allow for fast modems: the
@@ -51,6 +56,7 @@ class LockedRateLine : public SerialLine {
   std::optional<std::uint8_t> receive() override { return line_->receive(); }
   void purgeInput() override { line_->purgeInput(); }
   int pollHandle() const override { return line_->pollHandle(); }
+  std::string problem() const override { return line_->problem(); }
 
  private:
   std::unique_ptr<SerialLine> line_;
@@ -116,13 +122,14 @@ PortSetting portSetting(int port, const Environment& environment) {
 std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting) {
   std::unique_ptr<SerialLine> line;
   if (setting.target.empty()) {
-    line = std::make_unique<UnusableLine>();
+    line = std::make_unique<UnusableLine>(
+        "the setting is not a device path or rfc2217://HOST:PORT (with or without @RATE)");
   } else if (!setting.isRfc2217()) {
     line = std::make_unique<TtyLine>(setting.target);
   } else if (std::optional<NetworkAddress> address = parseAddress(setting.target)) {
     line = std::make_unique<Rfc2217Line>(address->host, address->port);
   } else {
-    line = std::make_unique<UnusableLine>();
+    line = std::make_unique<UnusableLine>(setting.target + ": not rfc2217://HOST:PORT");
   }
   if (setting.lockedRate == 0) return line;
   return std::make_unique<LockedRateLine>(std::move(line), setting.lockedRate);

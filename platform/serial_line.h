@@ -31,6 +31,9 @@ class SerialLine {
   virtual void purgeInput() = 0;
   // A descriptor that becomes readable when the line has news, or -1.
   virtual int pollHandle() const { return -1; }
+  // For the sysop: why the line could not be opened, was lost, or cannot
+  // tell the carrier; empty while all is well.
+  virtual std::string problem() const { return {}; }
 };
 
 // Where FOSSIL port N (0 is COM1) leads: TESSALY_COM<N+1> holds a device

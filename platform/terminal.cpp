@@ -120,7 +120,8 @@ struct SignalRestore {
   volatile std::sig_atomic_t handedOver = 0;  // a child has the terminal
 };
 
-constexpr std::array<int, 4> kRestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// SIGABRT too: a crash through std::terminate leaves no destructor to do it.
+constexpr std::array<int, 5> kRestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
 
 // A signal handler reaches only static storage: the one live terminal
 // leaves its restore data here.
@@ -383,13 +384,28 @@ struct Terminal::Session {
   std::array<struct sigaction, kRestoringSignals.size()> previous{};
 
   // Handlers first, so that curses installs no cleanup of its own for them.
+  // A signal the door was started with ignored (a BBS that ignores the
+  // interrupt key) stays ignored: it would not have ended the program.
   void trapSignals() {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-      sigaction(kRestoringSignals[i], &action, &previous[i]);
+      sigaction(kRestoringSignals[i], nullptr, &previous[i]);
+      bool ignored = !(previous[i].sa_flags & SA_SIGINFO) && previous[i].sa_handler == SIG_IGN;
+      if (!ignored) sigaction(kRestoringSignals[i], &action, nullptr);
     }
+  }
+
+  // Ctrl-S at the console would stop the door's output, and the door with
+  // it, the caller's dialogue included; here it is just a key. Curses takes
+  // the mode as its own program mode.
+  static void withoutOutputFlowControl() {
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    mode.c_iflag &= ~IXON;
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    def_prog_mode();
   }
 
   void untrapSignals() const {
@@ -403,6 +419,7 @@ struct Terminal::Session {
     cbreak();
     noecho();
     nonl();
+    withoutOutputFlowControl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
@@ -415,7 +432,9 @@ struct Terminal::Session {
     std::string reset = resetSequence();
     std::size_t length = std::min(reset.size(), restore.reset.size());
     reset.copy(restore.reset.data(), length);
-    restore.resetLength = length;  // last, so a handler never sends half of it
+    // Last, and after the bytes for certain, so a handler never sends half.
+    std::atomic_signal_fence(std::memory_order_release);
+    restore.resetLength = length;
   }
 };
 

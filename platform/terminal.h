@@ -73,8 +73,9 @@ std::uint16_t keyOfChar(std::uint8_t ch);
 std::string pageAsText(const TextScreen& screen, int page);
 
 // One at a time: curses and signal dispositions belong to the process.
-// While it lives, SIGTERM, SIGHUP and SIGINT first give the terminal back
-// and then end the program as they would have; LC_CTYPE is taken from the
+// While it lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT first give
+// the terminal back and then end the program as they would have (one the
+// program was started with ignored stays ignored); LC_CTYPE is taken from the
 // environment, so curses writes in the terminal's encoding.
 class Terminal {
  public:

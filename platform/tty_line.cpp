@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -73,30 +74,35 @@ TtyLine::~TtyLine() {
 // open nor any later call waits for carrier or for the line.
 bool TtyLine::open() {
   if (fd_ >= 0) return true;
+  problem_.clear();
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(std::strerror(errno));
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0) {
-    close();
-    return false;
+    return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   }
   ::cfmakeraw(&settings);
   // CLOCAL: reads and writes go on without carrier; no HUPCL: closing the
-  // line never hangs up, only DTR low does.
+  // line never hangs up, only DTR low does. CRTSCTS is left alone: a port
+  // locked above the caller's rate needs the RTS/CTS the sysop set on it,
+  // or the modem's buffer overflows.
   settings.c_cflag |= CS8 | CLOCAL | CREAD;
-  settings.c_cflag &= ~(HUPCL | CRTSCTS | CSTOPB | PARENB);
+  settings.c_cflag &= ~(HUPCL | CSTOPB | PARENB);
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
   // VMIN 1 makes an empty non-blocking read EAGAIN, so that a read of 0
   // bytes means the line hung up.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
-    close();
-    return false;
-  }
+  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return fail(std::strerror(errno));
   gone_ = false;
   received_.clear();
   return true;
+}
+
+bool TtyLine::fail(const std::string& why) {
+  close();
+  problem_ = path_ + ": " + why;
+  return false;
 }
 
 void TtyLine::close() {
@@ -134,7 +140,7 @@ bool TtyLine::offer(std::uint8_t byte) {
   ssize_t written = ::write(fd_, &byte, 1);
   if (written == 1) return true;
   if (written == 0 || transient(errno)) return false;
-  gone_ = true;
+  lose(errno);
   return true;
 }
 
@@ -171,7 +177,14 @@ void TtyLine::purgeInput() {
 }
 
 void TtyLine::noteRefusal(int errorNumber) {
-  if (errorNumber != ENOTTY && errorNumber != EINVAL) gone_ = true;
+  if (errorNumber != ENOTTY && errorNumber != EINVAL) lose(errorNumber);
+}
+
+void TtyLine::lose(int errorNumber) {
+  if (gone_) return;
+  gone_ = true;
+  problem_ = path_ + ": the line was lost (" +
+             (errorNumber ? std::strerror(errorNumber) : "hung up") + ")";
 }
 
 // For a line without modem lines (a pseudo-terminal): carrier is the other
@@ -179,7 +192,7 @@ void TtyLine::noteRefusal(int errorNumber) {
 bool TtyLine::otherSideOpen() {
   pollfd watch{fd_, POLLIN, 0};
   if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    gone_ = true;
+    lose(0);
   }
   return !gone_;
 }
@@ -193,7 +206,7 @@ void TtyLine::readAhead() {
   if (count > 0) {
     received_.insert(received_.end(), chunk, chunk + count);
   } else if (count == 0 || !transient(errno)) {
-    gone_ = true;
+    lose(count == 0 ? 0 : errno);
   }
 }
 

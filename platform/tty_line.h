@@ -1,5 +1,6 @@
 // The serial line of a tty device (a serial port, a USB serial adapter, a
-// pseudo-terminal) through termios: raw 8N1 without flow control, no wait
+// pseudo-terminal) through termios: raw 8N1 without software flow control
+// (hardware flow control stays as the sysop set it on the device), no wait
 // for carrier, no hang-up on close, DTR and carrier through the modem-line
 // ioctls, a transmit that never blocks.
 #pragma once
@@ -46,13 +47,17 @@ class TtyLine : public SerialLine {
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
-  int pollHandle() const override { return fd_; }
+  int pollHandle() const override { return usable() ? fd_ : -1; }
+  std::string problem() const override { return problem_; }
 
  private:
   bool usable() const { return fd_ >= 0 && !gone_; }
   // After a refused modem-line ioctl: a pseudo-terminal refuses them
   // (ENOTTY, EINVAL), any other error means the device is lost for good.
   void noteRefusal(int errorNumber);
+  // The device is gone for good (errorNumber 0: it hung up).
+  void lose(int errorNumber);
+  bool fail(const std::string& why);
   bool otherSideOpen();
   // Fills the read-ahead buffer when it is empty.
   void readAhead();
@@ -61,6 +66,7 @@ class TtyLine : public SerialLine {
   std::unique_ptr<ModemLines> lines_;
   int fd_ = -1;
   bool gone_ = false;
+  std::string problem_;
   std::deque<std::uint8_t> received_;
 };
 

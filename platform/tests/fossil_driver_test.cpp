@@ -19,6 +19,7 @@ struct LineState {
   bool transmitterEmpty = true;
   std::deque<std::uint8_t> received;
   std::string sent;
+  std::string problem;
 };
 
 class FakeLine : public SerialLine {
@@ -44,6 +45,7 @@ class FakeLine : public SerialLine {
     return byte;
   }
   void purgeInput() override { s_.received.clear(); }
+  std::string problem() const override { return s_.problem; }
 
  private:
   LineState& s_;
@@ -144,6 +146,24 @@ TEST_F(FossilDriverTest, APortNotOpenHasNoCarrierAndSwallowsOutput) {
   EXPECT_FALSE(ports[0].open);
   EXPECT_FALSE(carrier());
   EXPECT_EQ(ports[0].sent, "");
+}
+
+// What the sysop is told after the run: ports that did not open, and lines
+// with a problem, also once they were let go.
+TEST_F(FossilDriverTest, KeepsTheProblemsOfEachPort) {
+  ports[0].opens = false;
+  ports[0].problem = "/dev/ttyUSB0: Permission denied";
+  call(0x0400, 0);
+  call(0x0400, 7);
+  call(0x0400, 1);
+  EXPECT_EQ(driver.problems(), (std::vector<std::string>{"COM1: /dev/ttyUSB0: Permission denied",
+                                                         "COM8: could not be opened"}));
+  ports[1].problem = "lost";
+  EXPECT_EQ(driver.problems().back(), "COM2: lost");
+  call(0x0500, 1);
+  ports[1].problem = "";
+  EXPECT_EQ(driver.problems().back(), "COM2: lost");
+  EXPECT_EQ(driver.problems().size(), 3u);
 }
 
 TEST_F(FossilDriverTest, LocalKeyboardAndScreen) {

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 // events come back one a line on its stdout. It ends when its stdin closes.
 class TestServer {
  public:
-  explicit TestServer(bool comPort = true) {
+  explicit TestServer(std::vector<std::string> options = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -43,7 +45,7 @@ class TestServer {
     std::string script =
         (std::filesystem::path(__FILE__).parent_path() / "rfc2217_test_server.py").string();
     std::vector<char*> argv{const_cast<char*>("/usr/bin/python3"), script.data()};
-    if (!comPort) argv.push_back(const_cast<char*>("--no-comport"));
+    for (std::string& option : options) argv.push_back(option.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -208,14 +210,46 @@ TEST_F(Rfc2217LineTest, ServerGoingAwayReadsAsNoCarrierAndSwallowsSends) {
   EXPECT_EQ(line.receive(), std::nullopt);
   EXPECT_TRUE(line.transmitterEmpty());
   EXPECT_EQ(line.pollHandle(), -1);
+  EXPECT_NE(line.problem().find("the connection was lost"), std::string::npos) << line.problem();
+}
+
+// A server that tells the modem state only when it changes, and when asked
+// for it: a caller already online has carrier as soon as the line is open.
+TEST(Rfc2217ModemState, IsAskedForWhenTheServerTellsOnlyChanges) {
+  TestServer server({"--changes-only"});
+  server.command("carrier 1");
+  ASSERT_TRUE(server.saw({"carrier 1"}));
+  Rfc2217Line line("127.0.0.1", server.port());
+  ASSERT_TRUE(line.open());
+  EXPECT_TRUE(line.carrier());
+  EXPECT_EQ(line.problem(), "");
+}
+
+// One that does not answer the asking either: the open still ends at its
+// limit, the sysop is told, and the first change sets things right.
+TEST(Rfc2217ModemState, ServerThatTellsNothingStillOpensAndReadsNoCarrier) {
+  TestServer server({"--changes-only", "--ignore-polls"});
+  server.command("carrier 1");
+  ASSERT_TRUE(server.saw({"carrier 1"}));
+  Rfc2217Line line("127.0.0.1", server.port(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(line.open());
+  EXPECT_FALSE(line.carrier());
+  EXPECT_NE(line.problem().find("no modem state"), std::string::npos) << line.problem();
+
+  server.command("carrier 0");
+  ASSERT_TRUE(server.saw({"carrier 1", "carrier 0"}));
+  server.command("carrier 1");
+  EXPECT_TRUE(eventually([&] { return line.carrier(); }));
+  EXPECT_EQ(line.problem(), "");
 }
 
 TEST(Rfc2217Open, FailsWhenTheServerRefusesComPort) {
-  TestServer server(false);
+  TestServer server({"--no-comport"});
   ASSERT_FALSE(server.port().empty());
   Rfc2217Line line("127.0.0.1", server.port(), std::chrono::milliseconds(300));
   EXPECT_FALSE(line.open());
   EXPECT_FALSE(line.carrier());
+  EXPECT_NE(line.problem().find("COM-PORT"), std::string::npos) << line.problem();
 }
 
 TEST(Rfc2217Open, FailsWhenNothingListens) {
@@ -229,8 +263,10 @@ TEST(Rfc2217Open, FailsWhenNothingListens) {
   ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
   ::close(probe);
 
-  Rfc2217Line line("127.0.0.1", std::to_string(ntohs(address.sin_port)));
+  std::string port = std::to_string(ntohs(address.sin_port));
+  Rfc2217Line line("127.0.0.1", port);
   EXPECT_FALSE(line.open());
+  EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + port + ": " + std::strerror(ECONNREFUSED));
 }
 
 }  // namespace

@@ -4,11 +4,15 @@ pyserial's PortManager plays the server side of RFC 2217 in front of a
 stand-in serial port. Listens on 127.0.0.1 at an ephemeral port and prints
 "port N" first; then one line per event:
   connected | closed | rate N | datasize N | parity X | stopbits N |
-  dtr 0/1 | purge | data HEX   (bytes the client sent, unescaped)
+  dtr 0/1 | carrier 0/1 | purge | data HEX   (bytes the client sent, unescaped)
 Commands on stdin, one a line:
-  carrier 0/1 | send HEX (bytes to the client) | drop (close the client)
+  carrier 0/1 (also before a client comes) | send HEX (bytes to the client) |
+  drop (close the client)
 Ends at end of stdin, or by itself after the time limit.
-With --no-comport the server refuses the COM-PORT option instead.
+With --no-comport the server refuses the COM-PORT option instead. With
+--changes-only it tells the modem state only when it changes and when the
+client asks for it, not when the option is taken; with --ignore-polls as
+well it does not answer the asking either.
 """
 
 import os
@@ -55,13 +59,35 @@ class StandInPort:
         pass
 
 
+class ChangesOnlyManager(rfc2217.PortManager):
+    """Tells the modem state on changes; on request unless ignore_polls."""
+
+    def __init__(self, serial_port, connection, ignore_polls):
+        self.ignore_polls = ignore_polls
+        super().__init__(serial_port, connection)
+
+    def _client_ok(self):
+        self._client_is_rfc2217 = True
+
+    def check_modem_lines(self, force_notification=False):
+        if force_notification and self.ignore_polls:
+            return
+        super().check_modem_lines(force_notification)
+
+
 class Client:
-    def __init__(self, sock, comport):
+    def __init__(self, sock, comport, carrier, options):
         self.sock = sock
         self.port = StandInPort()
-        self.manager = rfc2217.PortManager(self.port, self) if comport else None
+        self.port.cd = carrier
         if not comport:
+            self.manager = None
             self.write(IAC + DONT + COM_PORT + IAC + WONT + COM_PORT)
+        elif "--changes-only" in options:
+            self.manager = ChangesOnlyManager(self.port, self, "--ignore-polls" in options)
+            self.manager.check_modem_lines()  # the state it starts from, untold
+        else:
+            self.manager = rfc2217.PortManager(self.port, self)
 
     def write(self, data):
         self.sock.sendall(data)
@@ -82,13 +108,16 @@ class Client:
             self.manager.check_modem_lines()
 
 
-def command(line, client):
+def command(line, client, state):
     words = line.split()
+    if words and words[0] == "carrier":
+        state["carrier"] = words[1] == "1"
+        say("carrier %d" % state["carrier"])
+        if client:
+            client.port.cd = state["carrier"]
     if not words or client is None:
         return client
-    if words[0] == "carrier":
-        client.port.cd = words[1] == "1"
-    elif words[0] == "send":
+    if words[0] == "send":
         client.send(bytes.fromhex(words[1]))
     elif words[0] == "drop":
         client.sock.close()
@@ -99,6 +128,7 @@ def command(line, client):
 
 def main():
     comport = "--no-comport" not in sys.argv
+    state = {"carrier": False}
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -115,7 +145,7 @@ def main():
             sock, _ = listener.accept()
             if client:
                 client.sock.close()
-            client = Client(sock, comport)
+            client = Client(sock, comport, state["carrier"], sys.argv[1:])
             say("connected")
         if client and client.sock in readable:
             try:
@@ -135,7 +165,7 @@ def main():
             pending += chunk
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
-                client = command(line.decode(), client)
+                client = command(line.decode(), client, state)
         if client:
             client.tick()
 

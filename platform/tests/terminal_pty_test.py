@@ -10,6 +10,7 @@ Usage: terminal_pty_test.py PATH_TO_terminal_demo
 import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import struct
@@ -30,12 +31,13 @@ TERMS = ("screen", "tmux-256color", "linux")
 def controlling_terminal():
     os.setsid()
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # an abort leaves no core file
 
 
 class DemoInPty:
     """The demo on a fresh pseudo-terminal of 80 by 25 cells."""
 
-    def __init__(self, term, shell_name=None, locale="C.UTF-8"):
+    def __init__(self, term, shell_name=None, locale="C.UTF-8", ignore_interrupt=False):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.settings_before = termios.tcgetattr(self.slave)
@@ -47,9 +49,13 @@ class DemoInPty:
         env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale, PS1="$ ")
         env.pop("ESCDELAY", None)
         args = [DEMO] + ([shell_name] if shell_name else [])
+        def prepare():
+            controlling_terminal()
+            if ignore_interrupt:
+                signal.signal(signal.SIGINT, signal.SIG_IGN)
+
         self.proc = subprocess.Popen(args, stdin=self.slave, stdout=self.slave,
-                                     stderr=self.slave, env=env,
-                                     preexec_fn=controlling_terminal)
+                                     stderr=self.slave, env=env, preexec_fn=prepare)
 
     def close(self):
         if self.proc.poll() is None:
@@ -157,12 +163,32 @@ class TerminalInPty(unittest.TestCase):
         self.assertEqual(demo.row(2)[0], "x")
 
     def test_signals_give_the_terminal_back(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        # SIGABRT stands for a crash through std::terminate
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGABRT):
             with self.subTest(signal=sig.name):
                 demo = self.run_demo("screen")
                 demo.proc.send_signal(sig)
                 self.assertEqual(demo.exit_status(), -sig)
                 self.assert_given_back(demo)
+
+    def test_ctrl_s_is_a_key_not_a_stop_of_the_output(self):
+        demo = self.run_demo("screen")
+        demo.type(b"\x13a")
+        demo.wait_for(lambda: demo.row(10).startswith("0013 0061"), "output after Ctrl-S")
+        demo.type(b"q")
+        self.assertEqual(demo.exit_status(), 0)
+        self.assert_given_back(demo)
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        demo = DemoInPty("screen", ignore_interrupt=True)
+        self.addCleanup(demo.close)
+        demo.ready()
+        demo.proc.send_signal(signal.SIGINT)
+        demo.type(b"a")
+        demo.wait_for(lambda: demo.row(10).startswith("0061"), "a key after the interrupt")
+        demo.type(b"q")
+        self.assertEqual(demo.exit_status(), 0)
+        self.assert_given_back(demo)
 
     def test_shell_gets_the_terminal_in_its_normal_mode(self):
         with tempfile.TemporaryDirectory() as scratch:

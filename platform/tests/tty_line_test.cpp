@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,11 +99,28 @@ class TtyLineTest : public ::testing::Test {
 TEST_F(TtyLineTest, OpensRawEightNoneOneWithoutCarrierWaitOrHangUpOnClose) {
   termios settings = pty.slaveSettings();
   EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+  EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB | HUPCL), 0u);
   EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL), 0u);
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+}
+
+// A port locked above the caller's rate needs the RTS/CTS flow control the
+// sysop set on it (stty crtscts): the line keeps it, on or off.
+TEST(TtyLineFlowControl, KeepsTheHardwareFlowControlTheDeviceHas) {
+  for (bool hardware : {true, false}) {
+    PtyPair pty;
+    int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(fd, &settings), 0);
+    settings.c_cflag = hardware ? settings.c_cflag | CRTSCTS : settings.c_cflag & ~CRTSCTS;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &settings), 0);
+    TtyLine line(pty.slavePath());
+    ASSERT_TRUE(line.open());
+    EXPECT_EQ((pty.slaveSettings().c_cflag & CRTSCTS) != 0, hardware);
+    ::close(fd);
+  }
 }
 
 // 00h, 0Dh, 11h/13h (XON/XOFF), 03h and FFh among them: nothing is
@@ -172,6 +190,10 @@ TEST_F(TtyLineTest, OtherSideClosingReadsAsNoCarrierAndSwallowsSends) {
   for (int i = 0; i < 100000; ++i) ASSERT_TRUE(line.offer('x'));
   EXPECT_EQ(line.receive(), std::nullopt);
   EXPECT_TRUE(line.transmitterEmpty());
+  // Nothing left to wait on, and the sysop is told.
+  EXPECT_EQ(line.pollHandle(), -1);
+  EXPECT_TRUE(line.problem().starts_with(pty.slavePath() + ": the line was lost ("))
+      << line.problem();
 }
 
 // The modem lines of a real serial port, played by a stand-in behind the
@@ -232,6 +254,7 @@ TEST_F(TtyModemLinesTest, DeviceErrorIsALineGoneForGood) {
   EXPECT_FALSE(line->carrier());
   EXPECT_TRUE(line->offer('x'));
   EXPECT_TRUE(line->transmitterEmpty());
+  EXPECT_EQ(line->problem(), pty.slavePath() + ": the line was lost (" + std::strerror(EIO) + ")");
 }
 
 TEST(PortSetting, MapsEachPortThroughTheEnvironment) {
@@ -267,19 +290,30 @@ TEST(PortSetting, MapsEachPortThroughTheEnvironment) {
   }
 }
 
+// Each with the reason the sysop reads.
 TEST(PortSetting, UnusableSettingsGiveALineThatDoesNotOpen) {
-  const char* targets[] = {"",
-                           "/nonexistent/ttyS0",
-                           "/dev/null",
-                           "rfc2217://10.0.0.5",
-                           "rfc2217://10.0.0.5:",
-                           "rfc2217://10.0.0.5:telnet",
-                           "rfc2217://10.0.0.5:70000",
-                           "rfc2217://:4001",
-                           "rfc2217://[::1:4001"};
-  for (const char* target : targets) {
-    EXPECT_FALSE(makeSerialLine({target, 0})->open()) << target;
-    EXPECT_FALSE(makeSerialLine({target, 9600})->open()) << target;
+  struct Case {
+    const char* target;
+    std::string problem;
+  };
+  const std::string notRfc2217 = ": not rfc2217://HOST:PORT";
+  const Case cases[] = {
+      {"", "the setting is not a device path or rfc2217://HOST:PORT (with or without @RATE)"},
+      {"/nonexistent/ttyS0", std::string("/nonexistent/ttyS0: ") + std::strerror(ENOENT)},
+      {"/dev/null", "/dev/null: not a serial device"},
+      {"rfc2217://10.0.0.5", "rfc2217://10.0.0.5" + notRfc2217},
+      {"rfc2217://10.0.0.5:", "rfc2217://10.0.0.5:" + notRfc2217},
+      {"rfc2217://10.0.0.5:telnet", "rfc2217://10.0.0.5:telnet" + notRfc2217},
+      {"rfc2217://10.0.0.5:70000", "rfc2217://10.0.0.5:70000" + notRfc2217},
+      {"rfc2217://:4001", "rfc2217://:4001" + notRfc2217},
+      {"rfc2217://[::1:4001", "rfc2217://[::1:4001" + notRfc2217},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t lock : {0u, 9600u}) {
+      auto line = makeSerialLine({c.target, lock});
+      EXPECT_FALSE(line->open()) << c.target;
+      EXPECT_EQ(line->problem(), c.problem) << c.target;
+    }
   }
 }
 
