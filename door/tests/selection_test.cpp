@@ -9,12 +9,6 @@ using namespace visit_fixture;
 
 const CallerStep kAbortAtMenu{"Select a Phone Number or Option: <1,A,E>: ", "a\r"};
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class SelectionTest : public VisitTest {
  protected:
   std::vector<std::string> dials() const {

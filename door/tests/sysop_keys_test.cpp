@@ -19,12 +19,6 @@ using platform::keys::kF2;
 const std::string kChatOpens = "\r\nHere's Sam Sysop\r\n";
 const std::string kChatCloses = "\f\r\n\r\nReturning you to Tessaly - Hit <ENTER> to continue!\r\n";
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class SysopKeysTest : public VisitTest {
  protected:
   void sysop(std::vector<sim::SysopStep> steps) { visit.world.setSysopScript(std::move(steps)); }

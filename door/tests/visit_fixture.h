@@ -47,6 +47,13 @@ inline const CallerStep kReady{"When you are ready to start, Press <ENTER>.", "\
 inline const CallerStep kPassword{"Please enter your password carefully: ", "secret\r"};
 inline const CallerStep kWrongPassword{"Please enter your password carefully: ", "guess\r"};
 
+// How often part stands in text.
+inline std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class VisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
