@@ -11,12 +11,9 @@
 #include "util/text.h"
 
 namespace config {
-namespace {
 
-// A decimal number read the way BASIC's VAL reads one: leading blanks,
-// an optional sign, digits with at most one decimal point; the first
-// character that cannot continue the number ends it. No digit gives 0.
-double readNumber(std::string_view value) {
+double readNumber(std::string_view value, std::size_t* used) {
+  if (used) *used = 0;
   std::size_t at = value.find_first_not_of(' ');
   if (at == std::string_view::npos) return 0;
   bool negative = value[at] == '-';
@@ -37,6 +34,7 @@ double readNumber(std::string_view value) {
     }
   }
   if (!digits) return 0;
+  if (used) *used = at;
   double number = 0;
   auto [end, error] = std::from_chars(value.data() + start, value.data() + at, number);
   if (error == std::errc::result_out_of_range) {
@@ -44,6 +42,8 @@ double readNumber(std::string_view value) {
   }
   return negative ? -number : number;
 }
+
+namespace {
 
 // The whole number nearest to x, a half going to the even neighbour.
 double roundHalfEven(double x) {
@@ -219,6 +219,12 @@ std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current) {
     // keeps the caller's bit as "N" does.
   }
   return result;
+}
+
+std::vector<std::string_view> keywordNames() {
+  std::vector<std::string_view> names;
+  for (const Keyword& keyword : kKeywords) names.push_back(keyword.name);
+  return names;
 }
 
 ConfigReader::ConfigReader(DoorConfig& config, FlagByteSource flagByte)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/door_config.h"
 
@@ -22,12 +23,20 @@ bool splitConfigLine(std::string_view line, ConfigLine& out);
 
 // Value forms of the keyword table.
 std::string pipeToCR(std::string text);
+// A decimal number read the way BASIC's VAL reads one: leading blanks, an
+// optional sign, digits with at most one decimal point, up to the first
+// character that cannot continue it; no digit gives 0. used, when given,
+// gets the count of characters read (0 when no number was found).
+double readNumber(std::string_view value, std::size_t* used = nullptr);
 std::int16_t readInteger(std::string_view value);  // half to even, saturating
 float readSeconds(std::string_view value);
 
 // The new flag byte for a pattern of "X"/"1" (set), "-"/"0" (clear) and
 // "N" (kept from current), position 1 being bit 0.
 std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current);
+
+// The keywords, in the order a line's keyword is compared with them.
+std::vector<std::string_view> keywordNames();
 
 // Fills a DoorConfig from lines. A flag line asks flagByte for the caller's
 // current byte of that set (0 = A), read from the EXITINFOPATH known at

@@ -17,11 +17,23 @@
 #include "platform/keyboard.h"
 #include "platform/stdin_keys.h"
 #include "util/console.h"
+#include "util/program_info.h"
 
 namespace dirscrub {
 namespace {
 
 constexpr const char* kConfigName = "ts.cfg";
+constexpr const char* kHelp =
+    "Usage: dirscrub\n"
+    "Removes \"-\", \"(\" and \")\" from every number in the phone directory that the\n"
+    "USERDIR line of ts.cfg in the current directory names, once Enter is pressed\n"
+    "(Esc leaves the file alone). Run it while no door is running. It always ends\n"
+    "with exit code 0.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "See dirscrub(1).\n";
 constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
 void printLines(std::initializer_list<std::string> lines) {
@@ -103,7 +115,8 @@ void run(const platform::DosFiles& files) {
 }  // namespace
 }  // namespace dirscrub
 
-int main() {
+int main(int argc, char** argv) {
+  if (util::answersInfoRequest(argc, argv, "dirscrub", dirscrub::kHelp)) return 0;
   try {
     dirscrub::run(platform::DosFiles(platform::processEnvironment()));
   } catch (...) {
