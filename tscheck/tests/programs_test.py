@@ -74,16 +74,9 @@ class InfoRequests(Node):
 class TheExampleSetUp(Node):
     def test_passes_with_the_test_modem_on_the_port(self):
         self.set_up_example()
-        port_file = os.path.join(self.dir, "modem.port")
-        modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
-                                  "--port-file", port_file, "--time-limit", "30"])
+        modem, port = test_modem.start(os.path.join(self.dir, "modem.port"), "--time-limit", "30")
         self.addCleanup(modem.kill)
-        for _ in range(200):
-            if os.path.exists(port_file):
-                break
-            time.sleep(0.05)
-        with open(port_file) as f:
-            setting = "rfc2217://127.0.0.1:" + f.read()
+        setting = f"rfc2217://127.0.0.1:{port}"
         result = self.check(setting)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertEqual(self.reports(result, "error") + self.reports(result, "warning"), [])
@@ -117,7 +110,8 @@ class PortsThatDoNotWork(Node):
         server = socket.create_server(("127.0.0.1", 0))
         self.addCleanup(server.close)
         accepted = []
-        threading.Thread(target=lambda: accepted.append(server.accept()), daemon=True).start()
+        threading.Thread(target=lambda: accepted.append(server.accept()[0]), daemon=True).start()
+        self.addCleanup(lambda: [connection.close() for connection in accepted])
         setting = f"rfc2217://127.0.0.1:{server.getsockname()[1]}"
         started = time.monotonic()
         result = self.check(setting, timeout=30)
@@ -132,4 +126,6 @@ class PortsThatDoNotWork(Node):
 
 if __name__ == "__main__":
     TSCHECK, TESSALY, DIRSCRUB, EXAMPLES = sys.argv[1:5]
+    sys.path.insert(0, EXAMPLES)
+    import test_modem
     unittest.main(argv=sys.argv[:1], verbosity=2)
