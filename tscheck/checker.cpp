@@ -13,6 +13,9 @@
 namespace tscheck {
 namespace {
 
+// What some editors put at the start of a file saved as UTF-8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isKeyword(std::string_view word) {
   const std::vector<std::string_view> names = config::keywordNames();
   return std::find(names.begin(), names.end(), word) != names.end();
@@ -50,10 +53,14 @@ std::string_view nearestKeyword(std::string_view word) {
 }  // namespace
 
 std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown = "\"";
   for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
     if (ch == '\t') {
       shown += "<TAB>";
+    } else if (byte < 32 || byte == 127) {
+      shown += std::string("<0x") + kHex[byte >> 4] + kHex[byte & 15] + ">";
     } else {
       shown += ch;
     }
@@ -99,7 +106,11 @@ void Checker::readLines(std::string_view text) {
     if (line.empty() || line.front() == '%') continue;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     config::ConfigLine split;
-    if (line.front() == ' ' || line.front() == '\t') {
+    if (number == 1 && line.starts_with(kByteOrderMark)) {
+      report(number, Severity::warning,
+             "the file starts with a UTF-8 byte-order mark: the door takes it as part of the "
+             "first line, and so does not read that line as written");
+    } else if (line.front() == ' ' || line.front() == '\t') {
       report(number, Severity::warning,
              "the line starts with a blank or a tab: the door reads no keyword in it and "
              "ignores it");

@@ -120,6 +120,19 @@ TEST_F(NodeTest, AnExistingFileThatCannotBeWritten) {
                     "USERDIR \"phone.dir\": Permission denied: the door cannot write it"}));
 }
 
+TEST(CheckText, AByteOrderMarkAndControlCharactersAreShown) {
+  std::vector<Report> reports = checkConfig(
+      "\xEF\xBB\xBF% written by an editor\r\nSYSNAME1\x01 x\r\n", {}, openedWithCarrier);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[0], (Report{1, Severity::warning,
+                                "the file starts with a UTF-8 byte-order mark: the door takes it "
+                                "as part of the first line, and so does not read that line as "
+                                "written"}));
+  EXPECT_EQ(reports[1].text,
+            "unknown keyword \"SYSNAME1<0x01>\" (nearest known: SYSNAME1): the door ignores "
+            "this line");
+}
+
 class CheckTest : public NodeTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CheckTest, ReportsExactlyTheFaults) {
