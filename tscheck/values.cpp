@@ -129,7 +129,12 @@ void Checker::checkNumber(int line, const std::string& key, const std::string& v
   std::size_t used = 0;
   const double number = config::readNumber(value, &used);
   if (used == 0) {
-    report(line, Severity::error, prefix + "does not read as a number, so the door takes 0");
+    // An empty value may mean the default; a word in place of a number
+    // cannot.
+    const bool empty = trimmedBlanks(value).empty();
+    report(line, empty ? Severity::warning : Severity::error,
+           prefix + (empty ? "no number, so the door takes 0"
+                           : "does not read as a number, so the door takes 0"));
     return;
   }
   const bool seconds = listed(kSecondsKeywords, key);

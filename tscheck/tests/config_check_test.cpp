@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoLdCallNeedsLdGoodbye", {"LONGDISTANCE NOLDCALL"}, {}, {E{0, kError, kNoLdGoodbye}}},
         Case{"Numbers",
              {"WAITTIME two", "WAITTIME 2s", "FOREGROUND 40000", "BACKGROUND 2.5",
-              "WINDOWFRAME -1.5", "SECLEVEL -1"},
+              "WINDOWFRAME -1.5", "SECLEVEL -1", "WINDOWFOREGROUND  "},
              {},
              {E{1, kError, "WAITTIME \"two\": does not read as a number, so the door takes 0"},
               E{2, kWarning, "WAITTIME \"2s\": reads as 2; the door ignores the rest, \"s\""},
@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
               E{5, kWarning, "WINDOWFRAME \"-1.5\": rounded to -2"},
               E{6, kWarning,
                 "SECLEVEL \"-1\": the caller record holds no negative numbers: the "
-                "door writes 65535"}}},
+                "door writes 65535"},
+              E{7, kWarning, "WINDOWFOREGROUND \" \": no number, so the door takes 0"}}},
         Case{"SecondsBeyondTheFloat",
              {"USERTIMEOUT 1" + std::string(40, '0')},
              {"USERTIMEOUT"},
