@@ -57,6 +57,16 @@ struct Outcome {
   std::string output;
 };
 
+// The settings a sanitizer build of the suite runs under, which the child
+// keeps so that its reports count too.
+std::vector<std::string> sanitizerSettings() {
+  std::vector<std::string> entries;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) entries.push_back(std::string(name) + "=" + value);
+  }
+  return entries;
+}
+
 // The built dirscrub running in dir with a clean environment plus env;
 // prepareStdin runs in the child and gives it its standard input.
 class DirscrubProcess {
@@ -65,7 +75,8 @@ class DirscrubProcess {
                   const std::function<void()>& prepareStdin) {
     int out[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    std::vector<std::string> entries = {"PATH=/usr/bin:/bin"};
+    std::vector<std::string> entries = sanitizerSettings();
+    entries.push_back("PATH=/usr/bin:/bin");
     entries.insert(entries.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
