@@ -95,7 +95,7 @@ void DoorRun::dosShellHotKey() {
 
 void DoorRun::twitHotKey() {
   screen_.clearTextRegion();
-  io_.printBoth(crlf + config_.twitLine + crlf);
+  io_.show(crlf + config_.twitLine + crlf);  // the caller reads it whole before the hang-up
   io_.printLocal(crlf + crlf + "TWITTING this user . . .");
   openOrAbort(config_.exitInfoPath);
   record_.setSecurityLevel(0);

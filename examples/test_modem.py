@@ -8,8 +8,11 @@ point TESSALY_COM1 at rfc2217://127.0.0.1:PORT.
 The modem starts online with carrier, the caller connected, as the BBS
 leaves it when it runs the door. It answers commands with OK, hangs up when
 DTR drops, and plays one outcome per dial (connect, busy, nodialtone,
-voice, silence). The caller follows a script: each step waits until the
-caller has seen a text, then types a reply, one key every 20 ms.
+voice, silence). While online it sends each byte in ten bit times at the
+port's rate, as a UART does: the caller sees a byte once it has crossed,
+and a hang-up cuts off what has not. The caller follows a script: each
+step waits until the caller has seen a text, then types a reply, one key
+every 20 ms.
 
   test_modem.py --port-file F [--script F] [--dials connect,busy]
                 [--transcript F] [--time-limit S]
@@ -32,6 +35,7 @@ import time
 
 from serial import rfc2217
 
+BITS_PER_BYTE = 10
 KEY_GAP = 0.02
 REACTION = 0.1
 ANSWER_DELAY = 0.3
@@ -54,6 +58,8 @@ class ModemLines:
         self.__dict__[name] = value
         if name == "dtr" and not value:
             self.modem.hang_up()
+        if name == "baudrate":
+            self.modem.rate = value
 
     def reset_input_buffer(self):
         pass
@@ -73,6 +79,9 @@ class Modem:
         self.command = bytearray()
         self.events = []
         self.to_door = bytearray()
+        self.rate = 2400
+        self.line_free = 0.0  # when the UART has sent all it was given
+        self.calls = 0  # hang-ups so far: a byte of an earlier call is never seen
 
     def later(self, delay, action):
         self.events.append((time.monotonic() + delay, action))
@@ -86,6 +95,7 @@ class Modem:
 
     def hang_up(self):
         self.carrier = False
+        self.calls += 1
 
     def send(self, data):
         self.to_door += data
@@ -93,10 +103,20 @@ class Modem:
     def from_door(self, data):
         for byte in data:
             if self.carrier:
-                self.transcript.append(byte)
-                self.follow_script()
+                self.transmit(byte)
             else:
                 self.command_byte(byte)
+
+    def transmit(self, byte):
+        now = time.monotonic()
+        self.line_free = max(self.line_free, now) + BITS_PER_BYTE / self.rate
+        call = self.calls
+        self.later(self.line_free - now, lambda: self.caller_sees(byte, call))
+
+    def caller_sees(self, byte, call):
+        if self.carrier and call == self.calls:
+            self.transcript.append(byte)
+            self.follow_script()
 
     def follow_script(self):
         if not self.script:

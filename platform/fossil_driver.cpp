@@ -7,34 +7,69 @@ std::uint32_t rateOfLineSetting(std::uint8_t code) {
   return kRates[code >> 5];
 }
 
-LineFossil::LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen)
-    : factory_(std::move(factory)), keyboard_(keyboard), screen_(screen) {}
+LineFossil::LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen,
+                       const Clock& clock, std::chrono::seconds stallLimit)
+    : factory_(std::move(factory)),
+      keyboard_(keyboard),
+      screen_(screen),
+      clock_(clock),
+      stallLimit_(stallLimit) {}
+
+LineFossil::Port* LineFossil::portOf(int number) {
+  auto found = ports_.find(number);
+  return found == ports_.end() ? nullptr : &found->second;
+}
 
 SerialLine* LineFossil::line(int port) const {
-  auto found = lines_.find(port);
-  return found == lines_.end() ? nullptr : found->second.get();
+  auto found = ports_.find(port);
+  return found == ports_.end() ? nullptr : found->second.line.get();
 }
 
 std::vector<int> LineFossil::pollHandles() const {
   std::vector<int> handles;
-  for (const auto& [port, serial] : lines_) {
-    if (serial->pollHandle() >= 0) handles.push_back(serial->pollHandle());
+  for (const auto& [number, port] : ports_) {
+    if (port.line->pollHandle() >= 0) handles.push_back(port.line->pollHandle());
   }
   return handles;
 }
 
 namespace {
 
+std::string portName(int port) {
+  return "COM" + std::to_string(port + 1);
+}
+
 void addProblem(std::vector<std::string>& problems, int port, const std::string& problem) {
-  if (!problem.empty()) problems.push_back("COM" + std::to_string(port + 1) + ": " + problem);
+  if (!problem.empty()) problems.push_back(portName(port) + ": " + problem);
+}
+
+std::uint16_t unopenedAnswer(std::uint8_t function) {
+  switch (function) {
+    case 0x02:
+    case 0x0C:
+      return fossil::kNothing;
+    case 0x03:
+      return 0x0008 | fossil::kTransmitterEmpty | 0x2000;
+    case 0x0B:
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
 
 std::vector<std::string> LineFossil::problems() const {
   std::vector<std::string> problems = problems_;
-  for (const auto& [port, serial] : lines_) addProblem(problems, port, serial->problem());
+  for (const auto& [number, port] : ports_) addProblem(problems, number, port.line->problem());
   return problems;
+}
+
+void LineFossil::carrierLost(std::uint16_t port) {
+  const Port* held = portOf(port);
+  if (held && !held->carrierSeen) {
+    addProblem(problems_, port, "the line never reported carrier detect");
+  }
 }
 
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {
@@ -58,54 +93,85 @@ std::uint16_t LineFossil::localCall(std::uint8_t function, std::uint8_t paramete
   }
 }
 
+void LineFossil::outputWaits(Port& port) {
+  const std::uint64_t now = clock_.ticks();
+  const std::size_t backlog = port.line->backlog();
+  if (!port.stalledSince || backlog < port.backlog) {
+    port.stalledSince = now;
+    port.backlog = backlog;
+    return;
+  }
+  const double waited = (now - *port.stalledSince) / kTicksPerSecond;
+  if (waited < static_cast<double>(stallLimit_.count())) return;
+  port.line->giveUp("took no byte and sent nothing for " + std::to_string(stallLimit_.count()) +
+                    " seconds; taken as lost");
+  port.stalledSince.reset();
+}
+
+std::uint16_t LineFossil::status(Port& port) {
+  std::uint16_t status = 0x0008;
+  if (port.line->transmitterEmpty()) {
+    status |= fossil::kTransmitterEmpty | 0x2000;
+    port.stalledSince.reset();
+  } else {
+    outputWaits(port);
+  }
+  if (port.line->carrier()) {
+    status |= fossil::kCarrier;
+    port.carrierSeen = true;
+  }
+  if (port.line->peek()) status |= 0x0100;
+  return status;
+}
+
 // A port that is not open, or whose line is gone, has no carrier, an empty
 // transmitter, nothing received, and takes every byte it is offered, so
 // that no loop of the door can hang on it.
-std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter, int port) {
+std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter, int number) {
   if (function == 0x04) {
-    if (line(port)) return fossil::kInitialised;
-    std::unique_ptr<SerialLine> opened = factory_ ? factory_(port) : nullptr;
+    if (portOf(number)) return fossil::kInitialised;
+    std::unique_ptr<SerialLine> opened = factory_ ? factory_(number) : nullptr;
     if (!opened || !opened->open()) {
       std::string problem = opened ? opened->problem() : std::string();
-      addProblem(problems_, port, problem.empty() ? "could not be opened" : problem);
+      addProblem(problems_, number, problem.empty() ? "could not be opened" : problem);
       return 0;
     }
-    lines_[port] = std::move(opened);
+    ports_[number].line = std::move(opened);
     return fossil::kInitialised;
   }
-  SerialLine* serial = line(port);
+  Port* port = portOf(number);
+  if (!port) return unopenedAnswer(function);
+  SerialLine& serial = *port->line;
   switch (function) {
     case 0x00:
-      if (serial) serial->setRate(rateOfLineSetting(parameter));
+      serial.setRate(rateOfLineSetting(parameter));
       return 0;
     case 0x02: {
-      auto byte = serial ? serial->receive() : std::nullopt;
+      auto byte = serial.receive();
       return byte ? *byte : fossil::kNothing;
     }
-    case 0x03: {
-      std::uint16_t status = 0x0008;
-      if (!serial || serial->transmitterEmpty()) status |= fossil::kTransmitterEmpty | 0x2000;
-      if (serial && serial->carrier()) status |= fossil::kCarrier;
-      if (serial && serial->peek()) status |= 0x0100;
-      return status;
-    }
+    case 0x03:
+      return status(*port);
     case 0x05:
-      if (serial) {
-        addProblem(problems_, port, serial->problem());
-        serial->close();
-      }
-      lines_.erase(port);
+      addProblem(problems_, number, serial.problem());
+      serial.close();
+      ports_.erase(number);
       return 0;
     case 0x06:
-      if (serial) serial->setDtr(parameter != 0);
+      serial.setDtr(parameter != 0);
       return 0;
     case 0x0A:
-      if (serial) serial->purgeInput();
+      serial.purgeInput();
       return 0;
     case 0x0B:
-      return !serial || serial->offer(parameter) ? 1 : 0;
+      if (serial.offer(parameter)) {
+        port->stalledSince.reset();
+        return 1;
+      }
+      outputWaits(*port);
+      return 0;
     case 0x0C: {
-      auto byte = serial ? serial->peek() : std::nullopt;
+      auto byte = serial.peek();
       return byte ? *byte : fossil::kNothing;
     }
     default:

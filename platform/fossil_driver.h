@@ -1,16 +1,19 @@
 // The FOSSIL driver: one entry point that takes the function word (AX) and
 // the port (DX) and answers with AX. LineFossil implements the functions
 // the door uses once, over a SerialLine per port, the local keyboard and
-// the local text screen.
+// the local text screen; it gives up a line that stalls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/serial_line.h"
 #include "platform/text_screen.h"
@@ -28,6 +31,10 @@ class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
   virtual std::uint16_t call(std::uint16_t ax, std::uint16_t dx) = 0;
+  // Not a FOSSIL function: the door tells the driver that its run ends
+  // because the carrier of the port was lost, so that the driver can tell
+  // the sysop what it knows of that line.
+  virtual void carrierLost(std::uint16_t) {}
 };
 
 // The rate in bits per second that a function 00h parameter selects.
@@ -38,8 +45,15 @@ class LineFossil : public FossilDriver {
   // Makes the line for a port when function 04h first asks for it.
   using LineFactory = std::function<std::unique_ptr<SerialLine>(int port)>;
 
-  LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen);
+  // A line that takes no byte and sends nothing for stallLimit while
+  // output waits counts as lost: a network serial server that stopped
+  // reading, a device whose flow control never lets the output go.
+  LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen, const Clock& clock,
+             std::chrono::seconds stallLimit = std::chrono::seconds(60));
   std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
+  // Notes for the sysop when the line never reported carrier since it was
+  // opened (a server or cable without carrier detect).
+  void carrierLost(std::uint16_t port) override;
 
   // The line of an opened port, or null.
   SerialLine* line(int port) const;
@@ -50,13 +64,29 @@ class LineFossil : public FossilDriver {
   std::vector<std::string> problems() const;
 
  private:
+  struct Port {
+    std::unique_ptr<SerialLine> line;
+    bool carrierSeen = false;
+    // Since when output has waited without moving, and how much waited.
+    std::optional<std::uint64_t> stalledSince;
+    std::size_t backlog = 0;
+  };
+
   std::uint16_t lineCall(std::uint8_t function, std::uint8_t parameter, int port);
   std::uint16_t localCall(std::uint8_t function, std::uint8_t parameter);
+  std::uint16_t status(Port& port);
+  // Output waits (a byte refused, the transmitter not empty): gives the
+  // line up once that has lasted the stall limit without the backlog
+  // falling.
+  void outputWaits(Port& port);
+  Port* portOf(int number);
 
   LineFactory factory_;
   Keyboard& keyboard_;
   TextScreen& screen_;
-  std::map<int, std::unique_ptr<SerialLine>> lines_;
+  const Clock& clock_;
+  std::chrono::seconds stallLimit_;
+  std::map<int, Port> ports_;
   std::vector<std::string> problems_;  // of the lines no longer held
 };
 

@@ -147,7 +147,7 @@ RealPlatform::RealPlatform()
     : environment_(processEnvironment()),
       startSignals_(StartSignals::capture()),
       fossil_([env = environment_](int port) { return makeSerialLine(portSetting(port, env)); },
-              keyboard_, screen_),
+              keyboard_, screen_, clock_),
       files_(environment_),
       terminal_(openTerminal(screen_, keyboard_)),
       shell_(files_, environment_, terminal_.get(), startSignals_),

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,6 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char kComPortOption = 44;
 constexpr auto kCloseFlushTimeout = std::chrono::seconds(1);
+// The rate taken until the server tells the one its port runs at.
+constexpr std::uint32_t kAssumedRate = 2400;
+// A server that reports its line state but says nothing of a burst (it
+// looked at its port too seldom to see it busy) is believed empty this
+// long after the bytes could have crossed.
+constexpr auto kLineStateGrace = std::chrono::seconds(2);
 // Offered bytes beyond this wait: the line refuses them, as a full FOSSIL
 // transmit buffer does.
 constexpr std::size_t kTransmitLimit = 4096;
@@ -45,8 +52,11 @@ enum : std::uint8_t {
   kSetStopSize = 4,
   kSetControl = 5,
   kNotifyModemStateRequest = 7,
+  kSetLineStateMask = 10,
   kSetModemStateMask = 11,
   kPurgeData = 12,
+  kServerSetBaudRate = 101,
+  kNotifyLineState = 106,
   kNotifyModemState = 107,
 };
 constexpr std::uint8_t kParityNone = 1;
@@ -55,6 +65,7 @@ constexpr std::uint8_t kDtrOn = 8;
 constexpr std::uint8_t kDtrOff = 9;
 constexpr std::uint8_t kPurgeReceiveBuffer = 1;
 constexpr std::uint8_t kCarrierDetect = 0x80;
+constexpr std::uint8_t kShiftRegisterEmpty = 0x40;
 constexpr std::string_view kNoModemState =
     "the server sent no modem state; carrier reads as absent until it does";
 
@@ -86,6 +97,21 @@ bool transient(int errorNumber) {
   return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == EINTR;
 }
 
+// A server that stops answering (a frozen host, a cut in the network) is
+// noticed by the kernel within about a minute: probes while the line is
+// quiet, and a limit on how long sent data may wait for its
+// acknowledgement.
+void keepWatch(int socket) {
+  int on = 1, idleSeconds = 20, intervalSeconds = 10, probes = 4;
+  unsigned int unacknowledgedMillis = 60000;
+  ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMillis,
+               sizeof unacknowledgedMillis);
+}
+
 // A non-blocking connection to one address, ready by the deadline, or -1
 // with the reason in error.
 int connectTo(const addrinfo& address, Clock::time_point deadline, int& error) {
@@ -111,6 +137,7 @@ int connectTo(const addrinfo& address, Clock::time_point deadline, int& error) {
   // Echoed keystrokes and COM-PORT commands are single small packets.
   int on = 1;
   ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  keepWatch(socket);
   return socket;
 }
 
@@ -121,7 +148,10 @@ void Rfc2217Line::TelnetFree::operator()(telnet_t* telnet) const {
 }
 
 Rfc2217Line::Rfc2217Line(std::string host, std::string port, std::chrono::milliseconds answerLimit)
-    : host_(std::move(host)), port_(std::move(port)), answerLimit_(answerLimit) {}
+    : host_(std::move(host)),
+      port_(std::move(port)),
+      answerLimit_(answerLimit),
+      timing_(kAssumedRate) {}
 
 Rfc2217Line::~Rfc2217Line() {
   close();
@@ -148,11 +178,16 @@ bool Rfc2217Line::open() {
     close();
     return false;
   }
-  // Without a mask a server may notify only some changes; we want every
-  // carrier change. Many servers tell the modem state when the option is
-  // taken; for one that tells only changes we ask for it, as pyserial's
-  // client does, and wait a while for the answer: a caller already online
-  // would otherwise read as no carrier until the line next changes.
+  // The rate the port runs at (a rate of 0 asks for it), and the shift
+  // register's state where the server reports it: both tell when output
+  // has left the port. Without a mask a server may notify only some
+  // changes; we want every carrier change. Many servers tell the modem
+  // state when the option is taken; for one that tells only changes we
+  // ask for it, as pyserial's client does, and wait a while for the
+  // answer: a caller already online would otherwise read as no carrier
+  // until the line next changes.
+  sendRate(0);
+  sendComPort(kSetLineStateMask, {kShiftRegisterEmpty});
   sendComPort(kSetModemStateMask, {0xFF});
   sendComPort(kNotifyModemStateRequest, {});
   flushWire();
@@ -216,16 +251,27 @@ void Rfc2217Line::close() {
   comPort_ = Acceptance::pending;
   carrier_ = false;
   modemStateKnown_ = false;
+  drained_ = true;
+  rateAnswersDue_ = 0;
+  lineStateReported_ = false;
+  shiftRegister_ = ShiftRegister::untold;
   wire_.clear();
   received_.clear();
 }
 
-void Rfc2217Line::setRate(std::uint32_t bitsPerSecond) {
-  pump();
+void Rfc2217Line::sendRate(std::uint32_t bitsPerSecond) {
+  if (connected()) ++rateAnswersDue_;
   sendComPort(kSetBaudRate, {static_cast<std::uint8_t>(bitsPerSecond >> 24),
                              static_cast<std::uint8_t>(bitsPerSecond >> 16),
                              static_cast<std::uint8_t>(bitsPerSecond >> 8),
                              static_cast<std::uint8_t>(bitsPerSecond)});
+}
+
+// The server answers with the rate it really set, which then counts.
+void Rfc2217Line::setRate(std::uint32_t bitsPerSecond) {
+  pump();
+  if (connected()) timing_.setRate(bitsPerSecond);
+  sendRate(bitsPerSecond);
   sendComPort(kSetDataSize, {8});
   sendComPort(kSetParity, {kParityNone});
   sendComPort(kSetStopSize, {kOneStopBit});
@@ -248,16 +294,53 @@ bool Rfc2217Line::offer(std::uint8_t byte) {
   if (!connected()) return true;
   if (wire_.size() >= kTransmitLimit) return false;
   telnet_send(telnet_.get(), reinterpret_cast<const char*>(&byte), 1);
+  timing_.handed(1, Clock::now());
+  drained_ = false;
+  shiftRegister_ = ShiftRegister::untold;
   flushWire();
   return true;
 }
 
+// Our socket's queue first: bytes it still holds have not even reached the
+// server, and take their time on the line after it.
 bool Rfc2217Line::transmitterEmpty() {
   pump();
-  if (!connected()) return true;
-  if (!wire_.empty()) return false;
-  int unsent = 0;
-  return ::ioctl(socket_, SIOCOUTQ, &unsent) != 0 || unsent == 0;
+  if (!connected() || drained_) return true;
+  Clock::time_point now = Clock::now();
+  if (std::size_t queued = unsent()) {
+    timing_.stillQueued(queued, now);
+    return false;
+  }
+  drained_ = serverPortDrained(now);
+  return drained_;
+}
+
+std::size_t Rfc2217Line::unsent() const {
+  int inSocket = 0;
+  if (::ioctl(socket_, SIOCOUTQ, &inSocket) != 0) inSocket = 0;
+  return wire_.size() + static_cast<std::size_t>(std::max(inSocket, 0));
+}
+
+bool Rfc2217Line::serverPortDrained(Clock::time_point now) const {
+  if (!timing_.done(now)) return false;
+  if (!lineStateReported_) return true;
+  switch (shiftRegister_) {
+    case ShiftRegister::empty:
+      return true;
+    case ShiftRegister::busy:
+      return false;
+    case ShiftRegister::untold:
+      break;
+  }
+  return now >= timing_.doneAt() + kLineStateGrace;
+}
+
+// What our side still holds, else what the server's port still has to
+// send by the line's rate.
+std::size_t Rfc2217Line::backlog() {
+  if (!connected() || drained_) return 0;
+  std::size_t queued = unsent();
+  return queued > 0 ? queued : timing_.left(Clock::now());
 }
 
 std::optional<std::uint8_t> Rfc2217Line::peek() {
@@ -277,6 +360,10 @@ void Rfc2217Line::purgeInput() {
   received_.clear();
   sendComPort(kPurgeData, {kPurgeReceiveBuffer});
   flushWire();
+}
+
+void Rfc2217Line::giveUp(const std::string& why) {
+  if (connected()) drop(name() + ": " + why);
 }
 
 void Rfc2217Line::pump() {
@@ -320,15 +407,19 @@ void Rfc2217Line::sendComPort(std::uint8_t command, std::initializer_list<std::u
                         reinterpret_cast<const char*>(message.data()), message.size());
 }
 
+void Rfc2217Line::lose(int errorNumber) {
+  drop(name() + ": the connection was lost (" +
+       (errorNumber ? std::strerror(errorNumber) : "closed by the server") + ")");
+}
+
 // The socket is closed at once so that an idle wait on it does not spin;
 // what was received before stays readable.
-void Rfc2217Line::lose(int errorNumber) {
+void Rfc2217Line::drop(const std::string& why) {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
   carrier_ = false;
   wire_.clear();
-  problem_ = name() + ": the connection was lost (" +
-             (errorNumber ? std::strerror(errorNumber) : "closed by the server") + ")";
+  problem_ = why;
 }
 
 std::string Rfc2217Line::name() const {
@@ -366,14 +457,31 @@ void Rfc2217Line::handleEvent(const telnet_event_t& event) {
   }
 }
 
-// Of the server's messages only the modem state matters; the echoes of our
-// own settings are not examined.
+// Of the server's messages the modem state, the line state and the rate
+// it set matter; the echoes of our other settings are not examined.
 void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
   if (size >= 2 && message[0] == kNotifyModemState) {
     carrier_ = (message[1] & kCarrierDetect) != 0;
     if (!modemStateKnown_ && problem_.ends_with(kNoModemState)) problem_.clear();
     modemStateKnown_ = true;
+  } else if (size >= 2 && message[0] == kNotifyLineState) {
+    noteLineState(message[1]);
+  } else if (size >= 5 && message[0] == kServerSetBaudRate) {
+    // The server answers in order: only the answer to the last request
+    // tells the rate the port runs at now.
+    if (rateAnswersDue_ > 0 && --rateAnswersDue_ > 0) return;
+    timing_.setRate(static_cast<std::uint32_t>(message[1]) << 24 |
+                    static_cast<std::uint32_t>(message[2]) << 16 |
+                    static_cast<std::uint32_t>(message[3]) << 8 | message[4]);
   }
+}
+
+// A server that knows nothing of line state never says the shift register
+// is empty: only one that has said so is waited for.
+void Rfc2217Line::noteLineState(std::uint8_t state) {
+  bool empty = (state & kShiftRegisterEmpty) != 0;
+  lineStateReported_ = lineStateReported_ || empty;
+  shiftRegister_ = empty ? ShiftRegister::empty : ShiftRegister::busy;
 }
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 // The serial line of a network serial port (ser2net and the like): a TCP
 // client of the Telnet Com Port Control Option (RFC 2217). Rate, DTR and
 // purges go to the server as COM-PORT commands, carrier comes from its
-// modem-state notifications, data crosses in Telnet binary mode.
+// modem-state notifications, data crosses in Telnet binary mode. Output
+// counts as sent once it has left the server's serial port: where the
+// server reports its line state, when it says the shift register is empty;
+// and in any case not before the bytes could have crossed the line at the
+// rate the server says it runs at.
 #pragma once
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "platform/serial_line.h"
+#include "platform/transmit_timing.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -41,14 +46,18 @@ class Rfc2217Line : public SerialLine {
   bool carrier() override;
   bool offer(std::uint8_t byte) override;
   bool transmitterEmpty() override;
+  std::size_t backlog() override;
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
+  void giveUp(const std::string& why) override;
   int pollHandle() const override { return socket_; }
   std::string problem() const override { return problem_; }
 
  private:
   enum class Acceptance { pending, accepted, refused };
+  // What the server told of its shift register since the last byte sent.
+  enum class ShiftRegister { untold, busy, empty };
   struct TelnetFree {
     void operator()(telnet_t* telnet) const;
   };
@@ -64,10 +73,20 @@ class Rfc2217Line : public SerialLine {
   void readSocket();
   void flushWire();
   void sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value);
+  void sendRate(std::uint32_t bitsPerSecond);
+  void noteLineState(std::uint8_t state);
+  // Whether the bytes sent have left the server's port, once our socket
+  // has handed them all to the server.
+  bool serverPortDrained(std::chrono::steady_clock::time_point now) const;
+  // The bytes our side has not handed to the server yet: the Telnet queue
+  // and the socket's.
+  std::size_t unsent() const;
   bool connected() const { return socket_ >= 0 && telnet_; }
   // The connection is gone for good (errorNumber 0: the server closed it):
   // no carrier, sends are swallowed.
   void lose(int errorNumber);
+  // Closes the connection, telling the sysop why.
+  void drop(const std::string& why);
   // rfc2217://HOST:PORT, for the sysop.
   std::string name() const;
 
@@ -79,6 +98,11 @@ class Rfc2217Line : public SerialLine {
   Acceptance comPort_ = Acceptance::pending;
   bool carrier_ = false;
   bool modemStateKnown_ = false;
+  TransmitTiming timing_;
+  int rateAnswersDue_ = 0;          // rate requests the server has not answered yet
+  bool drained_ = true;             // nothing sent since the port was last found empty
+  bool lineStateReported_ = false;  // the server has told its shift register empty
+  ShiftRegister shiftRegister_ = ShiftRegister::untold;
   std::string problem_;
   // Telnet-encoded bytes the socket has not taken yet.
   std::string wire_;

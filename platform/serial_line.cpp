@@ -28,6 +28,7 @@ class UnusableLine : public SerialLine {
   std::optional<std::uint8_t> peek() override { return std::nullopt; }
   std::optional<std::uint8_t> receive() override { return std::nullopt; }
   void purgeInput() override {}
+  void giveUp(const std::string&) override {}
   std::string problem() const override { return problem_; }
 
  private:
@@ -52,9 +53,11 @@ class LockedRateLine : public SerialLine {
   bool carrier() override { return line_->carrier(); }
   bool offer(std::uint8_t byte) override { return line_->offer(byte); }
   bool transmitterEmpty() override { return line_->transmitterEmpty(); }
+  std::size_t backlog() override { return line_->backlog(); }
   std::optional<std::uint8_t> peek() override { return line_->peek(); }
   std::optional<std::uint8_t> receive() override { return line_->receive(); }
   void purgeInput() override { line_->purgeInput(); }
+  void giveUp(const std::string& why) override { line_->giveUp(why); }
   int pollHandle() const override { return line_->pollHandle(); }
   std::string problem() const override { return line_->problem(); }
 
@@ -132,7 +135,11 @@ std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting) {
     line = std::make_unique<UnusableLine>(setting.target + ": not rfc2217://HOST:PORT");
   }
   if (setting.lockedRate == 0) return line;
-  return std::make_unique<LockedRateLine>(std::move(line), setting.lockedRate);
+  return lockedAt(std::move(line), setting.lockedRate);
+}
+
+std::unique_ptr<SerialLine> lockedAt(std::unique_ptr<SerialLine> line, std::uint32_t rate) {
+  return std::make_unique<LockedRateLine>(std::move(line), rate);
 }
 
 }  // namespace platform

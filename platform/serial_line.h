@@ -3,9 +3,10 @@
 // carrier detect, a transmit that accepts or refuses one byte without
 // waiting, transmitter empty, a look at the next received byte, receive,
 // and a purge of what was received. A line that is gone for good reads as
-// no carrier and swallows what is sent.
+// no carrier and swallows what is sent; so does one that was given up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,10 +26,19 @@ class SerialLine {
   virtual bool carrier() = 0;
   // False when the transmit buffer is full and the byte was not taken.
   virtual bool offer(std::uint8_t byte) = 0;
+  // True once every byte taken has left the serial port itself, also
+  // behind a network serial server.
   virtual bool transmitterEmpty() = 0;
+  // The bytes taken that have not left the port yet, as far as the line
+  // can tell: a count that falls while output moves.
+  virtual std::size_t backlog() { return 0; }
   virtual std::optional<std::uint8_t> peek() = 0;
   virtual std::optional<std::uint8_t> receive() = 0;
   virtual void purgeInput() = 0;
+  // Gives the line up for good (why tells the sysop): no carrier from now
+  // on and what is sent is swallowed, but DTR still reaches the device
+  // where it can, so that the modem can be hung up.
+  virtual void giveUp(const std::string& why) = 0;
   // A descriptor that becomes readable when the line has news, or -1.
   virtual int pollHandle() const { return -1; }
   // For the sysop: why the line could not be opened, was lost, or cannot
@@ -49,5 +59,9 @@ PortSetting portSetting(int port, const Environment& environment);
 
 // The back end for a port setting: a tty device or an RFC 2217 client.
 std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting);
+
+// A line locked at one rate: set to it on open, the door's rate requests
+// change nothing.
+std::unique_ptr<SerialLine> lockedAt(std::unique_ptr<SerialLine> line, std::uint32_t rate);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 #include "platform/tty_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@ namespace platform {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class DeviceModemLines : public ModemLines {
  public:
   int read(int fd, int& bits) override { return ::ioctl(fd, TIOCMGET, &bits) == 0 ? 0 : errno; }
@@ -24,38 +25,36 @@ class DeviceModemLines : public ModemLines {
 };
 
 // The FOSSIL rates and the faster ones a port may be locked at.
+struct Speed {
+  std::uint32_t bitsPerSecond;
+  speed_t code;
+};
+constexpr Speed kSpeeds[] = {{300, B300},     {600, B600},       {1200, B1200},    {2400, B2400},
+                             {4800, B4800},   {9600, B9600},     {19200, B19200},  {38400, B38400},
+                             {57600, B57600}, {115200, B115200}, {230400, B230400}};
+
 std::optional<speed_t> speedOf(std::uint32_t bitsPerSecond) {
-  switch (bitsPerSecond) {
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    default:
-      return std::nullopt;
+  for (const Speed& speed : kSpeeds) {
+    if (speed.bitsPerSecond == bitsPerSecond) return speed.code;
   }
+  return std::nullopt;
+}
+
+// A rate the table does not know counts as the slowest, so that output is
+// never taken as sent too early.
+std::uint32_t rateOf(speed_t code) {
+  for (const Speed& speed : kSpeeds) {
+    if (speed.code == code) return speed.bitsPerSecond;
+  }
+  return kSpeeds[0].bitsPerSecond;
 }
 
 bool transient(int errorNumber) {
   return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK || errorNumber == EINTR;
 }
+
+constexpr const char* kNoModemLines =
+    "has no modem control lines (carrier detect, DTR); a call-back cannot be verified on it";
 
 }  // namespace
 
@@ -81,6 +80,10 @@ bool TtyLine::open() {
   if (::tcgetattr(fd_, &settings) != 0) {
     return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   }
+  int bits = 0;
+  if (int error = lines_->read(fd_, bits)) {
+    return fail(error == ENOTTY || error == EINVAL ? kNoModemLines : std::strerror(error));
+  }
   ::cfmakeraw(&settings);
   // CLOCAL: reads and writes go on without carrier; no HUPCL: closing the
   // line never hangs up, only DTR low does. CRTSCTS is left alone: a port
@@ -94,7 +97,8 @@ bool TtyLine::open() {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return fail(std::strerror(errno));
-  gone_ = false;
+  timing_.setRate(rateOf(::cfgetospeed(&settings)));
+  gone_ = givenUp_ = false;
   received_.clear();
   return true;
 }
@@ -117,46 +121,70 @@ void TtyLine::setRate(std::uint32_t bitsPerSecond) {
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0 || ::cfsetspeed(&settings, *speed) != 0 ||
       ::tcsetattr(fd_, TCSANOW, &settings) != 0) {
-    noteRefusal(errno);
+    lose(errno);
+    return;
   }
+  timing_.setRate(bitsPerSecond);
 }
 
 void TtyLine::setDtr(bool raised) {
-  if (!usable()) return;
-  if (int error = lines_->change(fd_, TIOCM_DTR, raised)) noteRefusal(error);
+  if (fd_ < 0 || gone_) return;
+  if (int error = lines_->change(fd_, TIOCM_DTR, raised)) lose(error);
 }
 
 bool TtyLine::carrier() {
   if (!usable()) return false;
   int bits = 0;
-  int error = lines_->read(fd_, bits);
-  if (error == 0) return (bits & TIOCM_CAR) != 0;
-  noteRefusal(error);
-  return usable() && otherSideOpen();
+  if (int error = lines_->read(fd_, bits)) lose(error);
+  return usable() && (bits & TIOCM_CAR) != 0;
 }
 
 bool TtyLine::offer(std::uint8_t byte) {
   if (!usable()) return true;
   ssize_t written = ::write(fd_, &byte, 1);
-  if (written == 1) return true;
+  if (written == 1) {
+    timing_.handed(1, Clock::now());
+    return true;
+  }
   if (written == 0 || transient(errno)) return false;
   lose(errno);
   return true;
 }
 
-// The kernel's output queue, then the UART's own shift register where the
-// driver reports it; a device that reports neither counts as drained.
 bool TtyLine::transmitterEmpty() {
   if (!usable()) return true;
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
-    noteRefusal(errno);
+    lose(errno);
     return true;
   }
-  if (queued > 0) return false;
+  Clock::time_point now = Clock::now();
+  if (queued > 0) {
+    timing_.stillQueued(static_cast<std::size_t>(queued), now);
+    return false;
+  }
+  if (std::optional<bool> empty = shiftRegisterEmpty()) return *empty;
+  return timing_.done(now);
+}
+
+std::optional<bool> TtyLine::shiftRegisterEmpty() {
+  if (lineStatus_ == Support::no) return std::nullopt;
   unsigned int status = 0;
-  if (::ioctl(fd_, TIOCSERGETLSR, &status) != 0) return true;
+  if (::ioctl(fd_, TIOCSERGETLSR, &status) != 0) {
+    lineStatus_ = Support::no;  // USB adapters and the like: never asked again
+    return std::nullopt;
+  }
+  lineStatus_ = Support::yes;
   return (status & TIOCSER_TEMT) != 0;
+}
+
+// What the kernel still holds, else what the UART has to send by the
+// line's rate (0 where the driver tells the shift register's state).
+std::size_t TtyLine::backlog() {
+  if (!usable()) return 0;
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return static_cast<std::size_t>(queued);
+  return lineStatus_ == Support::yes ? 0 : timing_.left(Clock::now());
 }
 
 std::optional<std::uint8_t> TtyLine::peek() {
@@ -176,8 +204,14 @@ void TtyLine::purgeInput() {
   if (usable()) ::tcflush(fd_, TCIFLUSH);
 }
 
-void TtyLine::noteRefusal(int errorNumber) {
-  if (errorNumber != ENOTTY && errorNumber != EINVAL) lose(errorNumber);
+// What the device still holds is thrown away, so that the hang-up that
+// follows is not kept behind it.
+void TtyLine::giveUp(const std::string& why) {
+  if (!usable()) return;
+  givenUp_ = true;
+  problem_ = path_ + ": " + why;
+  ::tcflush(fd_, TCOFLUSH);
+  timing_.forget(Clock::now());
 }
 
 void TtyLine::lose(int errorNumber) {
@@ -187,18 +221,8 @@ void TtyLine::lose(int errorNumber) {
              (errorNumber ? std::strerror(errorNumber) : "hung up") + ")";
 }
 
-// For a line without modem lines (a pseudo-terminal): carrier is the other
-// side still holding it open.
-bool TtyLine::otherSideOpen() {
-  pollfd watch{fd_, POLLIN, 0};
-  if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    lose(0);
-  }
-  return !gone_;
-}
-
-// End of file or a read error other than "nothing yet" means the other side
-// closed or the device went away.
+// End of file or a read error other than "nothing yet" means the device
+// hung up or went away.
 void TtyLine::readAhead() {
   if (!received_.empty() || !usable()) return;
   std::uint8_t chunk[256];

@@ -1,8 +1,11 @@
-// The serial line of a tty device (a serial port, a USB serial adapter, a
-// pseudo-terminal) through termios: raw 8N1 without software flow control
-// (hardware flow control stays as the sysop set it on the device), no wait
-// for carrier, no hang-up on close, DTR and carrier through the modem-line
-// ioctls, a transmit that never blocks.
+// The serial line of a tty device (a serial port, a USB serial adapter)
+// through termios: raw 8N1 without software flow control (hardware flow
+// control stays as the sysop set it on the device), no wait for carrier, no
+// hang-up on close, DTR and carrier through the modem-line ioctls, a
+// transmit that never blocks, and output counted as sent once the UART has
+// sent it. A device whose modem-control lines cannot be read (a
+// pseudo-terminal, many virtual serial ports) cannot tell a call from no
+// call, and does not open.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "platform/serial_line.h"
+#include "platform/transmit_timing.h"
 
 namespace platform {
 
@@ -43,22 +47,29 @@ class TtyLine : public SerialLine {
   void setDtr(bool raised) override;
   bool carrier() override;
   bool offer(std::uint8_t byte) override;
+  // The kernel's output queue empty, then the UART's shift register where
+  // the driver reports it (TIOCSERGETLSR), else the time the bytes need at
+  // the line's rate (USB adapters hold bytes the kernel no longer counts).
   bool transmitterEmpty() override;
+  std::size_t backlog() override;
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
+  void giveUp(const std::string& why) override;
   int pollHandle() const override { return usable() ? fd_ : -1; }
   std::string problem() const override { return problem_; }
 
  private:
-  bool usable() const { return fd_ >= 0 && !gone_; }
-  // After a refused modem-line ioctl: a pseudo-terminal refuses them
-  // (ENOTTY, EINVAL), any other error means the device is lost for good.
-  void noteRefusal(int errorNumber);
+  enum class Support { unknown, yes, no };
+
+  // Data moves while the device is there and the line was not given up.
+  bool usable() const { return fd_ >= 0 && !gone_ && !givenUp_; }
   // The device is gone for good (errorNumber 0: it hung up).
   void lose(int errorNumber);
   bool fail(const std::string& why);
-  bool otherSideOpen();
+  // The shift register empty, as the driver reports it; none when it
+  // cannot tell.
+  std::optional<bool> shiftRegisterEmpty();
   // Fills the read-ahead buffer when it is empty.
   void readAhead();
 
@@ -66,8 +77,11 @@ class TtyLine : public SerialLine {
   std::unique_ptr<ModemLines> lines_;
   int fd_ = -1;
   bool gone_ = false;
+  bool givenUp_ = false;
   std::string problem_;
   std::deque<std::uint8_t> received_;
+  TransmitTiming timing_{9600};
+  Support lineStatus_ = Support::unknown;
 };
 
 }  // namespace platform

@@ -78,6 +78,10 @@ void FossilPort::releasePort() {
   call(0x0500);
 }
 
+void FossilPort::noteCarrierLost() {
+  platform_.fossil.carrierLost(static_cast<std::uint16_t>(port_));
+}
+
 void FossilPort::waitOutputDrained() {
   while (!(call(0x0300) & platform::fossil::kTransmitterEmpty)) {
     hook_.betweenSteps();

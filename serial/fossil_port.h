@@ -35,6 +35,8 @@ class FossilPort {
   void releasePort();
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
+  // Tells the driver that the run ends because the carrier was lost.
+  void noteCarrierLost();
 
  private:
   std::uint16_t call(std::uint16_t ax);

@@ -26,10 +26,19 @@ void SimModem::dropCarrier() {
 void SimModem::setDtr(bool raised) {
   dtr_.push_back(raised);
   dtrRaised_ = raised;
-  if (!raised) dropCarrier();
+  if (raised) return;
+  if (online_) transcript_.resize(transcript_.size() - std::min(pendingOut_, transcript_.size()));
+  pendingOut_ = 0;
+  dropCarrier();
+}
+
+void SimModem::giveUp(const std::string& why) {
+  givenUp_ = true;
+  problem_ = "modem: " + why;
 }
 
 bool SimModem::offer(std::uint8_t byte) {
+  if (givenUp_) return true;
   if (capacity_ != 0 && pendingOut_ >= capacity_) return false;
   ++pendingOut_;
   fromDoor(byte);
@@ -67,6 +76,8 @@ void SimModem::fromDoor(std::uint8_t byte) {
   ++step_;
   if (step.dropCarrier) {
     schedule(kReactionDelay, [this] { dropCarrier(); });
+  } else if (step.stopReading) {
+    schedule(kReactionDelay, [this] { stopReading(); });
   } else {
     std::string keys = step.type;
     schedule(kReactionDelay, [this, keys] { typing_ += keys; });
@@ -129,7 +140,7 @@ void SimModem::callerTypes() {
 }
 
 void SimModem::tick() {
-  pendingOut_ = 0;
+  if (!stalled_) pendingOut_ = 0;
   std::uint64_t now = clock_.ticks();
   std::vector<Event> due;
   auto split = std::stable_partition(events_.begin(), events_.end(),

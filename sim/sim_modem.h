@@ -1,7 +1,8 @@
 // A simulated Hayes modem behind the serial-line interface, with the
 // caller at the far end. It answers commands with OK, hangs up when DTR
 // drops, plays one scripted outcome per dial, and while online carries
-// bytes between the door and the caller.
+// bytes between the door and the caller. What the door sends leaves the
+// line at the next tick; a hang-up before then cuts it off.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,13 @@ namespace sim {
 
 // What the caller's side does: an expect-style script. Each step waits
 // until the caller has received its text (since the step before), then
-// types its reply, one key a tick; a step may drop the carrier instead.
+// types its reply, one key a tick; a step may drop the carrier instead, or
+// make the line stop taking bytes (a network serial server that froze).
 struct CallerStep {
   std::string expect;
   std::string type;
   bool dropCarrier = false;
+  bool stopReading = false;
 };
 
 // What happens on one dial.
@@ -38,6 +41,8 @@ class SimModem : public platform::SerialLine {
   void setOnline(bool online) { online_ = carrier_ = online; }
   void setTransmitCapacity(std::size_t bytes) { capacity_ = bytes; }
   void setFailOpen(bool fail) { failOpen_ = fail; }
+  // From now on nothing the door sends leaves the line.
+  void stopReading() { stalled_ = true; }
 
   // What the caller received while online, and what reached the modem in
   // command mode.
@@ -58,12 +63,15 @@ class SimModem : public platform::SerialLine {
   void close() override { open_ = false; }
   void setRate(std::uint32_t bitsPerSecond) override { rates_.push_back(bitsPerSecond); }
   void setDtr(bool raised) override;
-  bool carrier() override { return carrier_; }
+  bool carrier() override { return carrier_ && !givenUp_; }
   bool offer(std::uint8_t byte) override;
-  bool transmitterEmpty() override { return pendingOut_ == 0; }
+  bool transmitterEmpty() override { return givenUp_ || pendingOut_ == 0; }
+  std::size_t backlog() override { return givenUp_ ? 0 : pendingOut_; }
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
+  void giveUp(const std::string& why) override;
+  std::string problem() const override { return problem_; }
 
  private:
   void fromDoor(std::uint8_t byte);
@@ -79,8 +87,10 @@ class SimModem : public platform::SerialLine {
   std::vector<DialOutcome> outcomes_;
   std::size_t dials_ = 0;
   bool open_ = false, failOpen_ = false, online_ = false, carrier_ = false, dtrRaised_ = true;
-  std::size_t capacity_ = 0;  // 0: never refuses
-  std::size_t pendingOut_ = 0;
+  bool stalled_ = false, givenUp_ = false;
+  std::string problem_;
+  std::size_t capacity_ = 0;    // 0: never refuses
+  std::size_t pendingOut_ = 0;  // sent since the last tick: not on the line yet
   std::deque<std::uint8_t> toDoor_;
   std::string typing_;
   std::string commandLine_;

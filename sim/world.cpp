@@ -14,9 +14,12 @@ class LineProxy : public platform::SerialLine {
   bool carrier() override { return line_.carrier(); }
   bool offer(std::uint8_t byte) override { return line_.offer(byte); }
   bool transmitterEmpty() override { return line_.transmitterEmpty(); }
+  std::size_t backlog() override { return line_.backlog(); }
   std::optional<std::uint8_t> peek() override { return line_.peek(); }
   std::optional<std::uint8_t> receive() override { return line_.receive(); }
   void purgeInput() override { line_.purgeInput(); }
+  void giveUp(const std::string& why) override { line_.giveUp(why); }
+  std::string problem() const override { return line_.problem(); }
 
  private:
   platform::SerialLine& line_;
@@ -33,7 +36,8 @@ std::uint16_t RecordingFossil::call(std::uint16_t ax, std::uint16_t dx) {
 World::World(platform::DateTime start)
     : clock(start),
       files(environment),
-      lineFossil_([this](int) { return std::make_unique<LineProxy>(modem); }, keyboard, screen),
+      lineFossil_([this](int) { return std::make_unique<LineProxy>(modem); }, keyboard, screen,
+                  clock),
       recorder_(lineFossil_, clock),
       platform_{clock, screen, keyboard, recorder_, files, environment, *this, *this} {
   modem.setOnline(true);

@@ -28,6 +28,7 @@ class RecordingFossil : public platform::FossilDriver {
   RecordingFossil(platform::FossilDriver& inner, platform::Clock& clock)
       : inner_(inner), clock_(clock) {}
   std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
+  void carrierLost(std::uint16_t port) override { inner_.carrierLost(port); }
   const std::vector<FossilRequest>& requests() const { return requests_; }
   void clear() { requests_.clear(); }
 
@@ -61,6 +62,8 @@ class World : private platform::Idler, private platform::Shell {
   platform::DosFiles files;
 
   const std::vector<FossilRequest>& requests() const { return recorder_.requests(); }
+  // What the driver would tell the sysop on standard error.
+  std::vector<std::string> problems() const { return lineFossil_.problems(); }
   void setSysopScript(std::vector<SysopStep> steps) { sysop_ = std::move(steps); }
   // The visible page as text, a row a line.
   std::string screenText() const;

@@ -6,6 +6,12 @@
 
 namespace term {
 
+namespace {
+
+constexpr std::uint8_t kDel = 127;
+
+}  // namespace
+
 void CallerIo::restartInputTimer() {
   inputStartTime = platform_.clock.seconds();
 }
@@ -22,6 +28,7 @@ bool CallerIo::pollLocalKeyboard(std::uint8_t& code) {
 
 void CallerIo::checkCarrier() {
   if (localCaller() || port_.carrierPresent()) return;
+  port_.noteCarrierLost();
   printLocal("Carrier Lost... Aborting.");
   endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost);
 }
@@ -59,10 +66,20 @@ bool CallerIo::nextKey(std::uint8_t& key) {
   }
 }
 
+// The caller's terminal gets a backspace that removes a character as
+// backspace, blank, backspace, so the character (or its asterisk) goes
+// from the screen on every terminal. Each echo byte is offered once; a
+// refused one is lost with the rest of its echo.
 void CallerIo::echo(std::uint8_t key) {
   lastKey.assign(1, static_cast<char>(key));
   printLocal(lastKey);
   if (localCaller()) return;
+  if (key == util::kBs && !inputLine.empty()) {
+    for (char ch : {util::kBs, ' ', util::kBs}) {
+      if (!port_.offer(static_cast<std::uint8_t>(ch))) return;
+    }
+    return;
+  }
   std::uint8_t remote = key;
   if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
   port_.offer(remote);
@@ -79,6 +96,7 @@ void CallerIo::readLine() {
       platform_.idler.idle();
       continue;
     }
+    if (key == kDel) key = util::kBs;  // what most terminals send for Backspace
     echo(key);
     if (key == util::kBs) {
       if (!inputLine.empty()) inputLine.pop_back();

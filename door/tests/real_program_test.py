@@ -6,6 +6,7 @@ Usage: real_program_test.py TESSALY_BINARY EXAMPLES_DIR
 
 import json
 import os
+import pty
 import shutil
 import struct
 import subprocess
@@ -44,12 +45,15 @@ class Door(unittest.TestCase):
     def config(self, *lines):
         self.write("ts.cfg", "".join(line + "\r\n" for line in lines))
 
-    def run_door(self, args=(), env=NOWHERE, timeout=60):
+    def run_door(self, args=(), env=NOWHERE, timeout=60, told=False):
+        """The ERRORLEVEL; with told, also what the door wrote on stderr."""
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
         environment.update(env)
-        return subprocess.run([TESSALY, *args], cwd=self.dir, env=environment,
+        done = subprocess.run([TESSALY, *args], cwd=self.dir, env=environment,
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                              stderr=subprocess.PIPE if told else subprocess.DEVNULL,
+                              timeout=timeout)
+        return (done.returncode, done.stderr.decode()) if told else done.returncode
 
     def log_entries(self):
         lines = self.read("tessaly.log").decode("latin-1").split("\r\n")
@@ -81,6 +85,19 @@ class EndingsBeforeTheCaller(Door):
         self.config("SYSOPNAME Sam", "LOGPATH tessaly.log")
         self.assertEqual(self.run_door(env={"TESSALY_COM1": "rfc2217://127.0.0.1:1"}), 6)
         self.assertEqual(self.log_entries(), ["! ABORTED - ", "  ERROR: NO FOSSIL"])
+
+    def test_a_pseudo_terminal_cannot_carry_a_call_back(self):
+        self.write("exitinfo.bbs", exit_info())
+        self.config("SYSOPNAME Sam", "LOGPATH tessaly.log")
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        path = os.ttyname(slave)
+        level, told = self.run_door(env={"TESSALY_COM1": path}, told=True)
+        self.assertEqual(level, 6)
+        self.assertEqual(self.log_entries(), ["! ABORTED - ", "  ERROR: NO FOSSIL"])
+        self.assertIn("tessaly: COM1: " + path + ": has no modem control lines (carrier detect, "
+                      "DTR); a call-back cannot be verified on it\n", told)
 
 
 class VisitsOverTheNetwork(Door):

@@ -1,9 +1,11 @@
 // The FOSSIL driver over serial lines: each function the door uses, the
-// port in DX choosing the line, and a port that is not open or gone.
+// port in DX choosing the line, a port that is not open or gone, a line
+// whose output stalls, and what the sysop is told.
 #include "platform/fossil_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 
 namespace platform {
@@ -20,6 +22,8 @@ struct LineState {
   std::deque<std::uint8_t> received;
   std::string sent;
   std::string problem;
+  std::size_t backlog = 0;
+  std::string givenUpFor;
 };
 
 class FakeLine : public SerialLine {
@@ -35,6 +39,8 @@ class FakeLine : public SerialLine {
     return s_.accepts;
   }
   bool transmitterEmpty() override { return s_.transmitterEmpty; }
+  std::size_t backlog() override { return s_.backlog; }
+  void giveUp(const std::string& why) override { s_.givenUpFor = why; }
   std::optional<std::uint8_t> peek() override {
     if (s_.received.empty()) return std::nullopt;
     return s_.received.front();
@@ -60,12 +66,13 @@ class FossilDriverTest : public ::testing::Test {
   int factoryCalls = 0;
   Keyboard keyboard;
   TextScreen screen;
+  VirtualClock clock;
   LineFossil driver{[this](int port) -> std::unique_ptr<SerialLine> {
                       ++factoryCalls;
                       if (port > 1) return nullptr;
                       return std::make_unique<FakeLine>(ports[port]);
                     },
-                    keyboard, screen};
+                    keyboard, screen, clock};
 };
 
 TEST_F(FossilDriverTest, InitialiseAnswers1954OnlyForALineThatOpens) {
@@ -164,6 +171,72 @@ TEST_F(FossilDriverTest, KeepsTheProblemsOfEachPort) {
   ports[1].problem = "";
   EXPECT_EQ(driver.problems().back(), "COM2: lost");
   EXPECT_EQ(driver.problems().size(), 3u);
+}
+
+// Output that waits (a byte refused, a transmitter not empty) for a minute
+// with nothing moving gives the line up; output that moves, however
+// slowly, does not: a falling backlog, a byte taken, a drained transmitter.
+TEST_F(FossilDriverTest, GivesUpALineWhoseOutputStallsForAMinute) {
+  enum class Moves { never, backlogFalls, everyFiftySeconds };
+  struct Case {
+    const char* name;
+    bool refuses;  // else the transmitter never empties
+    int looks;     // how often the door looks, a second apart
+    Moves moves;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"refused for a minute", true, 61, Moves::never, true},
+      {"not drained for a minute", false, 61, Moves::never, true},
+      {"refused for 59 seconds", true, 60, Moves::never, false},
+      {"a slow line drains", false, 200, Moves::backlogFalls, false},
+      {"a byte taken now and then", true, 200, Moves::everyFiftySeconds, false},
+      {"drained now and then", false, 200, Moves::everyFiftySeconds, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineState line;
+    VirtualClock time;
+    LineFossil fossil([&](int) { return std::make_unique<FakeLine>(line); }, keyboard, screen,
+                      time);
+    fossil.call(0x0400, 0);
+    line.backlog = 1000;
+    const std::uint64_t start = time.ticks();
+    for (int look = 1; look <= c.looks && line.givenUpFor.empty(); ++look) {
+      const bool moves = c.moves == Moves::everyFiftySeconds && look % 50 == 0;
+      line.accepts = !c.refuses || moves;
+      line.transmitterEmpty = moves;
+      fossil.call(c.refuses ? 0x0B00 | 'x' : 0x0300, 0);
+      time.advance(start + static_cast<std::uint64_t>(std::ceil(look * kTicksPerSecond)) -
+                   time.ticks());
+      if (c.moves == Moves::backlogFalls) --line.backlog;
+    }
+    EXPECT_EQ(line.givenUpFor.empty(), !c.givenUp);
+    if (c.givenUp) {
+      EXPECT_EQ(line.givenUpFor, "took no byte and sent nothing for 60 seconds; taken as lost");
+    }
+  }
+}
+
+// A run that ends for a lost carrier on a line that never had one points
+// the sysop at the cabling or the server's set-up.
+TEST_F(FossilDriverTest, ToldWhenTheCarrierWasLostWithoutEverBeingSeen) {
+  for (bool seen : {false, true}) {
+    SCOPED_TRACE(seen);
+    LineState line;
+    LineFossil fossil([&](int) { return std::make_unique<FakeLine>(line); }, keyboard, screen,
+                      clock);
+    fossil.call(0x0400, 1);
+    line.carrier = seen;
+    fossil.call(0x0300, 1);
+    line.carrier = false;
+    fossil.call(0x0300, 1);
+    EXPECT_TRUE(fossil.problems().empty());
+    fossil.carrierLost(1);
+    EXPECT_EQ(fossil.problems(),
+              seen ? std::vector<std::string>{}
+                   : std::vector<std::string>{"COM2: the line never reported carrier detect"});
+  }
 }
 
 TEST_F(FossilDriverTest, LocalKeyboardAndScreen) {

@@ -1,11 +1,12 @@
 // The RFC 2217 line against an independent server: pyserial's PortManager
-// in front of a stand-in serial port (rfc2217_test_server.py beside this
-// file), on 127.0.0.1.
+// in front of a stand-in serial port with a UART that takes its time
+// (rfc2217_test_server.py beside this file), on 127.0.0.1.
 #include "platform/rfc2217_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,8 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/fossil_driver.h"
 #include "platform/tests/eventually.h"
 
 extern char** environ;
@@ -30,6 +33,7 @@ namespace {
 
 using testing::eventually;
 using Bytes = std::vector<std::uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
 
 // The server script as a child process: commands go to its stdin, its
 // events come back one a line on its stdout. It ends when its stdin closes.
@@ -93,6 +97,20 @@ class TestServer {
       }
       return true;
     });
+  }
+
+  // What the UART had not sent yet when DTR dropped ("cut N"); -1 when
+  // it was not told.
+  int cutOff() {
+    int cut = -1;
+    eventually([&] {
+      readEvents();
+      for (const std::string& line : lines_) {
+        if (line.starts_with("cut ")) cut = std::stoi(line.substr(4));
+      }
+      return cut >= 0;
+    });
+    return cut;
   }
 
   // True once the data the server received is exactly these bytes.
@@ -241,6 +259,119 @@ TEST(Rfc2217ModemState, ServerThatTellsNothingStillOpensAndReadsNoCarrier) {
   server.command("carrier 1");
   EXPECT_TRUE(eventually([&] { return line.carrier(); }));
   EXPECT_EQ(line.problem(), "");
+}
+
+// Offers text and waits until the line counts it as sent; how long that
+// took.
+SteadyClock::duration sendAndDrain(SerialLine& line, std::size_t count) {
+  const auto start = SteadyClock::now();
+  for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(line.offer('x'));
+  while (!line.transmitterEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return SteadyClock::now() - start;
+}
+
+// The server's UART takes ten bit times a byte at the rate really set on
+// its port: the one the door asked for, or the one a locked port keeps.
+// Dropping DTR right after the drain cuts nothing off (a byte or two of
+// the test server's own delay aside); dropping it at once would.
+TEST(Rfc2217Drain, LastsUntilTheBytesHaveLeftTheServersPort) {
+  struct Case {
+    const char* name;
+    std::uint32_t lockedRate;  // 0: not locked
+    bool drain;
+    long minMillis, maxMillis;
+  };
+  const Case cases[] = {
+      {"at the rate asked for", 0, true, 1000, 1900},
+      {"at the locked rate", 19200, true, 125, 900},
+      {"without the drain", 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server;
+    auto rfc2217 = std::make_unique<Rfc2217Line>("127.0.0.1", server.port());
+    std::unique_ptr<SerialLine> line =
+        c.lockedRate ? lockedAt(std::move(rfc2217), c.lockedRate) : std::move(rfc2217);
+    ASSERT_TRUE(line->open());
+    line->setRate(2400);
+    ASSERT_TRUE(server.saw({c.lockedRate ? "rate 19200" : "rate 2400"}));
+    if (c.drain) {
+      auto took = std::chrono::duration_cast<std::chrono::milliseconds>(sendAndDrain(*line, 240));
+      EXPECT_GE(took.count(), c.minMillis);
+      EXPECT_LE(took.count(), c.maxMillis);
+    } else {
+      for (int i = 0; i < 240; ++i) ASSERT_TRUE(line->offer('x'));
+    }
+    line->setDtr(false);
+    if (c.drain) {
+      EXPECT_LE(server.cutOff(), 2);
+    } else {
+      EXPECT_GE(server.cutOff(), 200);
+    }
+  }
+}
+
+// A server that reports its line state is believed: its port may be held
+// back (flow control) long after the bytes could have crossed.
+TEST(Rfc2217Drain, WaitsForAServerThatReportsTheShiftRegisterEmpty) {
+  TestServer server({"--line-state"});
+  Rfc2217Line line("127.0.0.1", server.port());
+  ASSERT_TRUE(line.open());
+  ASSERT_TRUE(server.saw({"linestate empty"}));
+  line.setRate(9600);
+  server.command("hold 1");
+  for (int i = 0; i < 48; ++i) ASSERT_TRUE(line.offer('x'));
+  ASSERT_TRUE(server.saw({"linestate empty", "linestate busy"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // 50 ms at 9600
+  EXPECT_FALSE(line.transmitterEmpty());
+  server.command("hold 0");
+  EXPECT_TRUE(eventually([&] { return line.transmitterEmpty(); }));
+  EXPECT_TRUE(server.saw({"linestate busy", "linestate empty"}));
+}
+
+// A server that stops reading (a frozen process) while the connection
+// stays up: the driver gives the line up once its output has not moved
+// for the stall limit, and the sysop is told why.
+TEST(Rfc2217Drain, AServerThatStopsReadingIsGivenUp) {
+  TestServer server;
+  RealClock clock;
+  TextScreen screen;
+  Keyboard keyboard;
+  LineFossil fossil([&](int) { return std::make_unique<Rfc2217Line>("127.0.0.1", server.port()); },
+                    keyboard, screen, clock, std::chrono::seconds(1));
+  ASSERT_EQ(fossil.call(0x0400, 0), fossil::kInitialised);
+  server.command("carrier 1");
+  ASSERT_TRUE(eventually([&] { return fossil.call(0x0300, 0) & fossil::kCarrier; }));
+  server.command("stall");
+  const auto start = SteadyClock::now();
+  auto lastTaken = start;
+  while (fossil.call(0x0300, 0) & fossil::kCarrier) {
+    ASSERT_LT(SteadyClock::now() - start, std::chrono::seconds(20)) << "never given up";
+    if (fossil.call(0x0B00 | 'x', 0) != 0) {
+      lastTaken = SteadyClock::now();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_GE(SteadyClock::now() - lastTaken, std::chrono::milliseconds(900));
+  EXPECT_NE(fossil.call(0x0B00 | 'x', 0), 0);  // swallowed from now on
+  EXPECT_EQ(fossil.problems(),
+            std::vector<std::string>{"COM1: rfc2217://127.0.0.1:" + server.port() +
+                                     ": took no byte and sent nothing for 1 seconds; taken as "
+                                     "lost"});
+}
+
+// The kernel gives up a connection whose server stopped answering: probes
+// while the line is quiet, a limit on unacknowledged data.
+TEST_F(Rfc2217LineTest, TheSocketWatchesForAServerThatStopsAnswering) {
+  const int socket = line.pollHandle();
+  int keepAlive = 0, userTimeout = 0;
+  socklen_t length = sizeof keepAlive;
+  ASSERT_EQ(::getsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);
+  length = sizeof userTimeout;
+  ASSERT_EQ(::getsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, &length), 0);
+  EXPECT_EQ(keepAlive, 1);
+  EXPECT_EQ(userTimeout, 60000);
 }
 
 TEST(Rfc2217Open, FailsWhenTheServerRefusesComPort) {

@@ -1,6 +1,8 @@
 // The termios line on a pseudo-terminal pair (the line opens the slave by
-// path, the test plays the far end on the master), the modem lines of a
-// real device through a stand-in, and the choice of back end per port.
+// path, the test plays the far end on the master) with the modem lines of
+// a real device played by a stand-in behind the ioctl seam, a
+// pseudo-terminal's own missing modem lines, and the choice of back end
+// per port.
 #include "platform/tty_line.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,15 +89,52 @@ Bytes receiveAll(SerialLine& line, std::size_t count) {
   return got;
 }
 
+// The modem lines of a real serial port, played by a stand-in behind the
+// ioctl seam; the pseudo-terminal only gives the line a descriptor.
+class StandInModemLines : public ModemLines {
+ public:
+  int read(int, int& bits) override {
+    bits = bits_;
+    return error_;
+  }
+  int change(int, int bits, bool raise) override {
+    changes_.push_back({bits, raise});
+    return error_;
+  }
+  int bits_ = TIOCM_DTR | TIOCM_CAR;
+  int error_ = 0;
+  std::vector<std::pair<int, bool>> changes_;
+};
+
+// A line on a device with modem lines (the stand-in's), carrier up.
+std::unique_ptr<TtyLine> deviceLine(const PtyPair& pty, StandInModemLines** modem = nullptr) {
+  auto standIn = std::make_unique<StandInModemLines>();
+  if (modem) *modem = standIn.get();
+  return std::make_unique<TtyLine>(pty.slavePath(), std::move(standIn));
+}
+
 class TtyLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(pty.slavePath().empty());
-    ASSERT_TRUE(line.open());
+    ASSERT_TRUE(line->open());
   }
   PtyPair pty;
-  TtyLine line{pty.slavePath()};
+  StandInModemLines* modem = nullptr;
+  std::unique_ptr<TtyLine> line = deviceLine(pty, &modem);
 };
+
+// A pseudo-terminal answers no modem-line ioctl: "carrier" could only mean
+// the other side is still open, and a call-back would pass with nobody
+// called. It is refused, with the reason for the sysop.
+TEST(TtyLineOpen, RefusesADeviceWithoutModemControlLines) {
+  PtyPair pty;
+  TtyLine line(pty.slavePath());
+  EXPECT_FALSE(line.open());
+  EXPECT_EQ(line.problem(), pty.slavePath() +
+                                ": has no modem control lines (carrier detect, DTR); a call-back "
+                                "cannot be verified on it");
+}
 
 TEST_F(TtyLineTest, OpensRawEightNoneOneWithoutCarrierWaitOrHangUpOnClose) {
   termios settings = pty.slaveSettings();
@@ -116,8 +156,8 @@ TEST(TtyLineFlowControl, KeepsTheHardwareFlowControlTheDeviceHas) {
     ASSERT_EQ(::tcgetattr(fd, &settings), 0);
     settings.c_cflag = hardware ? settings.c_cflag | CRTSCTS : settings.c_cflag & ~CRTSCTS;
     ASSERT_EQ(::tcsetattr(fd, TCSANOW, &settings), 0);
-    TtyLine line(pty.slavePath());
-    ASSERT_TRUE(line.open());
+    std::unique_ptr<TtyLine> line = deviceLine(pty);
+    ASSERT_TRUE(line->open());
     EXPECT_EQ((pty.slaveSettings().c_cflag & CRTSCTS) != 0, hardware);
     ::close(fd);
   }
@@ -127,127 +167,128 @@ TEST(TtyLineFlowControl, KeepsTheHardwareFlowControlTheDeviceHas) {
 // translated, swallowed or taken as flow control.
 TEST_F(TtyLineTest, EveryByteValueCrossesBothWays) {
   pty.write(everyByteValue());
-  EXPECT_EQ(receiveAll(line, 256), everyByteValue());
+  EXPECT_EQ(receiveAll(*line, 256), everyByteValue());
 
-  for (std::uint8_t byte : everyByteValue()) ASSERT_TRUE(line.offer(byte));
+  for (std::uint8_t byte : everyByteValue()) ASSERT_TRUE(line->offer(byte));
   EXPECT_EQ(pty.read(256), everyByteValue());
 }
 
 TEST_F(TtyLineTest, PeekLeavesTheByteWaiting) {
-  EXPECT_EQ(line.peek(), std::nullopt);
+  EXPECT_EQ(line->peek(), std::nullopt);
   pty.write({'O', 'K'});
-  ASSERT_TRUE(eventually([&] { return line.peek().has_value(); }));
-  EXPECT_EQ(line.peek(), 'O');
-  EXPECT_EQ(line.receive(), 'O');
-  EXPECT_EQ(line.peek(), 'K');
-  EXPECT_EQ(line.receive(), 'K');
-  EXPECT_EQ(line.receive(), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return line->peek().has_value(); }));
+  EXPECT_EQ(line->peek(), 'O');
+  EXPECT_EQ(line->receive(), 'O');
+  EXPECT_EQ(line->peek(), 'K');
+  EXPECT_EQ(line->receive(), 'K');
+  EXPECT_EQ(line->receive(), std::nullopt);
 }
 
 // Both what the line has read ahead and what still waits in the kernel.
 TEST_F(TtyLineTest, PurgeDropsHeldAndPendingInput) {
   pty.write({'A', 'B'});
-  ASSERT_TRUE(eventually([&] { return line.peek() == 'A'; }));
+  ASSERT_TRUE(eventually([&] { return line->peek() == 'A'; }));
   pty.write({'C', 'D'});
   ASSERT_TRUE(eventually([&] {
     int waiting = 0;
-    return ::ioctl(line.pollHandle(), FIONREAD, &waiting) == 0 && waiting == 2;
+    return ::ioctl(line->pollHandle(), FIONREAD, &waiting) == 0 && waiting == 2;
   }));
-  line.purgeInput();
-  EXPECT_EQ(line.peek(), std::nullopt);
+  line->purgeInput();
+  EXPECT_EQ(line->peek(), std::nullopt);
   pty.write({'E'});
-  EXPECT_TRUE(eventually([&] { return line.receive() == 'E'; }));
+  EXPECT_TRUE(eventually([&] { return line->receive() == 'E'; }));
 }
 
 TEST_F(TtyLineTest, RateReachesTheDevice) {
   const std::pair<std::uint32_t, speed_t> rates[] = {
       {300, B300}, {2400, B2400}, {19200, B19200}, {38400, B38400}, {115200, B115200}};
   for (auto [bitsPerSecond, speed] : rates) {
-    line.setRate(bitsPerSecond);
+    line->setRate(bitsPerSecond);
     termios settings = pty.slaveSettings();
     EXPECT_EQ(::cfgetospeed(&settings), speed) << bitsPerSecond;
     EXPECT_EQ(::cfgetispeed(&settings), speed) << bitsPerSecond;
   }
-  line.setRate(2400);
-  line.setRate(12345);
+  line->setRate(2400);
+  line->setRate(12345);
   termios settings = pty.slaveSettings();
   EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B2400));
 }
 
 TEST_F(TtyLineTest, RefusesInsteadOfBlockingWhenTheOtherSideStopsReading) {
   std::size_t taken = 0;
-  while (taken < (1u << 22) && line.offer('x')) ++taken;
+  while (taken < (1u << 22) && line->offer('x')) ++taken;
   EXPECT_GT(taken, 0u);
   EXPECT_LT(taken, 1u << 22) << "never refused";
   EXPECT_EQ(pty.read(taken).size(), taken);
-  EXPECT_TRUE(eventually([&] { return line.offer('y'); }));
+  EXPECT_TRUE(eventually([&] { return line->offer('y'); }));
 }
 
-TEST_F(TtyLineTest, OtherSideClosingReadsAsNoCarrierAndSwallowsSends) {
-  EXPECT_TRUE(line.carrier());
+// A read that finds the device hung up (here: the other side closed).
+TEST_F(TtyLineTest, ADeviceThatHangsUpReadsAsNoCarrierAndSwallowsSends) {
+  EXPECT_TRUE(line->carrier());
   pty.closeMaster();
-  EXPECT_FALSE(line.carrier());
-  for (int i = 0; i < 100000; ++i) ASSERT_TRUE(line.offer('x'));
-  EXPECT_EQ(line.receive(), std::nullopt);
-  EXPECT_TRUE(line.transmitterEmpty());
+  EXPECT_EQ(line->peek(), std::nullopt);
+  EXPECT_FALSE(line->carrier());
+  for (int i = 0; i < 100000; ++i) ASSERT_TRUE(line->offer('x'));
+  EXPECT_EQ(line->receive(), std::nullopt);
+  EXPECT_TRUE(line->transmitterEmpty());
   // Nothing left to wait on, and the sysop is told.
-  EXPECT_EQ(line.pollHandle(), -1);
-  EXPECT_TRUE(line.problem().starts_with(pty.slavePath() + ": the line was lost ("))
-      << line.problem();
+  EXPECT_EQ(line->pollHandle(), -1);
+  EXPECT_TRUE(line->problem().starts_with(pty.slavePath() + ": the line was lost ("))
+      << line->problem();
 }
 
-// The modem lines of a real serial port, played by a stand-in behind the
-// ioctl seam; the pseudo-terminal only gives the line a descriptor.
-class StandInModemLines : public ModemLines {
- public:
-  int read(int, int& bits) override {
-    bits = bits_;
-    return error_;
-  }
-  int change(int, int bits, bool raise) override {
-    changes_.push_back({bits, raise});
-    return error_;
-  }
-  int bits_ = TIOCM_DTR;
-  int error_ = 0;
-  std::vector<std::pair<int, bool>> changes_;
-};
-
-class TtyModemLinesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto standIn = std::make_unique<StandInModemLines>();
-    modem = standIn.get();
-    line = std::make_unique<TtyLine>(pty.slavePath(), std::move(standIn));
-    ASSERT_TRUE(line->open());
-  }
-  PtyPair pty;
-  StandInModemLines* modem = nullptr;
-  std::unique_ptr<TtyLine> line;
-};
-
-TEST_F(TtyModemLinesTest, DtrGoesToTheModemLine) {
+TEST_F(TtyLineTest, DtrGoesToTheModemLine) {
   line->setDtr(false);
   line->setDtr(true);
   using Change = std::pair<int, bool>;
   EXPECT_EQ(modem->changes_, (std::vector<Change>{{TIOCM_DTR, false}, {TIOCM_DTR, true}}));
 }
 
-TEST_F(TtyModemLinesTest, CarrierFollowsCarrierDetect) {
-  EXPECT_FALSE(line->carrier());
-  modem->bits_ |= TIOCM_CAR;
+TEST_F(TtyLineTest, CarrierFollowsCarrierDetect) {
   EXPECT_TRUE(line->carrier());
   modem->bits_ &= ~TIOCM_CAR;
   EXPECT_FALSE(line->carrier());
+  modem->bits_ |= TIOCM_CAR;
+  EXPECT_TRUE(line->carrier());
+}
+
+// A pseudo-terminal's driver cannot tell its shift register's state, like
+// a USB adapter's: the bytes are taken as sent once they could have
+// crossed the line at its rate (ten bits a byte).
+TEST_F(TtyLineTest, DrainTakesTheTimeTheBytesNeedAtTheLinesRate) {
+  line->setRate(2400);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(line->offer('x'));
+  EXPECT_FALSE(line->transmitterEmpty());
+  EXPECT_GT(line->backlog(), 0u);
+  ASSERT_TRUE(eventually([&] { return line->transmitterEmpty(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(line->backlog(), 0u);
+  EXPECT_EQ(pty.read(120).size(), 120u);
+}
+
+// A line whose output stalls is given up: no carrier, sends swallowed, but
+// DTR still reaches the device, so the modem can be hung up.
+TEST_F(TtyLineTest, AGivenUpLineStillDropsDtr) {
+  for (int i = 0; i < (1 << 22) && line->offer('x'); ++i) {
+  }
+  line->giveUp("stalled");
+  EXPECT_FALSE(line->carrier());
+  EXPECT_TRUE(line->offer('x'));
+  EXPECT_TRUE(line->transmitterEmpty());
+  line->setDtr(false);
+  using Change = std::pair<int, bool>;
+  EXPECT_EQ(modem->changes_, (std::vector<Change>{{TIOCM_DTR, false}}));
+  EXPECT_EQ(line->problem(), pty.slavePath() + ": stalled");
 }
 
 // An unplugged adapter answers EIO: no carrier from then on, even once the
 // device answers again, and a send that was refused is now swallowed.
-TEST_F(TtyModemLinesTest, DeviceErrorIsALineGoneForGood) {
+TEST_F(TtyLineTest, DeviceErrorIsALineGoneForGood) {
   for (int i = 0; i < (1 << 22) && line->offer('x'); ++i) {
   }
   ASSERT_FALSE(line->offer('x'));
-  modem->bits_ |= TIOCM_CAR;
   modem->error_ = EIO;
   EXPECT_FALSE(line->carrier());
   modem->error_ = 0;
@@ -319,7 +360,7 @@ TEST(PortSetting, UnusableSettingsGiveALineThatDoesNotOpen) {
 
 TEST(PortSetting, LockedPortIsSetOnOpenAndKeepsItsRate) {
   PtyPair pty;
-  auto line = makeSerialLine({pty.slavePath(), 115200});
+  auto line = lockedAt(deviceLine(pty), 115200);
   ASSERT_TRUE(line->open());
   line->setRate(2400);
   termios settings = pty.slaveSettings();

@@ -1,5 +1,6 @@
-// Line input from the caller and the local keyboard: editing, echo on
-// both sides, the whole-line time limit, carrier loss and the local caller.
+// Line input from the caller and the local keyboard: editing (DEL taken as
+// backspace), echo on both sides, the whole-line time limit, carrier loss
+// and the local caller.
 #include <gtest/gtest.h>
 
 #include "term/tests/term_rig.h"
@@ -27,9 +28,18 @@ const LineCase kLineCases[] = {
     {"fifteen and Enter", 0, "", "", "0123456789abcde\rX", "0123456789ABCDE\r", "0123456789abcde\r",
      "0123456789abcde\r", "X"},
     {"backspace on an empty line is echoed", 0, "", "", "\b\r", "\r", "\b\r", "\b\r", ""},
-    {"backspace removes the last character", 0, "", "", "ab\bc\r", "AC\r", "ab\bc\r", "ab\bc\r",
+    {"DEL on an empty line is a backspace", 0, "", "", "\x7f\r", "\r", "\b\r", "\b\r", ""},
+    // The caller's screen loses the character too: backspace, blank,
+    // backspace.
+    {"backspace removes the last character", 0, "", "", "ab\bc\r", "AC\r", "ab\bc\r", "ab\b \bc\r",
      ""},
-    {"masked echo", -1, "", "", "x\by\r", "Y\r", "*\b**", "*\b**", ""},
+    {"a number mended with DEL", 0, "", "", "217-555-01299\x7f\r", "217-555-0129\r",
+     "217-555-01299\b\r", "217-555-01299\b \b\r", ""},
+    {"masked echo", -1, "", "", "x\by\r", "Y\r", "*\b**", "*\b \b**", ""},
+    {"a password mended with DEL", -1, "", "",
+     "sx\x7f\x7f"
+     "ec\r",
+     "EC\r", "**\b\b***", "**\b \b\b \b***", ""},
     {"of two local keys only the second counts", 0, "", "ab", "\r", "B\r", "b\r", "b\r", ""},
     {"type-ahead is thrown away", 0, "zz", "", "k\r", "K\r", "k\r", "k\r", ""},
 };
