@@ -178,8 +178,20 @@ constexpr std::array<Keyword, 45> kKeywords{{
 
 }  // namespace
 
+std::vector<std::string> configLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(0, end));
+    std::size_t ending = end < text.size() ? 1 : 0;
+    if (text.substr(end, 2) == "\r\n") ending = 2;
+    text.remove_prefix(end + ending);
+  }
+  return lines;
+}
+
 bool splitConfigLine(std::string_view line, ConfigLine& out) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line.front() == '%') return false;
   int blank = util::findCharClass(line, util::charClass::kBlank);
   if (blank == 0) return false;

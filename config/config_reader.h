@@ -11,10 +11,15 @@
 
 namespace config {
 
+// The lines of the configuration file. A line ends at LF, and a CR right
+// before the LF belongs to the ending. A CR anywhere else ends a line as
+// well, the way DOS read text lines (and old editors still write them), so
+// no CR ever reaches a keyword or a value.
+std::vector<std::string> configLines(std::string_view text);
+
 // One line, without its ending, split at its first blank: the keyword
 // upper-cased, the value exactly as written. A comment ("%" first) or a
-// line without a blank gives no split. A CR left over from a CR LF ending
-// is dropped, so it never reaches the value.
+// line without a blank gives no split.
 struct ConfigLine {
   std::string key;
   std::string value;
@@ -46,7 +51,7 @@ class ConfigReader {
   using FlagByteSource = std::function<std::uint8_t(int set, const std::string& exitInfoPath)>;
 
   ConfigReader(DoorConfig& config, FlagByteSource flagByte);
-  // One line of the file, without its ending (a trailing CR is tolerated).
+  // One line of the file, without its ending.
   void applyLine(std::string_view line);
   void applySetting(const std::string& key, const std::string& value);
 

@@ -45,7 +45,7 @@ void printLines(std::initializer_list<std::string> lines) {
 std::string userDirOf(const std::string& configText) {
   std::string userDirPath;
   config::ConfigLine split;
-  for (const std::string& line : platform::splitLines(configText)) {
+  for (const std::string& line : config::configLines(configText)) {
     if (config::splitConfigLine(line, split) && split.key == "USERDIR") userDirPath = split.value;
   }
   return userDirPath;

@@ -3,7 +3,9 @@
 #include "bbsfiles/bad_numbers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/tests/temp_dir.h"
@@ -13,6 +15,11 @@ namespace bbsfiles {
 namespace {
 
 using platform::testing::TempDir;
+using Result = BadNumberCheck::Result;
+
+Result checked(const std::string& path, const std::string& number) {
+  return checkBadNumber(path, number, util::kVersionText).result;
+}
 
 TEST(BadNumbers, NumberEndingWithTheLineMatches) {
   struct Case {
@@ -57,14 +64,14 @@ TEST(BadNumbers, CheckReadsEveryLineWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = dir.write("bad.lst", c.file);
-    EXPECT_EQ(checkBadNumber(path, c.number, util::kVersionText), c.bad);
+    EXPECT_EQ(checked(path, c.number), c.bad ? Result::Flagged : Result::Passed);
     EXPECT_EQ(dir.read("bad.lst"), c.file);
   }
 }
 
 TEST(BadNumbers, MissingFileIsCreatedWithOnlyTheTitle) {
   TempDir dir;
-  EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
+  EXPECT_EQ(checked(dir / "bad.lst", "4165551234"), Result::Passed);
   EXPECT_EQ(dir.read("bad.lst"), "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n");
 }
 
@@ -86,14 +93,34 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.before) dir.write("bad.lst", *c.before);
-    appendBadNumber(dir / "bad.lst", "5551234");
+    EXPECT_EQ(appendBadNumber(dir / "bad.lst", "5551234"), "");
     EXPECT_EQ(dir.read("bad.lst"), c.after);
-    EXPECT_TRUE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
-    EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165559999", util::kVersionText));
+    EXPECT_EQ(checked(dir / "bad.lst", "4165551234"), Result::Flagged);
+    EXPECT_EQ(checked(dir / "bad.lst", "4165559999"), Result::Passed);
     // The entry that was there still flags its number.
-    EXPECT_EQ(checkBadNumber(dir / "bad.lst", "4161111111", util::kVersionText),
+    EXPECT_EQ(checked(dir / "bad.lst", "4161111111") == Result::Flagged,
               c.before.value_or("").starts_with("1111111"));
   }
+}
+
+// A file that is there but cannot be read, or a missing one that cannot
+// be made, is unusable: the door must not take it for an empty list.
+TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.lst").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.lst");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "fifo.lst", "a FIFO, not a regular file"},
+      {dir / "folder.lst", "a directory, not a regular file"},
+      {dir / "missing/bad.lst", "no such file or directory"},
+  };
+  for (const auto& [path, problem] : cases) {
+    const BadNumberCheck check = checkBadNumber(path, "4165551234", util::kVersionText);
+    EXPECT_EQ(check.result, Result::Unusable) << path;
+    EXPECT_EQ(check.problem, problem) << path;
+    EXPECT_NE(appendBadNumber(path, "4165551234"), "") << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 }  // namespace
