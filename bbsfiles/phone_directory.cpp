@@ -39,11 +39,30 @@ std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
   return {out.data(), length};
 }
 
+// The last character of the stored number as storedNumber builds it, or
+// -1 when it is surely empty: every duplicate ends in the chosen number's
+// last character, so this cheap look turns most records away.
+int lastCharacter(const std::uint8_t* record, std::size_t available) {
+  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
+  while (end > 0 && record[end - 1] == ' ') --end;
+  while (end > 0 && isPunctuation(static_cast<char>(record[end - 1]))) --end;
+  return end > 0 ? record[end - 1] : -1;
+}
+
 }  // namespace
 
 std::string stripPhonePunctuation(std::string text) {
   for (char ch : {'-', '(', ')'}) util::removeChar(text, ch);
   return text;
+}
+
+bool stripNumberField(std::uint8_t* field) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < PhoneDirRecord::kNumberWidth; ++i) {
+    if (!isPunctuation(static_cast<char>(field[i]))) field[kept++] = field[i];
+  }
+  std::fill(field + kept, field + PhoneDirRecord::kNumberWidth, ' ');
+  return kept < PhoneDirRecord::kNumberWidth;
 }
 
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored) {
@@ -90,11 +109,13 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen) {
   constexpr std::size_t kBlock = kScanBlockRecords * PhoneDirRecord::kSize;
   std::vector<std::uint8_t> block(kBlock);
   std::array<char, PhoneDirRecord::kNumberWidth> number{};
+  const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
   for (std::int64_t offset = from;;) {
     const std::size_t got = file_.readInto(offset, block.data(), kBlock);
     offset += static_cast<std::int64_t>(got);
     scannedTo_ = offset;
     for (std::size_t at = 0; at < got; at += PhoneDirRecord::kSize) {
+      if (lastCharacter(block.data() + at, got - at) != last) continue;
       std::string_view stored = storedNumber(block.data() + at, got - at, number);
       // An all-blank number field holds no number and matches none.
       if (!stored.empty() && isDuplicateNumber(chosen, stored)) return true;

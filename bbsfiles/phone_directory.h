@@ -15,6 +15,11 @@ namespace bbsfiles {
 // Removes every "-", then every "(", then every ")"; blanks stay.
 std::string stripPhonePunctuation(std::string text);
 
+// The same removal on a record's 12-character number field in place, the
+// rest filled with blanks; true when the field changed. Builds nothing, so
+// a whole directory can go through it quickly.
+bool stripNumberField(std::uint8_t* field);
+
 // a equals b, or the last seven characters of one equal the other.
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored);
 

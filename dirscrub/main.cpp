@@ -2,15 +2,12 @@
 // directory through the USERDIR line of ts.cfg in the current directory,
 // asks at the local keyboard, and rewrites the number of every record
 // without "-", "(" and ")". It always ends with exit code 0.
-#include <algorithm>
-#include <cstdint>
 #include <initializer_list>
 #include <iostream>
 #include <string>
-#include <vector>
 
-#include "bbsfiles/phone_directory.h"
 #include "config/config_reader.h"
+#include "dirscrub/convert.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -34,7 +31,6 @@ constexpr const char* kHelp =
     "  --version  show the version and end\n"
     "\n"
     "See dirscrub(1).\n";
-constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
 void printLines(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) std::cout << line << '\n';
@@ -56,23 +52,6 @@ bool sysopConfirms() {
   platform::Keyboard keyboard;
   platform::StdinKeys stdinKeys(keyboard);
   return util::waitForKeyIn(keyboard, stdinKeys, "\r\x1b") == '\r';
-}
-
-// Rewrites the number field of every whole record in place; false when a
-// record could not be written.
-bool convertRecords(platform::File& directory) {
-  std::int64_t recordCount = bbsfiles::nextRecordNumber(directory.size()) - 1;
-  for (std::int64_t r = 1; r <= recordCount; ++r) {
-    std::int64_t offset = (r - 1) * static_cast<std::int64_t>(kRecordSize);
-    std::vector<std::uint8_t> bytes = directory.readAt(offset, kRecordSize);
-    // The count rounds up over a partial record at the end; it stays as it is.
-    if (bytes.size() < kRecordSize) break;
-    bbsfiles::PhoneDirRecord record;
-    std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
-    record.setPhoneNumber(bbsfiles::stripPhonePunctuation(record.phoneNumber()));
-    if (!directory.writeAt(offset, record.bytes().data(), kRecordSize)) return false;
-  }
-  return true;
 }
 
 void run(const platform::DosFiles& files) {
@@ -103,7 +82,7 @@ void run(const platform::DosFiles& files) {
     printLines({"", "The User Directory was not converted.", "Thanks for using Dirscrub."});
     return;
   }
-  bool converted = convertRecords(directory);
+  bool converted = convertDirectory(directory);
   directory.close();
   if (!converted) {
     printLines({"User Directory: " + userDirPath + " could not be written - conversion stopped."});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file.h"
 #include "platform/tests/temp_dir.h"
 #include "util/constants.h"
 
@@ -100,6 +101,36 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
     // The entry that was there still flags its number.
     EXPECT_EQ(checked(dir / "bad.lst", "4161111111") == Result::Flagged,
               c.before.value_or("").starts_with("1111111"));
+  }
+}
+
+// The file is read a block at a time: an entry that a block boundary cuts
+// in two, and a last entry with no line ending, still flag their numbers.
+TEST(BadNumbers, EntriesAcrossABlockBoundaryAndAtAnUnendedEndFlag) {
+  const std::size_t boundary = platform::LineReader::kBlockSize;
+  // Entries of nines up to three bytes before the boundary, where the
+  // entry that matters starts.
+  const std::size_t lines = (boundary - 3 - 3) / 9;
+  std::string filler(boundary - 3 - 9 * lines - 2, '9');
+  filler += "\r\n";
+  for (std::size_t i = 0; i < lines; ++i) filler += "9999999\r\n";
+  TempDir dir;
+  struct Case {
+    std::string file;
+    const char* number;
+    Result result;
+  };
+  const Case cases[] = {
+      {filler + "5551234\r\n1111111\r\n", "4165551234", Result::Flagged},
+      {filler + "5551234\r\n1111111\r\n", "4165551233", Result::Passed},
+      {filler + "5551234\r\n1111111", "4161111111", Result::Flagged},
+      {filler + "5551234\r\n1111111\r", "4161111111", Result::Flagged},
+      {filler + "5551234\r\n1111111", "4161111112", Result::Passed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_EQ(c.file.substr(boundary - 3, 7), "5551234");
+    EXPECT_EQ(checked(dir.write("bad.lst", c.file), c.number), c.result);
   }
 }
 

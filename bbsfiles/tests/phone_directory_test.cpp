@@ -69,6 +69,9 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
   const Case cases[] = {
       {{blank, "(416)5551234"}, "4165551234", true},
       {{blank, " 555-1234   "}, "4165551234", true},
+      {{blank, "555-1234-)  "}, "4165551234", true},  // punctuation after the last digit
+      {{blank, "(416) 555123"}, "4165551234", false},
+      {{blank, "(  )-  --   "}, "5551234", false},
       {{blank, "9055551234  "}, "4165551234", false},
       {{blank, blank}, "5551234", false},  // an all-blank record
       {{blank, blank}, "", false},

@@ -9,6 +9,7 @@ Run as root, the door runs as "nobody" where file modes must bind it.
 Usage: real_program_test.py TESSALY_BINARY EXAMPLES_DIR
 """
 
+import atexit
 import concurrent.futures
 import json
 import os
@@ -25,6 +26,7 @@ import unittest
 TESSALY = EXAMPLES = None
 NOWHERE = {"TESSALY_COM1": "/nonexistent/tty"}
 NOBODY = 65534
+nobodys_door = None
 
 
 def exit_info(baud=2400):
@@ -35,6 +37,17 @@ def exit_info(baud=2400):
         record[offset] = len(text)
         record[offset + 1:offset + 1 + width] = text.ljust(width, b" ")
     return bytes(record) + b"\xee" * 10
+
+
+def door_for_nobody():
+    """A copy of the door that "nobody" can run wherever the build lies."""
+    global nobodys_door
+    if nobodys_door is None:
+        directory = tempfile.mkdtemp(prefix="tessaly-nobody-")
+        atexit.register(shutil.rmtree, directory, True)
+        os.chmod(directory, 0o755)
+        nobodys_door = shutil.copy(TESSALY, directory)
+    return nobodys_door
 
 
 def security_level(record):
@@ -85,10 +98,11 @@ class Node:
     def start_door(self, env, args=(), as_nobody=False):
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
         environment.update(env)
-        user = {}
+        program, user = TESSALY, {}
         if as_nobody and os.geteuid() == 0:
+            program = door_for_nobody()
             user = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
-        return subprocess.Popen([TESSALY, *args], cwd=self.dir, env=environment,
+        return subprocess.Popen([program, *args], cwd=self.dir, env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, **user)
 
