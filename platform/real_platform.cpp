@@ -153,6 +153,7 @@ RealPlatform::RealPlatform()
       shell_(files_, environment_, terminal_.get(), startSignals_),
       idler_(terminal_.get(), fossil_),
       platform_{clock_, screen_, keyboard_, fossil_, files_, environment_, shell_, idler_} {
+  keyboard_.setAttached(terminal_ != nullptr);
   clock_.setBeforeSleep([this] {
     if (terminal_) terminal_->draw();
   });

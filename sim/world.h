@@ -71,7 +71,11 @@ class World : private platform::Idler, private platform::Shell {
   std::string localOutput() const;
   // The command interpreters the door asked for.
   const std::vector<std::string>& shellRuns() const { return shellRuns_; }
-  void setHeadless(bool headless) { headless_ = headless; }
+  // No terminal: no command interpreter can run, no key can come.
+  void setHeadless(bool headless) {
+    headless_ = headless;
+    keyboard.setAttached(!headless);
+  }
   // Runs while the command interpreter would run.
   void setOnShell(std::function<void()> hook) { onShell_ = std::move(hook); }
 

@@ -141,4 +141,19 @@ TEST(ReadLine, ALocalCallerWaitsWithoutCarrierOrTimeLimit) {
   }
 }
 
+// Headless nobody can answer for a local caller: the time limit and its
+// ending hold, as for a remote caller, without a carrier to watch.
+TEST(ReadLine, ALocalCallerWithNoKeyboardEndsByInactivity) {
+  TermRig rig;
+  rig.caller.setBaudRate(0);
+  rig.config.userTimeout = 60;
+  rig.world.setHeadless(true);
+  rig.world.modem.dropCarrier();
+  rig.hook.limitTo(5000);
+  const std::uint64_t begun = rig.now();
+  EXPECT_EQ(exitLevelOf([&] { rig.io.readLine(); }), 8);
+  EXPECT_EQ(rig.lastLogEntry(), "  Inactivity - John Caller");
+  EXPECT_NEAR(static_cast<double>(rig.now() - begun), 1093 + 36, 1);
+}
+
 }  // namespace
