@@ -1,10 +1,10 @@
 // ts.cfg of any content, read the way the door reads it: the file's lines
 // into the settings, each flag line fetching the caller's flag byte from
-// EXITINFO.BBS at that point. What must hold for any file: a line splits
-// into the keyword and the value exactly as written; at most five area
-// codes and two quick phones are kept; the upper-cased and modem values hold
-// no small letter, the modem strings no "|"; no value holds a line break;
-// and a flag set without a pattern keeps an empty byte.
+// EXITINFO.BBS at that point. What must hold for any file: no line holds
+// a CR or LF; a line splits into the keyword and the value exactly as
+// written; at most five area codes and two quick phones are kept; the
+// upper-cased and modem values hold no small letter, the modem strings no
+// "|"; and a flag set without a pattern keeps an empty byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,14 +37,16 @@ const std::string& callerRecordPath() {
 std::uint8_t callersFlagByte(int set, const std::string& /*exitInfoPath*/) {
   fuzz::require(set >= 0 && set < config::kFlagSets, "a flag line names one of the four sets");
   bbsfiles::ExitInfoRecord caller;
-  fuzz::require(bbsfiles::readExitInfo(callerRecordPath(), caller), "the caller record reads");
+  fuzz::require(
+      bbsfiles::readExitInfo(fuzz::opened(callerRecordPath(), platform::File::Mode::Read), caller),
+      "the caller record reads");
   return caller.flagSet(set);
 }
 
 void checkSplit(std::string_view line) {
+  fuzz::require(line.find_first_of("\r\n") == std::string_view::npos, "a line holds no CR or LF");
   config::ConfigLine split;
   if (!config::splitConfigLine(line, split)) return;
-  if (line.ends_with('\r')) line.remove_suffix(1);
   fuzz::require(split.key.find(' ') == std::string::npos, "the keyword holds no blank");
   fuzz::require(line.size() == split.key.size() + 1 + split.value.size() &&
                     util::upperCased(std::string(line.substr(0, split.key.size()))) == split.key &&
@@ -64,10 +66,13 @@ void checkUpper(const std::string& value) {
 void checkModem(const std::string& value) {
   checkUpper(value);
   fuzz::require(value.find('|') == std::string::npos, "a modem string holds no \"|\"");
+  fuzz::require(value.find('\n') == std::string::npos,
+                "a modem string holds no LF (its CRs are the \"|\"s)");
 }
 
 void checkNoLineBreak(const std::string& value) {
-  fuzz::require(value.find('\n') == std::string::npos, "no value holds a line break");
+  fuzz::require(value.find_first_of("\r\n") == std::string::npos,
+                "no other value holds a CR or LF");
 }
 
 void checkSettings(const DoorConfig& c) {
@@ -77,10 +82,14 @@ void checkSettings(const DoorConfig& c) {
     fuzz::require(c.areaCodes[i].empty(), "only the area codes given are filled");
   }
   fuzz::require(c.quickPhones.size() <= config::kMaxQuickPhones, "at most two quick phones");
-  for (const std::string& phone : c.quickPhones) checkUpper(phone);
+  for (const std::string& phone : c.quickPhones) {
+    checkUpper(phone);
+    checkNoLineBreak(phone);
+  }
   for (const std::string* value : {&c.dialPrefix, &c.longDistanceMode, &c.modemSuffix, &c.hitAnyKey,
                                    &c.slowModem, &c.displayMode}) {
     checkUpper(*value);
+    checkNoLineBreak(*value);
   }
   for (const std::string* value : {&c.modemInit, &c.modemReset, &c.offHook, &c.onHook}) {
     checkModem(*value);
@@ -107,14 +116,11 @@ void checkSettings(const DoorConfig& c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path =
       fuzz::scratchFile("TS.CFG", std::string_view(reinterpret_cast<const char*>(data), size));
-  platform::File file;
-  fuzz::require(file.open(path, platform::File::Mode::Read), "the configuration opens");
-  const std::string text = file.readAll();
-  file.close();
+  const std::string text = fuzz::opened(path, platform::File::Mode::Read).readAll();
 
   DoorConfig settings;
   config::ConfigReader reader(settings, callersFlagByte);
-  for (const std::string& line : platform::splitLines(text)) {
+  for (const std::string& line : config::configLines(text)) {
     checkSplit(line);
     reader.applyLine(line);
   }

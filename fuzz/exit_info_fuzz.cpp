@@ -1,8 +1,9 @@
 // EXITINFO.BBS of any size, read and written back the way the door does:
-// the record as read goes back byte for byte, and after an upgrade or a
-// twit only the fields written (security level, time limit, flag sets,
-// data phone) change, each holding its new value, while the file keeps its
-// size.
+// a file too short for a record is refused and left alone; the record as
+// read goes back byte for byte; and after an upgrade or a twit only the
+// fields written (security level, time limit, flag sets, data phone)
+// change, each holding its new value at the offsets of the file's layout,
+// while the file keeps its size.
 //
 // Input: a byte choosing the layout whose size the file is given (or none),
 // a byte choosing the fields to write, the new security level and time
@@ -15,17 +16,20 @@
 
 #include "bbsfiles/exit_info.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/file.h"
 
 namespace {
+
+using platform::File;
 
 struct Span {
   std::size_t offset;
   std::size_t width;
 };
 
-// Where the fields the door writes lie in one layout of the file. A layout
-// that the file's size marks names that size; the one every other size
-// reads as names 0.
+// Where the fields the door writes lie in one layout, as RemoteAccess
+// documents them. A layout that the file's size marks names that size;
+// the one every other size of a record reads as names 0.
 struct Layout {
   const char* name;
   std::size_t fileSize;
@@ -35,16 +39,15 @@ struct Layout {
   Span dataPhone;  // the length byte and the area
 };
 
+constexpr std::size_t kShortest = 476;
 constexpr std::array kLayouts = {
     Layout{"RemoteAccess 1.x", 0, {373, 2}, {435, 2}, {361, 4}, {319, 1 + 12}},
+    Layout{"RemoteAccess 2.x", 2363, {691, 2}, {1293, 2}, {677, 4}, {628, 1 + 15}},
 };
 
 const Layout& layoutOf(std::size_t fileSize) {
   for (const Layout& layout : kLayouts) {
     if (layout.fileSize == fileSize) return layout;
-  }
-  for (const Layout& layout : kLayouts) {
-    if (layout.fileSize == 0) return layout;
   }
   return kLayouts.front();
 }
@@ -96,12 +99,10 @@ std::string textBytes(const std::string& text, std::size_t areaWidth) {
   return bytes + area;
 }
 
-// Puts bytes at the span, as far as the file reaches.
 void place(std::string& file, Span span, const std::string& bytes) {
-  fuzz::require(bytes.size() == span.width, "the field's bytes fill its span");
-  for (std::size_t i = 0; i < span.width && span.offset + i < file.size(); ++i) {
-    file[span.offset + i] = bytes[i];
-  }
+  fuzz::require(bytes.size() == span.width && span.offset + span.width <= file.size(),
+                "the field's bytes fill its span inside the file");
+  file.replace(span.offset, span.width, bytes);
 }
 
 // The file as it must be after the upgrade was written.
@@ -120,12 +121,22 @@ std::string upgraded(std::string file, const Layout& layout, const Upgrade& upgr
 }
 
 // The texts of the fields the door reads never outgrow their areas.
-void readTexts(const bbsfiles::ExitInfoRecord& record) {
+void readTexts(const bbsfiles::ExitInfoRecord& record, const Layout& layout) {
+  const std::size_t phoneWidth = layout.dataPhone.width - 1;
   fuzz::require(record.userName().size() <= 35, "the user name fits its area");
   fuzz::require(record.location().size() <= 25, "the location fits its area");
   fuzz::require(record.password().size() <= 15, "the password fits its area");
-  fuzz::require(record.dataPhone().size() <= 12, "the data phone fits its area");
-  fuzz::require(record.homePhone().size() <= 12, "the home phone fits its area");
+  fuzz::require(record.dataPhone().size() <= phoneWidth, "the data phone fits its area");
+  fuzz::require(record.homePhone().size() <= phoneWidth, "the home phone fits its area");
+}
+
+bool readRecord(const std::string& path, bbsfiles::ExitInfoRecord& record) {
+  return bbsfiles::readExitInfo(fuzz::opened(path, File::Mode::Read), record);
+}
+
+void writeRecord(const std::string& path, const bbsfiles::ExitInfoRecord& record) {
+  File file = fuzz::opened(path, File::Mode::ReadWrite);
+  fuzz::require(bbsfiles::writeExitInfo(file, record), "the record is written");
 }
 
 }  // namespace
@@ -139,23 +150,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::scratchFile("EXITINFO.BBS", file);
 
   bbsfiles::ExitInfoRecord record;
-  if (!bbsfiles::readExitInfo(path, record)) {
+  if (!readRecord(path, record)) {
+    fuzz::require(file.size() < kShortest, "a file of a whole record is read");
+    fuzz::require(record == bbsfiles::ExitInfoRecord(), "a record refused leaves the record alone");
     fuzz::require(fuzz::fileContent(path) == file, "a record refused leaves the file alone");
     return 0;
   }
-  readTexts(record);
-  fuzz::require(bbsfiles::writeExitInfo(path, record), "the record read can be written back");
+  fuzz::require(file.size() >= kShortest, "a file too short for a record is refused");
+  const Layout& layout = layoutOf(file.size());
+  fuzz::require(record.remoteAccess2() == (layout.fileSize != 0), "the size tells the layout");
+  readTexts(record, layout);
+  writeRecord(path, record);
   fuzz::require(fuzz::fileContent(path) == file, "the record as read goes back byte for byte");
 
   applyTo(upgrade, record);
-  fuzz::require(bbsfiles::writeExitInfo(path, record), "the upgraded record can be written");
-  fuzz::require(fuzz::fileContent(path) == upgraded(file, layoutOf(file.size()), upgrade),
+  writeRecord(path, record);
+  fuzz::require(fuzz::fileContent(path) == upgraded(file, layout, upgrade),
                 "only the fields written change, and the file keeps its size");
 
   bbsfiles::ExitInfoRecord again;
-  fuzz::require(bbsfiles::readExitInfo(path, again), "the upgraded record can be read");
-  if (file.size() >= record.bytes().size()) {
-    fuzz::require(again == record, "a whole record reads back as it was written");
-  }
+  fuzz::require(readRecord(path, again) && again == record,
+                "the upgraded record reads back as it was written");
   return 0;
 }

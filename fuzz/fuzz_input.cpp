@@ -30,6 +30,12 @@ std::string Input::line() {
   return text;
 }
 
+std::string Input::take(std::size_t count) {
+  std::string text(rest_.substr(0, count));
+  rest_.remove_prefix(text.size());
+  return text;
+}
+
 std::string Input::rest() {
   std::string text(rest_);
   rest_ = {};
@@ -51,6 +57,12 @@ bool fileExists(const std::string& path) {
 std::string fileContent(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+platform::File opened(const std::string& path, platform::File::Mode mode) {
+  platform::File file;
+  require(file.open(path, mode), "a scratch file opens");
+  return file;
 }
 
 void require(bool holds, const char* promise) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace fuzz {
 
 // Reads an input from the front; what is used up reads as zeros and empty
@@ -22,6 +24,8 @@ class Input {
   std::uint16_t word();  // little-endian
   // The text up to the next LF, which is dropped, or to the end.
   std::string line();
+  // The next count bytes, or what is left.
+  std::string take(std::size_t count);
   std::string rest();
 
  private:
@@ -33,6 +37,8 @@ class Input {
 std::string scratchFile(std::string_view name, std::string_view content, bool exists = true);
 bool fileExists(const std::string& path);
 std::string fileContent(const std::string& path);
+// The file opened in that mode; one that does not open is a finding.
+platform::File opened(const std::string& path, platform::File::Mode mode);
 
 // Ends the run with a finding when the promise does not hold.
 void require(bool holds, const char* promise);

@@ -12,27 +12,36 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+# Where each layout keeps the fields the door uses: name, location,
+# password, data phone, home phone, phone width, flags, security level,
+# time limit, record number.
+RA1 = dict(size=476, name=241, location=277, password=303, data=319, home=332, phone=12,
+           flags=361, level=373, limit=435, user=445)
+RA2 = dict(size=2363, name=241, location=277, password=1210, data=628, home=644, phone=15,
+           flags=677, level=691, limit=1293, user=1299)
+
+
 def exit_info(size=476, name="John Caller", password="SECRET", data_phone="217-555-0142",
-              home_phone="217-555-0199", password_length=None):
-    record = bytearray(max(size, 476))
-    struct.pack_into("<H", record, 0, 2400)
+              home_phone="217-555-0199", password_length=None, baud=2400, layout=RA1):
+    record = bytearray(max(size, layout["size"]))
+    for i in range(len(record)):
+        record[i] = (i * 7 + 3) & 0xFF  # what the BBS keeps that the door does not use
+    struct.pack_into("<H", record, 0, baud)
 
     def field(offset, width, text, length=None):
         data = text.encode("latin-1")[:width]
         record[offset] = len(data) if length is None else length
         record[offset + 1:offset + 1 + width] = data.ljust(width, b" ")
 
-    field(241, 35, name)
-    field(277, 25, "Springfield")
-    field(303, 15, password, password_length)
-    field(319, 12, data_phone)
-    field(332, 12, home_phone)
-    record[361:365] = bytes([0x0F, 0xF0, 0x00, 0xFF])
-    struct.pack_into("<H", record, 373, 10)
-    struct.pack_into("<H", record, 435, 30)
-    struct.pack_into("<H", record, 445, 42)
-    for i in range(476, len(record)):
-        record[i] = i & 0xFF  # what the BBS keeps past the record
+    field(layout["name"], 35, name)
+    field(layout["location"], 25, "Springfield")
+    field(layout["password"], 15, password, password_length)
+    field(layout["data"], layout["phone"], data_phone)
+    field(layout["home"], layout["phone"], home_phone)
+    record[layout["flags"]:layout["flags"] + 4] = bytes([0x0F, 0xF0, 0x00, 0xFF])
+    struct.pack_into("<H", record, layout["level"], 10)
+    struct.pack_into("<H", record, layout["limit"], 30)
+    struct.pack_into("<H", record, layout["user"], 42)
     return bytes(record[:size])
 
 
@@ -84,6 +93,12 @@ SEEDS = {
         "short_file": b"\x00" + upgrade(0x0F) + exit_info(400),
         "twit": b"\x00" + upgrade(0x01, level=0) + exit_info(password_length=20),
         "empty_file": b"\x00" + upgrade(0x0F),
+        "one_short": b"\x00" + upgrade(0x0F) + exit_info(475),
+        "ra2_upgrade": b"\x01" + upgrade(0x0F, phone=b"217-5550-142-99") +
+                       exit_info(2363, layout=RA2),
+        "ra2_one_more": b"\x00" + upgrade(0x0F) + exit_info(2364, layout=RA2),
+        "ra2_twit": b"\x01" + upgrade(0x01, level=0) + exit_info(2363, layout=RA2,
+                                                                  password_length=30),
     },
     "phone_directory": {
         "two_records": b"\x01" + b"5550142\n" + directory_record(b"(217)555-0142") +
@@ -91,14 +106,18 @@ SEEDS = {
         "stray_bytes": b"\x01" + b"2175550199\n" + directory_record(b"12175550199") + b"x" * 40,
         "blank_number": b"\x01" + b"5550000\n" + directory_record(b""),
         "missing": b"\x00" + b"2175550142\n",
+        "added_meanwhile": b"\x03" + b"5550142\n" + bytes([60]) + directory_record(b"555-0142") +
+                           directory_record(b"3095551234"),
+        "added_elsewhere": b"\x03" + b"5550142\n" + bytes([60]) + directory_record(b"5550143") +
+                           directory_record(b"3095551234")[:30],
     },
     "bad_numbers": {
-        "entries": b"\x01" + b"2175550142\n" +
+        "entries": b"\x01" + b"\x35" + b"2175550142\n" +
                    b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n5550142\r\n3095551234 \r\n",
-        "lone_cr_end": b"\x01" + b"5551234\n" + b"8005550000\r",
-        "blank_line": b"\x01" + b"5551234\n" + b"111\r\n\r\n222",
-        "missing": b"\x00" + b"5551234\n",
-        "empty_file": b"\x01" + b"5551234\n",
+        "lone_cr_end": b"\x01" + b"\x35" + b"5551234\n" + b"8005550000\r",
+        "blank_line": b"\x01" + b"\x35" + b"5551234\n" + b"111\r\n\r\n222",
+        "missing": b"\x00" + b"\x35" + b"5551234\n",
+        "empty_file": b"\x01" + b"\x35" + b"5551234\n",
     },
 }
 
