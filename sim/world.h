@@ -80,12 +80,19 @@ class World : private platform::Idler, private platform::Shell {
   void setOnShell(std::function<void()> hook) { onShell_ = std::move(hook); }
 
  private:
-  void idle() override { clock.advance(1); }
+  // Moves the clock on to the first tick at which anything can happen: the
+  // deadline, an event of the modem or the caller, a key of the sysop, a
+  // stalled line's end; one tick when nothing is foreseen (a test's own
+  // step may change the world).
+  void idleUntil(std::uint64_t deadline) override;
+  std::optional<std::uint64_t> nextChange() const;
   bool runInterpreter(const std::string& dosName) override;
   void react();
+  bool sysopStepDue() const;
 
   platform::LineFossil lineFossil_;
   RecordingFossil recorder_;
+  platform::WaitSet waits_;
   std::vector<SysopStep> sysop_;
   std::size_t sysopStep_ = 0;
   std::deque<std::uint16_t> sysopKeys_;

@@ -65,6 +65,8 @@ class CallerIo {
   // and time.
   std::uint8_t nextKey();
   bool timeLimited() const { return !localCaller() || !platform_.keyboard.attached(); }
+  // The first tick at which the line has taken USERTIMEOUT seconds.
+  std::uint64_t inputDeadline() const;
   void echo(std::uint8_t key);
   void writeConsole(std::uint8_t ch);
   [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "term/caller_io.h"
 #include "util/console.h"
 #include "util/constants.h"
@@ -44,13 +46,19 @@ void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel) {
   util::exitDoor(errorLevel);
 }
 
+std::uint64_t CallerIo::inputDeadline() const {
+  return platform::tickCount(
+      std::ceil((inputStartTime + config_.userTimeout) * platform::kTicksPerSecond));
+}
+
 // A local caller's key is the console keyboard's, taken straight; a remote
 // caller's comes from either side, the carrier watched.
 std::uint8_t CallerIo::nextKey() {
   for (;;) {
     hook_.betweenSteps();
     checkCarrier();
-    if (timeLimited() && platform_.clock.seconds() - inputStartTime >= config_.userTimeout) {
+    const std::uint64_t deadline = timeLimited() ? inputDeadline() : platform::Idler::kNoDeadline;
+    if (platform_.clock.ticks() >= deadline) {
       endWithHangUp(' ', "Inactivity - ", util::errorLevel::kInactivity);
     }
     if (localCaller()) {
@@ -60,7 +68,7 @@ std::uint8_t CallerIo::nextKey() {
       if (pollLocalKeyboard(key)) return key;
       if (port_.peekReceived()) return port_.receiveChar();
     }
-    platform_.idler.idle();
+    platform_.idler.idleUntil(deadline);
   }
 }
 

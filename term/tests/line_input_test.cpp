@@ -107,12 +107,11 @@ TEST(ReadLine, TheTimeLimitCoversTheWholeLine) {
 TEST(ReadLine, CarrierLossEndsTheRun) {
   TermRig rig;
   rig.config.userTimeout = 60;
-  int steps = 0;
-  rig.hook.onStep = [&] {
-    if (++steps == 50) rig.world.modem.dropCarrier();
-  };
+  rig.world.modem.dropCarrierAfter(50);
+  const std::uint64_t begun = rig.now();
   const std::size_t from = rig.mark();
   EXPECT_EQ(exitLevelOf([&] { rig.io.readLine(); }), 9);
+  EXPECT_EQ(rig.since(from)[0].tick - begun + 50, rig.since(from).end()[-3].tick - begun);
   EXPECT_EQ(rig.shownLocally(from), "Carrier Lost... Aborting.");
   EXPECT_EQ(rig.lastLogEntry(), "! Lost Carrier John Caller");
   EXPECT_EQ(rig.world.modem.transcript(), "");
