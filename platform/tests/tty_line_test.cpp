@@ -167,9 +167,10 @@ class TtyLineTest : public ::testing::Test {
   std::unique_ptr<TtyLine> line = deviceLine(pty, &modem);
 };
 
-// How many write calls this process has made so far.
+// How many write calls this thread has made so far (the line's carrier
+// watch writes from a thread of its own).
 long writeCalls() {
-  std::ifstream io("/proc/self/io");
+  std::ifstream io("/proc/thread-self/io");
   for (std::string name; io >> name;) {
     long value = 0;
     io >> value;
@@ -230,6 +231,9 @@ TEST_F(TtyLineTest, EveryByteValueCrossesBothWays) {
 // The bytes of a burst are collected and reach the device in one write
 // when the door waits; nothing is sent before.
 TEST_F(TtyLineTest, ABurstGoesOutInOneWrite) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's run-time makes write calls of its own";
+#endif
   const std::string text = "\r\nSelect a Phone Number or Option: <1,A,E>: ";
   const long before = writeCalls();
   for (char ch : text) ASSERT_TRUE(line->offer(static_cast<std::uint8_t>(ch)));
