@@ -21,31 +21,33 @@ bool isPunctuation(char ch) {
   return ch == '-' || ch == '(' || ch == ')';
 }
 
+// What a stored number is compared by: its field without blanks and
+// without punctuation, since only the digits are dialled (a record an
+// earlier version stored with a blank inside still holds its number).
+bool isFiller(char ch) {
+  return ch == ' ' || isPunctuation(ch);
+}
+
 // The stored number of a record (or of the partial record at the end of
-// the file, as far as it goes), compared the way the chosen one is: the
-// blanks around it dropped, then "-", "(" and ")" removed. Built in out,
-// so the scan allocates nothing per record.
+// the file, as far as it goes), without blanks and punctuation. Built in
+// out, so the scan allocates nothing per record.
 std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
                               std::array<char, PhoneDirRecord::kNumberWidth>& out) {
   const char* field = reinterpret_cast<const char*>(record);
-  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
-  std::size_t begin = 0;
-  while (begin < end && field[begin] == ' ') ++begin;
-  while (end > begin && field[end - 1] == ' ') --end;
+  const std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
   std::size_t length = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (!isPunctuation(field[i])) out[length++] = field[i];
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!isFiller(field[i])) out[length++] = field[i];
   }
   return {out.data(), length};
 }
 
 // The last character of the stored number as storedNumber builds it, or
-// -1 when it is surely empty: every duplicate ends in the chosen number's
-// last character, so this cheap look turns most records away.
+// -1 when it is empty: every duplicate ends in the chosen number's last
+// character, so this cheap look turns most records away.
 int lastCharacter(const std::uint8_t* record, std::size_t available) {
   std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
-  while (end > 0 && record[end - 1] == ' ') --end;
-  while (end > 0 && isPunctuation(static_cast<char>(record[end - 1]))) --end;
+  while (end > 0 && isFiller(static_cast<char>(record[end - 1]))) --end;
   return end > 0 ? record[end - 1] : -1;
 }
 

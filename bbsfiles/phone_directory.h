@@ -53,9 +53,9 @@ class PhoneDirectory {
   bool open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
   const std::string& problem() const { return file_.problem(); }
-  // Whether a stored number is a duplicate of chosen (already without
-  // punctuation). Reads the file in large blocks and builds nothing per
-  // record. The file stays open.
+  // Whether a stored number, taken without blanks and punctuation, is a
+  // duplicate of chosen (the digits of the caller's number). Reads the file in large blocks and
+  // builds nothing per record. The file stays open.
   bool scan(std::string_view chosen);
   // Under the file's lock, so that two nodes never store one number:
   // Duplicate when a record added since the scan holds a duplicate of

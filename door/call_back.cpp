@@ -16,6 +16,12 @@ namespace {
 using util::kCRLF;
 const std::string crlf(kCRLF);
 
+std::string lastSeven(const std::string& number) {
+  return number.size() <= 7 ? number : number.substr(number.size() - 7);
+}
+
+}  // namespace
+
 std::string digitsOf(const std::string& number) {
   std::string digits;
   for (char ch : number) {
@@ -23,12 +29,6 @@ std::string digitsOf(const std::string& number) {
   }
   return digits;
 }
-
-std::string lastSeven(const std::string& number) {
-  return number.size() <= 7 ? number : number.substr(number.size() - 7);
-}
-
-}  // namespace
 
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
                           const config::DoorConfig& config) {

@@ -8,6 +8,10 @@
 
 namespace door {
 
+// The digits of a number, in order; blanks, punctuation and anything else
+// dropped.
+std::string digitsOf(const std::string& number);
+
 // The number to dial for a number without punctuation: shortened to its
 // last seven digits inside the local calling area the AREACODE lines
 // describe, with "1" in front when the caller said it is long distance.

@@ -16,8 +16,12 @@ const std::string crlf(kCRLF);
 
 }  // namespace
 
+// Only the digits of the chosen number are ever dialled, so only they are
+// checked and stored: a blank typed inside a number would let it slip past
+// the phone directory and the bad-number file, and shift the last seven
+// digits a local call-back dials. The choice let nothing else through.
 void DoorRun::screenChosenNumber() {
-  state_.chosenNumber = bbsfiles::stripPhonePunctuation(state_.chosenNumber);
+  state_.chosenNumber = digitsOf(state_.chosenNumber);
   state_.dialNumber = state_.chosenNumber;
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();

@@ -65,8 +65,22 @@ platform::File opened(const std::string& path, platform::File::Mode mode) {
   return file;
 }
 
+namespace {
+
+std::function<void()>& findingReport() {
+  static std::function<void()> report;
+  return report;
+}
+
+}  // namespace
+
+void setFindingReport(std::function<void()> report) {
+  findingReport() = std::move(report);
+}
+
 void require(bool holds, const char* promise) {
   if (holds) return;
+  if (findingReport()) findingReport()();
   std::fprintf(stderr, "fuzz check failed: %s\n", promise);
   std::abort();
 }

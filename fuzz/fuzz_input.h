@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ class Input {
   // The next count bytes, or what is left.
   std::string take(std::size_t count);
   std::string rest();
+  bool empty() const { return rest_.empty(); }
 
  private:
   std::string_view rest_;
@@ -40,7 +42,9 @@ std::string fileContent(const std::string& path);
 // The file opened in that mode; one that does not open is a finding.
 platform::File opened(const std::string& path, platform::File::Mode mode);
 
-// Ends the run with a finding when the promise does not hold.
+// Ends the run with a finding when the promise does not hold, after the
+// report set for the input at hand (if any) has told what it was.
 void require(bool holds, const char* promise);
+void setFindingReport(std::function<void()> report);
 
 }  // namespace fuzz

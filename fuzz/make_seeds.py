@@ -81,6 +81,46 @@ CONFIG_EDGES = b"\r\n".join([
     b"TWITLINE \xb0\xb1\xb2 gone \r mid-line CR",
 ]) + b"\r\n"
 
+# The caller's answers of a visit seed: (prompt, kind, bytes), in the
+# numbering of fuzz/visit_scenario.cpp.
+MENU, NEW_NUMBER, CORRECT, LONG_DISTANCE, ENTER, PASSWORD, HIT_ANY_KEY, AFTER_CHAT = 1, 2, 3, 4, 5, \
+    6, 7, 8
+RAW, LINE, THE_PASSWORD, IAC_LINE, DROP, FREEZE = 0, 1, 2, 3, 4, 5
+CONNECT, BUSY, NO_DIAL_TONE, VOICE, SILENCE, CONNECT_WITHOUT_CARRIER = range(6)
+VERIFYING = [(MENU, LINE, b"1"), (LONG_DISTANCE, LINE, b"N"), (ENTER, LINE, b""),
+             (PASSWORD, THE_PASSWORD, b"")]
+
+
+def sized(data):
+    return bytes([len(data)]) + data
+
+
+def visit(a=0x08, b=0xB3, c=0x01, user_timeout=30, modem_timeout=30, wait_time=1,
+          max_attempts=3, sec_level=50, time_limit=120, ld=(2300, 700),
+          flags=((0x01, 0x02), (0, 0), (0, 0), (0, 0)), dials=(CONNECT,), tail=24,
+          security=10, name=b"John Caller", password=b"SECRET", data_phone=b"555-123-4567",
+          home_phone=b"(555)7654321", quick=b"", directory=(b"3095551234",),
+          bad=b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n9995550000\r\n",
+          sysop=(0, 0), steps=VERIFYING):
+    """A visit seed; the defaults give a caller verified on the first call:
+    SECLEVEL 50, TIMELIMIT 120, AFLAG X-NNNNNN, USERDIR and BADNUMBER, the
+    data phone offered, one area code, 2400 bits/s."""
+    out = bytes([a, b, c, user_timeout, modem_timeout, wait_time | max_attempts << 2])
+    out += struct.pack("<HHHH", sec_level, time_limit, *ld)
+    out += b"".join(bytes(pair) for pair in flags)
+    out += bytes([len(dials)]) + bytes(dials)
+    out += bytes([tail]) + struct.pack("<H", security)
+    out += b"".join(sized(field) for field in (name, password, data_phone, home_phone, quick))
+    out += bytes([len(directory)]) + b"".join(n.ljust(12, b" ") for n in directory)
+    out += sized(bad) + bytes(sysop)
+    for prompt, kind, data in steps:
+        out += bytes([prompt, kind]) + (sized(data) if kind in (RAW, LINE, IAC_LINE) else b"")
+    return out
+
+
+EDIT_PHONE_TWO = 0xB2
+HIT_ANY_KEY_ON = 0x0A
+
 SEEDS = {
     "config": {
         "example": open(os.path.join(HERE, "..", "examples", "ts.cfg"), "rb").read(),
@@ -110,6 +150,33 @@ SEEDS = {
                            directory_record(b"3095551234"),
         "added_elsewhere": b"\x03" + b"5550142\n" + bytes([60]) + directory_record(b"5550143") +
                            directory_record(b"3095551234")[:30],
+    },
+    "visit": {
+        "verified": visit(),
+        "hang_up_at_hit_any_key": visit(a=HIT_ANY_KEY_ON, steps=VERIFYING + [(HIT_ANY_KEY, DROP, b"")]),
+        "ra2_new_number": visit(a=0x09, b=EDIT_PHONE_TWO, steps=[
+            (MENU, LINE, b"e"), (NEW_NUMBER, LINE, b"555-1234-567-89"), (CORRECT, LINE, b"y"),
+            (LONG_DISTANCE, LINE, b"n"), (ENTER, LINE, b""), (PASSWORD, THE_PASSWORD, b"")]),
+        "typed_with_blanks": visit(b=EDIT_PHONE_TWO, steps=[
+            (MENU, LINE, b"E"), (NEW_NUMBER, LINE, b"(555) 123-4567"), (CORRECT, LINE, b"Y"),
+            (LONG_DISTANCE, LINE, b"Y"), (ENTER, LINE, b""), (PASSWORD, THE_PASSWORD, b"")]),
+        "busy_no_dial_tone_connect": visit(dials=(BUSY, NO_DIAL_TONE, CONNECT)),
+        "silent_modem": visit(dials=(SILENCE, CONNECT_WITHOUT_CARRIER, SILENCE), modem_timeout=5),
+        "voice": visit(dials=(VOICE,)),
+        "bad_number": visit(bad=b"1234567\r\n"),
+        "duplicate": visit(directory=(b"3095551234", b"555-123-4567")),
+        "carrier_lost_at_menu": visit(steps=[(MENU, DROP, b"")]),
+        "frozen_line_at_enter": visit(steps=VERIFYING[:2] + [(ENTER, FREEZE, b"")]),
+        "wrong_passwords": visit(steps=VERIFYING[:3] + [(PASSWORD, LINE, b"guess")] * 3),
+        "garbage": visit(steps=[(MENU, RAW, bytes(range(0, 24))), (MENU, IAC_LINE, b"\x01\x03\x18"),
+                                (MENU, LINE, bytes(range(232, 255))), (MENU, LINE, b"1"),
+                                (LONG_DISTANCE, IAC_LINE, b"\x1f"), (LONG_DISTANCE, LINE, b"n\x7f\x08n"),
+                                (ENTER, LINE, b"\xff\xfb\x01"), (PASSWORD, THE_PASSWORD, b"")]),
+        "twit_at_password": visit(sysop=(3, 5)),
+        "chat_at_menu": visit(sysop=(1, 0), steps=[(AFTER_CHAT, LINE, b"1")] + VERIFYING[1:]),
+        "long_distance_refused": visit(a=0x48, steps=[(MENU, LINE, b"1"), (LONG_DISTANCE, LINE, b"y")]),
+        "name_with_line_ends": visit(name=b"John\r\nCaller\x1b[2J", a=0x18),
+        "record_too_short": visit(tail=255),
     },
     "bad_numbers": {
         "entries": b"\x01" + b"\x35" + b"2175550142\n" +

@@ -25,22 +25,20 @@ namespace {
 using bbsfiles::PhoneDirectory;
 using bbsfiles::PhoneDirRecord;
 
-// A number the directory stores as it is: it fits the field, and neither
-// the blanks trimmed nor the punctuation removed by the scan change it.
+// A number the directory stores as it is: it fits the field, and the
+// blanks and punctuation the scan drops do not change it.
 bool storedAsIs(const std::string& number) {
   return !number.empty() && number.size() <= PhoneDirRecord::kNumberWidth &&
          number.find_first_of(" -()") == std::string::npos;
 }
 
 // The duplicate rule on whole strings, record by record (the last one as
-// far as the file goes): the number field without the blanks around it,
-// then without punctuation; an empty one matches nothing.
+// far as the file goes): the number field without blanks and punctuation;
+// an empty one matches nothing.
 bool holdsDuplicate(const std::string& file, const std::string& chosen) {
   for (std::size_t at = 0; at < file.size(); at += PhoneDirRecord::kSize) {
     std::string field = file.substr(at, std::min(file.size() - at, PhoneDirRecord::kNumberWidth));
-    const std::size_t begin = field.find_first_not_of(' ');
-    if (begin == std::string::npos) continue;
-    field = field.substr(begin, field.find_last_not_of(' ') + 1 - begin);
+    std::erase(field, ' ');
     const std::string stored = bbsfiles::stripPhonePunctuation(field);
     if (!stored.empty() && bbsfiles::isDuplicateNumber(chosen, stored)) return true;
   }

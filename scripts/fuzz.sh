@@ -20,7 +20,10 @@ export UBSAN_OPTIONS=print_stacktrace=1
 passed=0 failed=0
 for program in build-fuzz/fuzz/*_fuzz; do
   target=$(basename "$program" _fuzz)
-  corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target log=build-fuzz/$target.log
+  # Absolute, since a whole visit runs in a scratch directory of its own
+  # when the finding is written.
+  corpus=$PWD/build-fuzz/corpus/$target findings=$PWD/build-fuzz/findings/$target
+  log=build-fuzz/$target.log
   mkdir -p "$corpus" && rm -rf "$findings" && mkdir -p "$findings"
   status=0
   "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \

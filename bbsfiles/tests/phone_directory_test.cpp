@@ -71,6 +71,8 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
       {{blank, " 555-1234   "}, "4165551234", true},
       {{blank, "555-1234-)  "}, "4165551234", true},  // punctuation after the last digit
       {{blank, "(416) 555123"}, "4165551234", false},
+      {{blank, "416 555 1234"}, "4165551234", true},  // stored with blanks by an earlier version
+      {{blank, "555 123 4   "}, "5551234", true},
       {{blank, "(  )-  --   "}, "5551234", false},
       {{blank, "9055551234  "}, "4165551234", false},
       {{blank, blank}, "5551234", false},  // an all-blank record

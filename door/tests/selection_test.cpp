@@ -1,6 +1,7 @@
 // The number menu, the edit dialogue and the dial attempts in whole visits.
 #include <algorithm>
 
+#include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
 
 namespace {
@@ -61,13 +62,50 @@ TEST_F(SelectionTest, ListedNumbersThatCannotBeDialledAreRefused) {
   }
 }
 
-TEST_F(SelectionTest, TypedNumberIsStrippedAndDialledAsDigits) {
+TEST_F(SelectionTest, TypedNumberIsCheckedStoredAndDialledAsItsDigits) {
   withConfig({"EDITPHONE 1"});
   EXPECT_EQ(run(typingANewNumber("(555) 123-4567"), {DialOutcome::Connect}), 0);
   EXPECT_NE(seen().find("\r\nYou entered (555) 123-4567\r\nIs this correct? "), std::string::npos);
   EXPECT_EQ(dials(), std::vector<std::string>{"ATDT1234567"});
-  EXPECT_EQ(visit.readFile("phone.dir").substr(0, 12), "555 1234567 ");
+  EXPECT_EQ(visit.readFile("phone.dir").substr(0, 12), "5551234567  ");
   EXPECT_EQ(recordOnDisk().dataPhone(), "555-123-4567");  // EDITPHONE 1 keeps it
+}
+
+// A blank inside a typed number used to stay in it: the number then
+// matched no stored or listed one, and the last seven characters dialled
+// held only six digits.
+TEST_F(SelectionTest, ABlankInATypedNumberHidesItFromNoCheck) {
+  const struct {
+    const char* typed;
+    const char* bad;
+    const char* stored;
+    int errorLevel;
+  } cases[] = {
+      {"5551 234567", "", "", 0},
+      {"555 1234567", "5551234567\r\n", "", 11},
+      {"555 123 4567", "", "5551234567  ", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    sim::Visit one;
+    std::vector<std::string> lines = kBaseConfig;
+    lines.push_back("EDITPHONE 1");
+    one.writeConfig(lines);
+    one.writeCaller(caller);
+    one.writeFile("valid.txt", "Welcome aboard!\r\n");
+    one.writeFile("bad.num", c.bad);
+    const auto theirs = bbsfiles::PhoneDirRecord::prepare(c.stored, sim::makeCallerRecord({}), "");
+    if (*c.stored)
+      one.writeFile("phone.dir", std::string(theirs.bytes().begin(), theirs.bytes().end()));
+    one.world.modem.setCallerScript(typingANewNumber(c.typed));
+    one.world.modem.setDialOutcomes({DialOutcome::Connect});
+    EXPECT_EQ(one.run(), c.errorLevel);
+    if (c.errorLevel == 0) {
+      EXPECT_NE(one.world.modem.commands().end(),
+                std::find(one.world.modem.commands().begin(), one.world.modem.commands().end(),
+                          "ATDT1234567"));
+    }
+  }
 }
 
 TEST_F(SelectionTest, TypedNumbersThatCannotBeDialledAreAskedAgain) {
