@@ -1,13 +1,13 @@
 // Which back end serves a FOSSIL port, and the wrapper that locks a port at
 // one rate.
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 #include <charconv>
 #include <optional>
 #include <utility>
 
-#include "platform/rfc2217_line.h"
-#include "platform/tty_line.h"
+#include "platform/serial/rfc2217_line.h"
+#include "platform/serial/tty_line.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // a real device played by a stand-in behind the ioctl seam, a
 // pseudo-terminal's own missing modem lines, and the choice of back end
 // per port.
-#include "platform/tty_line.h"
+#include "platform/serial/tty_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/idler.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 #include "platform/tests/eventually.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
