@@ -31,29 +31,43 @@ std::string badNumberTitle(std::string_view versionText) {
   return "%%% Tessaly " + std::string(versionText) + " -  Bad Number Control File %%%";
 }
 
-bool checkBadNumber(const std::string& path, const std::string& number,
-                    std::string_view versionText) {
+BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
+                              std::string_view versionText) {
+  using Result = BadNumberCheck::Result;
   platform::File file;
-  if (file.open(path, platform::File::Mode::Read)) {
-    for (const std::string& line : platform::splitLines(file.readAll())) {
-      if (matchesBadNumber(number, line)) return true;
+  if (!file.open(path, platform::File::Mode::Read) && file.notFound()) {
+    // Only the node that creates the file writes the title; a node that
+    // finds it made meanwhile reads it.
+    if (file.createWith(path, badNumberTitle(versionText) + std::string(util::kCRLF))) {
+      return {Result::Passed, {}};
     }
-    return false;
+    std::string cannotCreate = file.problem();
+    if (!file.open(path, platform::File::Mode::Read)) {
+      return {Result::Unusable, file.notFound() ? cannotCreate : file.problem()};
+    }
   }
-  // Only the node that creates the file writes the title.
-  file.createWith(path, badNumberTitle(versionText) + std::string(util::kCRLF));
-  return false;
+  if (!file.isOpen()) return {Result::Unusable, file.problem()};
+  // A line longer than the number can never flag it, so no more of a line
+  // is kept.
+  bool flagged = false;
+  platform::LineReader reader(number.size());
+  reader.read(file, [&](const platform::TextLine& line) {
+    flagged = line.whole && matchesBadNumber(number, line.text);
+    return !flagged;
+  });
+  return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 
-void appendBadNumber(const std::string& path, const std::string& number) {
+std::string appendBadNumber(const std::string& path, const std::string& number) {
   platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return;
+  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return file.problem();
   file.lock();
   std::int64_t size = file.size();
   const std::string line =
       std::string(lineBreakBefore(file, size)) + number + std::string(util::kCRLF);
-  file.writeAt(size, line.data(), line.size());
+  const bool written = file.writeAt(size, line.data(), line.size());
   file.unlock();
+  return written ? std::string() : file.problem();
 }
 
 }  // namespace bbsfiles

@@ -1,12 +1,16 @@
-// EXITINFO.BBS: the caller record's string fields and the reading and
-// writing of the record's 476 bytes.
+// EXITINFO.BBS: the layout a file holds, the record's string fields, and
+// the reading and writing of the record.
 #include "bbsfiles/exit_info.h"
 
 #include <algorithm>
 
-#include "platform/file.h"
-
 namespace bbsfiles {
+
+const ExitInfoLayout* layoutForSize(std::int64_t size) {
+  if (size == static_cast<std::int64_t>(kRemoteAccess2.size)) return &kRemoteAccess2;
+  if (size >= static_cast<std::int64_t>(kRemoteAccess1.size)) return &kRemoteAccess1;
+  return nullptr;
+}
 
 std::string ExitInfoRecord::text(std::size_t at, std::size_t width) const {
   std::size_t length = std::min<std::size_t>(bytes_[at], width);
@@ -20,21 +24,19 @@ void ExitInfoRecord::setText(std::size_t at, std::size_t width, const std::strin
   bytes_[at] = static_cast<std::uint8_t>(length);
 }
 
-bool readExitInfo(const std::string& path, ExitInfoRecord& record) {
-  platform::File file;
-  if (!file.open(path, platform::File::Mode::Read)) return false;
-  std::vector<std::uint8_t> data = file.readAt(0, ExitInfoRecord::kSize);
-  record.bytes().fill(0);
-  std::copy(data.begin(), data.end(), record.bytes().begin());
+bool readExitInfo(const platform::File& file, ExitInfoRecord& record) {
+  const ExitInfoLayout* layout = layoutForSize(file.size());
+  if (!layout) return false;
+  ExitInfoRecord read(*layout);
+  file.readInto(0, read.bytes().data(), layout->size);
+  record = std::move(read);
   return true;
 }
 
-bool writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
-  platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWrite)) return false;
-  // A short file takes only the bytes it has: the record never lengthens it.
+bool writeExitInfo(platform::File& file, const ExitInfoRecord& record) {
+  // A file that shrank since it was read takes only the bytes it has.
   auto count = static_cast<std::size_t>(
-      std::min<std::int64_t>(file.size(), static_cast<std::int64_t>(ExitInfoRecord::kSize)));
+      std::min<std::int64_t>(file.size(), static_cast<std::int64_t>(record.bytes().size())));
   return file.writeAt(0, record.bytes().data(), count);
 }
 

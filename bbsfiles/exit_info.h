@@ -1,48 +1,97 @@
-// The caller record of EXITINFO.BBS: the first 476 bytes of the file,
-// held whole so that every byte the door does not name goes back as read.
+// The caller record of EXITINFO.BBS, held whole so that every byte the door
+// does not name goes back as read. RemoteAccess writes it in one of two
+// layouts, told apart by the file's size: the 2.x layout fills exactly
+// 2363 bytes; any other file of 476 bytes or more holds the 1.x record in
+// its first 476 bytes.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/file.h"
 
 namespace bbsfiles {
 
+// Where a layout keeps the fields the door uses: offsets from the start
+// of the file, strings as a length byte and a fixed area.
+struct ExitInfoLayout {
+  std::size_t size;  // the bytes read and written back
+  std::size_t userName;
+  std::size_t location;
+  std::size_t password;  // the plain password, 15 characters
+  std::size_t dataPhone;
+  std::size_t homePhone;
+  std::size_t phoneWidth;
+  std::size_t flagSets;  // A, B, C, D
+  std::size_t securityLevel;
+  std::size_t timeLimit;
+  std::size_t userRecordNumber;
+};
+
+inline constexpr ExitInfoLayout kRemoteAccess1{476, 241, 277, 303, 319, 332,
+                                               12,  361, 373, 435, 445};
+// RemoteAccess 2.0x keeps only a CRC of the password and leaves the plain
+// field empty; 2.5x and later fill it.
+inline constexpr ExitInfoLayout kRemoteAccess2{2363, 241, 277, 1210, 628, 644,
+                                               15,   677, 691, 1293, 1299};
+
+// The layout of a file of that many bytes; none for a file too short to
+// hold a record.
+const ExitInfoLayout* layoutForSize(std::int64_t size);
+
 class ExitInfoRecord {
  public:
-  static constexpr std::size_t kSize = 476;
+  static constexpr std::size_t kMinSize = 476;
+  static constexpr std::size_t kNameWidth = 35;
+
+  explicit ExitInfoRecord(const ExitInfoLayout& layout = kRemoteAccess1)
+      : layout_(&layout), bytes_(layout.size) {}
+
+  const ExitInfoLayout& layout() const { return *layout_; }
+  bool remoteAccess2() const { return layout_ == &kRemoteAccess2; }
 
   std::uint16_t baudRate() const { return word(0); }
-  std::string userName() const { return text(241, 35); }
-  std::string location() const { return text(277, 25); }
-  std::string password() const { return text(303, 15); }
-  std::string dataPhone() const { return text(319, 12); }
-  std::string homePhone() const { return text(332, 12); }
-  std::uint8_t flagSet(int set) const { return bytes_[361 + set]; }
-  std::uint16_t securityLevel() const { return word(373); }
-  std::uint16_t timeLimit() const { return word(435); }
-  std::int16_t userRecordNumber() const { return static_cast<std::int16_t>(word(445)); }
+  std::string userName() const { return text(layout_->userName, kNameWidth); }
+  std::string location() const { return text(layout_->location, 25); }
+  std::string password() const { return text(layout_->password, 15); }
+  std::string dataPhone() const { return text(layout_->dataPhone, layout_->phoneWidth); }
+  std::string homePhone() const { return text(layout_->homePhone, layout_->phoneWidth); }
+  std::uint8_t flagSet(int set) const { return bytes_[layout_->flagSets + set]; }
+  std::uint16_t securityLevel() const { return word(layout_->securityLevel); }
+  std::uint16_t timeLimit() const { return word(layout_->timeLimit); }
+  std::int16_t userRecordNumber() const {
+    return static_cast<std::int16_t>(word(layout_->userRecordNumber));
+  }
   // The user name's length byte and its 35-character area, as stored.
-  std::uint8_t userNameLength() const { return bytes_[241]; }
-  const std::uint8_t* userNameArea() const { return &bytes_[242]; }
+  std::uint8_t userNameLength() const { return bytes_[layout_->userName]; }
+  const std::uint8_t* userNameArea() const { return &bytes_[layout_->userName + 1]; }
 
   void setBaudRate(std::uint16_t rate) { setWord(0, rate); }
-  void setUserName(const std::string& name) { setText(241, 35, name); }
-  void setLocation(const std::string& place) { setText(277, 25, place); }
-  void setPassword(const std::string& password) { setText(303, 15, password); }
-  // At most 12 characters are kept; the length byte never exceeds 12.
-  void setDataPhone(const std::string& phone) { setText(319, 12, phone); }
-  void setHomePhone(const std::string& phone) { setText(332, 12, phone); }
-  void setFlagSet(int set, std::uint8_t value) { bytes_[361 + set] = value; }
-  void setSecurityLevel(std::uint16_t level) { setWord(373, level); }
-  void setTimeLimit(std::uint16_t limit) { setWord(435, limit); }
+  void setUserName(const std::string& name) { setText(layout_->userName, kNameWidth, name); }
+  void setLocation(const std::string& place) { setText(layout_->location, 25, place); }
+  void setPassword(const std::string& password) { setText(layout_->password, 15, password); }
+  // At most the area's characters are kept (12, or 15 in the 2.x layout);
+  // the length byte never exceeds the area.
+  void setDataPhone(const std::string& phone) {
+    setText(layout_->dataPhone, layout_->phoneWidth, phone);
+  }
+  void setHomePhone(const std::string& phone) {
+    setText(layout_->homePhone, layout_->phoneWidth, phone);
+  }
+  void setFlagSet(int set, std::uint8_t value) { bytes_[layout_->flagSets + set] = value; }
+  void setSecurityLevel(std::uint16_t level) { setWord(layout_->securityLevel, level); }
+  void setTimeLimit(std::uint16_t limit) { setWord(layout_->timeLimit, limit); }
   void setUserRecordNumber(std::int16_t number) {
-    setWord(445, static_cast<std::uint16_t>(number));
+    setWord(layout_->userRecordNumber, static_cast<std::uint16_t>(number));
   }
 
-  std::array<std::uint8_t, kSize>& bytes() { return bytes_; }
-  const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
-  bool operator==(const ExitInfoRecord&) const = default;
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  bool operator==(const ExitInfoRecord& other) const {
+    return layout_ == other.layout_ && bytes_ == other.bytes_;
+  }
 
  private:
   std::uint16_t word(std::size_t at) const {
@@ -57,15 +106,16 @@ class ExitInfoRecord {
   // The text at the start of the area, blanks after it, the length byte set.
   void setText(std::size_t at, std::size_t width, const std::string& value);
 
-  std::array<std::uint8_t, kSize> bytes_{};
+  const ExitInfoLayout* layout_;
+  std::vector<std::uint8_t> bytes_;
 };
 
-// Reads the first 476 bytes of the file at the Linux path; a shorter file
-// reads as the bytes it has followed by zeros. False when it cannot be
-// opened.
-bool readExitInfo(const std::string& path, ExitInfoRecord& record);
-// Writes the record over the first 476 bytes of an existing file; never
-// creates, shortens or lengthens it. False when it cannot be opened.
-bool writeExitInfo(const std::string& path, const ExitInfoRecord& record);
+// Reads the record from the open file in the layout its size tells. False,
+// leaving the record as it was, when the file is shorter than 476 bytes.
+bool readExitInfo(const platform::File& file, ExitInfoRecord& record);
+// Writes the record over the start of the file, opened for writing; never
+// shortens or lengthens it. False when the write failed (file.problem()
+// tells why).
+bool writeExitInfo(platform::File& file, const ExitInfoRecord& record);
 
 }  // namespace bbsfiles

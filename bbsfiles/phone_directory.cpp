@@ -3,31 +3,50 @@
 #include "bbsfiles/phone_directory.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "util/text.h"
 
 namespace bbsfiles {
 namespace {
 
-// Records read in one go during the scan.
-constexpr std::size_t kScanBlockRecords = 256;
+// Records read in one go: about 1 MiB.
+constexpr std::size_t kScanBlockRecords = 17476;
 
 std::string_view lastSeven(std::string_view text) {
   return text.size() <= 7 ? text : text.substr(text.size() - 7);
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+bool isPunctuation(char ch) {
+  return ch == '-' || ch == '(' || ch == ')';
 }
 
 // The stored number of a record (or of the partial record at the end of
-// the file, as far as it goes), compared the way the chosen one is.
-std::string storedNumber(const std::uint8_t* record, std::size_t available) {
-  std::size_t width = std::min(available, PhoneDirRecord::kNumberWidth);
-  std::string_view field(reinterpret_cast<const char*>(record), width);
-  return stripPhonePunctuation(std::string(trimBlanks(field)));
+// the file, as far as it goes), compared the way the chosen one is: the
+// blanks around it dropped, then "-", "(" and ")" removed. Built in out,
+// so the scan allocates nothing per record.
+std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
+                              std::array<char, PhoneDirRecord::kNumberWidth>& out) {
+  const char* field = reinterpret_cast<const char*>(record);
+  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
+  std::size_t begin = 0;
+  while (begin < end && field[begin] == ' ') ++begin;
+  while (end > begin && field[end - 1] == ' ') --end;
+  std::size_t length = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!isPunctuation(field[i])) out[length++] = field[i];
+  }
+  return {out.data(), length};
+}
+
+// The last character of the stored number as storedNumber builds it, or
+// -1 when it is surely empty: every duplicate ends in the chosen number's
+// last character, so this cheap look turns most records away.
+int lastCharacter(const std::uint8_t* record, std::size_t available) {
+  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
+  while (end > 0 && record[end - 1] == ' ') --end;
+  while (end > 0 && isPunctuation(static_cast<char>(record[end - 1]))) --end;
+  return end > 0 ? record[end - 1] : -1;
 }
 
 }  // namespace
@@ -35,6 +54,15 @@ std::string storedNumber(const std::uint8_t* record, std::size_t available) {
 std::string stripPhonePunctuation(std::string text) {
   for (char ch : {'-', '(', ')'}) util::removeChar(text, ch);
   return text;
+}
+
+bool stripNumberField(std::uint8_t* field) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < PhoneDirRecord::kNumberWidth; ++i) {
+    if (!isPunctuation(static_cast<char>(field[i]))) field[kept++] = field[i];
+  }
+  std::fill(field + kept, field + PhoneDirRecord::kNumberWidth, ' ');
+  return kept < PhoneDirRecord::kNumberWidth;
 }
 
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored) {
@@ -68,29 +96,50 @@ void PhoneDirRecord::setPhoneNumber(const std::string& number) {
   std::fill(std::copy_n(number.begin(), length, field), field + kNumberWidth, ' ');
 }
 
-bool PhoneDirectory::scan(const std::string& path, const std::string& chosen) {
-  if (!file_.open(path, platform::File::Mode::ReadWriteCreate)) return false;
+bool PhoneDirectory::open(const std::string& path) {
+  scannedTo_ = 0;
+  return file_.open(path, platform::File::Mode::ReadWriteCreate);
+}
+
+bool PhoneDirectory::scan(std::string_view chosen) {
+  return findDuplicate(0, chosen);
+}
+
+bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen) {
   constexpr std::size_t kBlock = kScanBlockRecords * PhoneDirRecord::kSize;
-  for (std::int64_t offset = 0;; offset += kBlock) {
-    std::vector<std::uint8_t> block = file_.readAt(offset, kBlock);
-    for (std::size_t at = 0; at < block.size(); at += PhoneDirRecord::kSize) {
-      std::string stored = storedNumber(block.data() + at, block.size() - at);
+  std::vector<std::uint8_t> block(kBlock);
+  std::array<char, PhoneDirRecord::kNumberWidth> number{};
+  const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
+  for (std::int64_t offset = from;;) {
+    const std::size_t got = file_.readInto(offset, block.data(), kBlock);
+    offset += static_cast<std::int64_t>(got);
+    scannedTo_ = offset;
+    for (std::size_t at = 0; at < got; at += PhoneDirRecord::kSize) {
+      if (lastCharacter(block.data() + at, got - at) != last) continue;
+      std::string_view stored = storedNumber(block.data() + at, got - at, number);
       // An all-blank number field holds no number and matches none.
       if (!stored.empty() && isDuplicateNumber(chosen, stored)) return true;
     }
-    if (block.size() < kBlock) return false;
+    if (got < kBlock) return false;
   }
 }
 
-void PhoneDirectory::append(const PhoneDirRecord& record) {
-  if (!file_.isOpen()) return;
-  // The length is taken under the lock, so two nodes never pick the same
-  // record number.
+PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen) {
+  if (!file_.isOpen()) return Store::Failed;
+  // The check and the length are taken under the lock, so two nodes never
+  // pick the same record number nor store the same number twice. The
+  // record the scan ended in may have been written whole since.
   file_.lock();
-  std::int64_t at = (nextRecordNumber(file_.size()) - 1) * PhoneDirRecord::kSize;
-  file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize);
+  const std::int64_t recordSize = PhoneDirRecord::kSize;
+  Store result = Store::Duplicate;
+  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen)) {
+    std::int64_t at = (nextRecordNumber(file_.size()) - 1) * recordSize;
+    result = file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize) ? Store::Stored
+                                                                             : Store::Failed;
+  }
   file_.unlock();
   file_.close();
+  return result;
 }
 
 std::int64_t nextRecordNumber(std::int64_t fileLength) {

@@ -15,6 +15,11 @@ namespace bbsfiles {
 // Removes every "-", then every "(", then every ")"; blanks stay.
 std::string stripPhonePunctuation(std::string text);
 
+// The same removal on a record's 12-character number field in place, the
+// rest filled with blanks; true when the field changed. Builds nothing, so
+// a whole directory can go through it quickly.
+bool stripNumberField(std::uint8_t* field);
+
 // a equals b, or the last seven characters of one equal the other.
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored);
 
@@ -38,22 +43,35 @@ class PhoneDirRecord {
   std::array<std::uint8_t, kSize> bytes_{};
 };
 
-// The directory file, held open from the duplicate scan to the append.
+// The directory file, held open from the duplicate scan to the store.
 class PhoneDirectory {
  public:
-  // Opens the file at the Linux path (creating it empty when missing) and
-  // reports whether a stored number is a duplicate of chosen. The file
-  // stays open. False from opened() when it could not be opened at all.
-  bool scan(const std::string& path, const std::string& chosen);
+  enum class Store { Stored, Duplicate, Failed };
+
+  // Opens the file at the Linux path, creating it empty when missing;
+  // false when it cannot be opened or made (problem() tells why).
+  bool open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
-  // Writes the record at the number computed from the file's length
-  // (length / 60, a half to even, + 1), under the file's lock, then
-  // closes the file.
-  void append(const PhoneDirRecord& record);
+  const std::string& problem() const { return file_.problem(); }
+  // Whether a stored number is a duplicate of chosen (already without
+  // punctuation). Reads the file in large blocks and builds nothing per
+  // record. The file stays open.
+  bool scan(std::string_view chosen);
+  // Under the file's lock, so that two nodes never store one number:
+  // Duplicate when a record added since the scan holds a duplicate of
+  // chosen, and nothing is written; otherwise the record goes to the
+  // number computed from the file's length (length / 60, a half to even,
+  // + 1). Failed when it could not be written. Closes the file.
+  Store store(const PhoneDirRecord& record, std::string_view chosen);
   void close() { file_.close(); }
 
  private:
+  // Whether a record from byte offset from on holds a duplicate; notes
+  // how far the file was read.
+  bool findDuplicate(std::int64_t from, std::string_view chosen);
+
   platform::File file_;
+  std::int64_t scannedTo_ = 0;
 };
 
 // The record number for a file of that many bytes: length / 60 with a half

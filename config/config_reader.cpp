@@ -11,12 +11,9 @@
 #include "util/text.h"
 
 namespace config {
-namespace {
 
-// A decimal number read the way BASIC's VAL reads one: leading blanks,
-// an optional sign, digits with at most one decimal point; the first
-// character that cannot continue the number ends it. No digit gives 0.
-double readNumber(std::string_view value) {
+double readNumber(std::string_view value, std::size_t* used) {
+  if (used) *used = 0;
   std::size_t at = value.find_first_not_of(' ');
   if (at == std::string_view::npos) return 0;
   bool negative = value[at] == '-';
@@ -37,6 +34,7 @@ double readNumber(std::string_view value) {
     }
   }
   if (!digits) return 0;
+  if (used) *used = at;
   double number = 0;
   auto [end, error] = std::from_chars(value.data() + start, value.data() + at, number);
   if (error == std::errc::result_out_of_range) {
@@ -44,6 +42,8 @@ double readNumber(std::string_view value) {
   }
   return negative ? -number : number;
 }
+
+namespace {
 
 // The whole number nearest to x, a half going to the even neighbour.
 double roundHalfEven(double x) {
@@ -178,8 +178,20 @@ constexpr std::array<Keyword, 45> kKeywords{{
 
 }  // namespace
 
+std::vector<std::string> configLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(0, end));
+    std::size_t ending = end < text.size() ? 1 : 0;
+    if (text.substr(end, 2) == "\r\n") ending = 2;
+    text.remove_prefix(end + ending);
+  }
+  return lines;
+}
+
 bool splitConfigLine(std::string_view line, ConfigLine& out) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line.front() == '%') return false;
   int blank = util::findCharClass(line, util::charClass::kBlank);
   if (blank == 0) return false;
@@ -219,6 +231,12 @@ std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current) {
     // keeps the caller's bit as "N" does.
   }
   return result;
+}
+
+std::vector<std::string_view> keywordNames() {
+  std::vector<std::string_view> names;
+  for (const Keyword& keyword : kKeywords) names.push_back(keyword.name);
+  return names;
 }
 
 ConfigReader::ConfigReader(DoorConfig& config, FlagByteSource flagByte)

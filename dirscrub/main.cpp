@@ -2,27 +2,35 @@
 // directory through the USERDIR line of ts.cfg in the current directory,
 // asks at the local keyboard, and rewrites the number of every record
 // without "-", "(" and ")". It always ends with exit code 0.
-#include <algorithm>
-#include <cstdint>
 #include <initializer_list>
 #include <iostream>
 #include <string>
-#include <vector>
 
-#include "bbsfiles/phone_directory.h"
 #include "config/config_reader.h"
+#include "dirscrub/convert.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/stdin_keys.h"
 #include "util/console.h"
+#include "util/program_info.h"
 
 namespace dirscrub {
 namespace {
 
 constexpr const char* kConfigName = "ts.cfg";
-constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
+constexpr const char* kHelp =
+    "Usage: dirscrub\n"
+    "Removes \"-\", \"(\" and \")\" from every number in the phone directory that the\n"
+    "USERDIR line of ts.cfg in the current directory names, once Enter is pressed\n"
+    "(Esc leaves the file alone). Run it while no door is running. It always ends\n"
+    "with exit code 0.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "See dirscrub(1).\n";
 
 void printLines(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) std::cout << line << '\n';
@@ -33,7 +41,7 @@ void printLines(std::initializer_list<std::string> lines) {
 std::string userDirOf(const std::string& configText) {
   std::string userDirPath;
   config::ConfigLine split;
-  for (const std::string& line : platform::splitLines(configText)) {
+  for (const std::string& line : config::configLines(configText)) {
     if (config::splitConfigLine(line, split) && split.key == "USERDIR") userDirPath = split.value;
   }
   return userDirPath;
@@ -44,23 +52,6 @@ bool sysopConfirms() {
   platform::Keyboard keyboard;
   platform::StdinKeys stdinKeys(keyboard);
   return util::waitForKeyIn(keyboard, stdinKeys, "\r\x1b") == '\r';
-}
-
-// Rewrites the number field of every whole record in place; false when a
-// record could not be written.
-bool convertRecords(platform::File& directory) {
-  std::int64_t recordCount = bbsfiles::nextRecordNumber(directory.size()) - 1;
-  for (std::int64_t r = 1; r <= recordCount; ++r) {
-    std::int64_t offset = (r - 1) * static_cast<std::int64_t>(kRecordSize);
-    std::vector<std::uint8_t> bytes = directory.readAt(offset, kRecordSize);
-    // The count rounds up over a partial record at the end; it stays as it is.
-    if (bytes.size() < kRecordSize) break;
-    bbsfiles::PhoneDirRecord record;
-    std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
-    record.setPhoneNumber(bbsfiles::stripPhonePunctuation(record.phoneNumber()));
-    if (!directory.writeAt(offset, record.bytes().data(), kRecordSize)) return false;
-  }
-  return true;
 }
 
 void run(const platform::DosFiles& files) {
@@ -91,7 +82,7 @@ void run(const platform::DosFiles& files) {
     printLines({"", "The User Directory was not converted.", "Thanks for using Dirscrub."});
     return;
   }
-  bool converted = convertRecords(directory);
+  bool converted = convertDirectory(directory);
   directory.close();
   if (!converted) {
     printLines({"User Directory: " + userDirPath + " could not be written - conversion stopped."});
@@ -103,7 +94,8 @@ void run(const platform::DosFiles& files) {
 }  // namespace
 }  // namespace dirscrub
 
-int main() {
+int main(int argc, char** argv) {
+  if (util::answersInfoRequest(argc, argv, "dirscrub", dirscrub::kHelp)) return 0;
   try {
     dirscrub::run(platform::DosFiles(platform::processEnvironment()));
   } catch (...) {

@@ -1,7 +1,6 @@
 // The open check, the abort report, and the goodbye files.
 #include "door/door_run.h"
 #include "platform/file.h"
-#include "util/console.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
 
@@ -9,12 +8,18 @@ namespace door {
 
 using util::kCRLF;
 
-void DoorRun::openOrAbort(const std::string& name) {
+platform::File DoorRun::openOrAbort(std::string_view label, const std::string& name) {
   log_.state().errorText = name;
-  if (!util::fileExists(platform_.files, name)) abortUnopened(name);
+  platform::File file;
+  if (name.empty() || !file.open(platform_.files.resolve(name), platform::File::Mode::Read)) {
+    abortUnopened(label, name, file.problem());
+  }
+  return file;
 }
 
-void DoorRun::abortUnopened(const std::string& name) {
+void DoorRun::abortUnopened(std::string_view label, const std::string& name,
+                            const std::string& problem) {
+  reasons_.push_back(platform_.files.describeProblem(label, name, problem));
   log_.state().errorText = name;
   io_.printLocal(std::string(kCRLF) + "Could not open " + name + " - aborting run." +
                  std::string(kCRLF));
@@ -39,10 +44,14 @@ void DoorRun::logEvent(char marker, std::string_view text) {
   log_.writeLogLine();
 }
 
-void DoorRun::showTextFile(const std::string& name) {
-  openOrAbort(name);
-  platform::File file;
-  file.open(platform_.files.resolve(name), platform::File::Mode::Read);
+std::vector<std::string> DoorRun::reasons() const {
+  std::vector<std::string> all = reasons_;
+  if (std::string lost = log_.lostLinesReason(); !lost.empty()) all.push_back(lost);
+  return all;
+}
+
+void DoorRun::showTextFile(std::string_view label, const std::string& name) {
+  platform::File file = openOrAbort(label, name);
   const std::string text = file.readAll();
   file.close();
   io_.printBoth(kCRLF);

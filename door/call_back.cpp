@@ -85,7 +85,7 @@ void DoorRun::prepareDialNumber() {
 void DoorRun::refuseLongDistance() {
   logEvent(' ', "Long Distance - ");
   io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
-  showTextFile(config_.ldGoodbye);
+  showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
   util::exitDoor(util::errorLevel::kLongDistanceRefused);
 }
@@ -93,7 +93,8 @@ void DoorRun::refuseLongDistance() {
 void DoorRun::resetLine() {
   port_.hangUp();
   port_.sendRaw(config_.offHook);
-  util::waitSeconds(platform_.clock, static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
+  util::waitSeconds(platform_.clock,
+                    static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
   port_.hangUp();
 }
@@ -123,7 +124,12 @@ void DoorRun::dialAttempts() {
 
 void DoorRun::voiceLockout() {
   io_.printLocal("VOICE Connection... Aborting with Lockout." + crlf);
-  bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
+  const std::string problem =
+      bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
+  if (!problem.empty()) {
+    reasons_.push_back(platform_.files.describeProblem("BADNUMBER", config_.badNumber, problem) +
+                       ": " + state_.chosenNumber + " was not locked out");
+  }
   log_.state().abortDetail = record_.userName() + " at " + state_.dialNumber;
   log_.state().errorText = "Voice Connection - " + state_.chosenNumber;
   log_.logAbort();

@@ -8,6 +8,9 @@
 
 namespace door {
 
+// What `tessaly --help` shows.
+extern const std::string_view kHelpText;
+
 // The command tail as DOS hands it to the door: the program's arguments
 // joined with one blank each.
 std::string commandTail(int argc, char** argv);

@@ -66,22 +66,22 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
 }
 
 void DoorRun::readConfig() {
-  openOrAbort(state_.configPath);
-  platform::File file;
-  file.open(platform_.files.resolve(state_.configPath), platform::File::Mode::Read);
+  platform::File file = openOrAbort("configuration", state_.configPath);
   const std::string text = file.readAll();
   file.close();
   config::ConfigReader reader(config_, [this](int set, const std::string& exitInfoPath) {
     loadCallerRecord(exitInfoPath);
     return record_.flagSet(set);
   });
-  for (const std::string& line : platform::splitLines(text)) reader.applyLine(line);
+  for (const std::string& line : config::configLines(text)) reader.applyLine(line);
 }
 
 void DoorRun::checkSysopName() {
   if (!config_.sysopName.empty()) return;
   log_.state().logMarker = '!';
   log_.state().errorText = "SysopName missing in " + state_.configPath;
+  reasons_.push_back(state_.configPath + " has no SYSOPNAME, or an empty one (read " +
+                     platform_.files.resolve(state_.configPath) + ")");
   reportAbort();
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNoSysopName);
@@ -97,22 +97,52 @@ void DoorRun::openPort() {
   util::exitDoor(util::errorLevel::kNoFossil);
 }
 
-void DoorRun::loadCallerRecord(const std::string& path) {
-  openOrAbort(path);
-  bbsfiles::readExitInfo(platform_.files.resolve(path), record_);
+// A file too short to hold a record is refused like a missing one: read
+// as zeros it would be a nameless local caller.
+void DoorRun::loadCallerRecord(const std::string& name) {
+  platform::File file = openOrAbort("EXITINFOPATH", name);
+  if (!bbsfiles::readExitInfo(file, record_)) {
+    abortUnopened("EXITINFOPATH", name,
+                  "holds " + std::to_string(file.size()) + " bytes, too few for a caller record (" +
+                      std::to_string(bbsfiles::ExitInfoRecord::kMinSize) + " or more)");
+  }
+}
+
+// What would only fail after the password is found now, before anyone is
+// called: a password that cannot be checked, a record that cannot be
+// written back.
+void DoorRun::checkCallerRecord() {
+  const std::string& name = config_.exitInfoPath;
+  if (record_.remoteAccess2() && record_.password().empty()) {
+    abortUnopened("EXITINFOPATH", name,
+                  "a RemoteAccess 2.x record with an empty plain password (RA 2.0x keeps only a "
+                  "CRC of it), so the caller's password cannot be checked");
+  }
+  platform::File file;
+  if (callerRecordWillBeWritten() &&
+      !file.open(platform_.files.resolve(name), platform::File::Mode::ReadWrite)) {
+    abortUnopened("EXITINFOPATH", name, "cannot be opened for writing: " + file.problem());
+  }
+}
+
+bool DoorRun::callerRecordWillBeWritten() const {
+  return config_.secLevelConfigured || config_.flagPatternsConfigured;
 }
 
 // A record that cannot be written back ends the run like a missing file,
 // so the log never tells of an upgrade or a twit that did not happen.
 void DoorRun::saveCallerRecord() {
-  openOrAbort(config_.exitInfoPath);
-  if (!bbsfiles::writeExitInfo(platform_.files.resolve(config_.exitInfoPath), record_)) {
-    abortUnopened(config_.exitInfoPath);
+  const std::string& name = config_.exitInfoPath;
+  platform::File file;
+  if (!file.open(platform_.files.resolve(name), platform::File::Mode::ReadWrite) ||
+      !bbsfiles::writeExitInfo(file, record_)) {
+    abortUnopened("EXITINFOPATH", name, file.problem());
   }
 }
 
 void DoorRun::mainFlow() {
   loadCallerRecord(config_.exitInfoPath);
+  checkCallerRecord();
   screen_.showStatusBar();
   state_.lineSettingCode = serial::lineSettingCode(record_.baudRate());
   state_.expectedPassword = util::upperCased(record_.password());

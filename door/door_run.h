@@ -11,6 +11,7 @@
 #include "config/door_config.h"
 #include "door/hot_keys.h"
 #include "log/activity_log.h"
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "serial/fossil_port.h"
 #include "serial/modem.h"
@@ -44,6 +45,11 @@ class DoorRun {
 
   const DoorState& state() const { return state_; }
   const config::DoorConfig& config() const { return config_; }
+  // What the sysop must mend, a line each, for standard error once the
+  // terminal is given back: a file that stopped the run (what names it,
+  // the Linux path tried, the system's error text), a missing SYSOPNAME,
+  // log lines that could not be written.
+  std::vector<std::string> reasons() const;
 
  private:
   // Start-up and the main flow (door_run.cpp).
@@ -55,16 +61,20 @@ class DoorRun {
   void mainFlow();
   void greetCaller();
   void resolveOfferedNumbers();
-  void loadCallerRecord(const std::string& path);
+  void loadCallerRecord(const std::string& name);
+  void checkCallerRecord();
+  bool callerRecordWillBeWritten() const;
   void saveCallerRecord();
   // Looks for the hot keys between two steps.
   void step() { hotKeys_.betweenSteps(); }
 
-  // The open check and the abort report (aborts.cpp).
-  void openOrAbort(const std::string& name);
-  [[noreturn]] void abortUnopened(const std::string& name);
+  // The open check and the abort report (aborts.cpp). label is what
+  // names the file for the sysop: its keyword in the configuration.
+  platform::File openOrAbort(std::string_view label, const std::string& name);
+  [[noreturn]] void abortUnopened(std::string_view label, const std::string& name,
+                                  const std::string& problem);
   void reportAbort();
-  void showTextFile(const std::string& name);
+  void showTextFile(std::string_view label, const std::string& name);
   void logEvent(char marker, std::string_view text);
 
   // The validation steps (selection.cpp, screening.cpp, call_back.cpp,
@@ -74,6 +84,8 @@ class DoorRun {
   bool takeChoice(char choice);
   std::string editPhoneNumber();
   void screenChosenNumber();
+  [[noreturn]] void endAsDuplicate();
+  void refuseBadNumber();
   void checkLongDistanceWindow();
   void callBack();
   void prepareDialNumber();
@@ -84,6 +96,7 @@ class DoorRun {
   void verifyCaller();
   bool askPassword();
   void upgradeCaller();
+  void storeNumber();
 
   // The sysop's hot keys (sysop_keys.cpp).
   void bindHotKeys();
@@ -102,6 +115,7 @@ class DoorRun {
   term::CallerIo io_;
   term::LocalScreen screen_;
   serial::Modem modem_;
+  std::vector<std::string> reasons_;
 };
 
 }  // namespace door

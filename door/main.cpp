@@ -1,11 +1,25 @@
 // tessaly: the door the BBS runs while a new caller is online. The
 // ERRORLEVEL it ends with tells the BBS's batch file how the visit ended.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "door/command_line.h"
 #include "door/door_run.h"
 #include "platform/real_platform.h"
+#include "util/program_info.h"
 
 int main(int argc, char** argv) {
-  platform::RealPlatform machine;
-  door::DoorRun run(machine.platform());
-  return run.run(door::commandTail(argc, argv));
+  if (util::answersInfoRequest(argc, argv, "tessaly", door::kHelpText)) return 0;
+  int errorLevel = 0;
+  std::vector<std::string> reasons;
+  {
+    platform::RealPlatform machine;
+    door::DoorRun run(machine.platform());
+    errorLevel = run.run(door::commandTail(argc, argv));
+    reasons = run.reasons();
+  }
+  // Told once the terminal is given back, so no screen clears it first.
+  for (const std::string& reason : reasons) std::fprintf(stderr, "tessaly: %s\n", reason.c_str());
+  return errorLevel;
 }

@@ -21,27 +21,16 @@ void DoorRun::screenChosenNumber() {
   state_.dialNumber = state_.chosenNumber;
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();
-  if (config_.phoneDirConfigured &&
-      state_.phoneDirectory.scan(platform_.files.resolve(config_.userDir), state_.chosenNumber)) {
-    io_.waitOutputDrained();
-    io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
-    io_.show("the Sysop informing him if there is a problem." + crlf);
-    io_.show(crlf + "Returning you to the BBS..." + crlf);
-    logEvent('#', "Phone Dupe - ");
-    state_.phoneDirectory.close();
-    io_.releasePort();
-    util::exitDoor(util::errorLevel::kDuplicateNumber);
+  // The files that protect callers must work: one that cannot be used
+  // stops the run before anyone is called.
+  if (config_.phoneDirConfigured) {
+    bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
+    if (!directory.open(platform_.files.resolve(config_.userDir))) {
+      abortUnopened("USERDIR", config_.userDir, directory.problem());
+    }
+    if (directory.scan(state_.chosenNumber)) endAsDuplicate();
   }
-  if (config_.badNumberConfigured &&
-      bbsfiles::checkBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber,
-                               util::kVersionText)) {
-    io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
-    log_.state().errorText = "Bad Number Detection";
-    log_.state().abortDetail = record_.userName() + " at " + state_.chosenNumber;
-    reportAbort();
-    io_.releasePort();
-    util::exitDoor(util::errorLevel::kBadNumber);
-  }
+  if (config_.badNumberConfigured) refuseBadNumber();
   state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
                                                             util::shortDate(platform_.clock.now()));
   state_.needsDialOne = 0;
@@ -51,6 +40,33 @@ void DoorRun::screenChosenNumber() {
     io_.readLine();
     state_.needsDialOne = io_.inputLine.empty() ? 0 : io_.inputLine[0];
   }
+}
+
+void DoorRun::refuseBadNumber() {
+  using Result = bbsfiles::BadNumberCheck::Result;
+  const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
+      platform_.files.resolve(config_.badNumber), state_.chosenNumber, util::kVersionText);
+  if (check.result == Result::Unusable) {
+    abortUnopened("BADNUMBER", config_.badNumber, check.problem);
+  }
+  if (check.result == Result::Passed) return;
+  io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
+  log_.state().errorText = "Bad Number Detection";
+  log_.state().abortDetail = record_.userName() + " at " + state_.chosenNumber;
+  reportAbort();
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kBadNumber);
+}
+
+void DoorRun::endAsDuplicate() {
+  io_.waitOutputDrained();
+  io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
+  io_.show("the Sysop informing him if there is a problem." + crlf);
+  io_.show(crlf + "Returning you to the BBS..." + crlf);
+  logEvent('#', "Phone Dupe - ");
+  state_.phoneDirectory.close();
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kDuplicateNumber);
 }
 
 void DoorRun::checkLongDistanceWindow() {

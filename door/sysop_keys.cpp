@@ -97,7 +97,6 @@ void DoorRun::twitHotKey() {
   screen_.clearTextRegion();
   io_.show(crlf + config_.twitLine + crlf);  // the caller reads it whole before the hang-up
   io_.printLocal(crlf + crlf + "TWITTING this user . . .");
-  openOrAbort(config_.exitInfoPath);
   record_.setSecurityLevel(0);
   saveCallerRecord();
   logEvent('!', "Twitted User ");

@@ -31,7 +31,7 @@ void DoorRun::verifyCaller() {
   log.logAppendCaller = true;
   if (state_.connected && !validated) {
     io_.printLocal(crlf + "Validation Unsuccessful - Displaying File..." + crlf);
-    showTextFile(config_.invalidGoodbye);
+    showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
   step();
@@ -50,9 +50,6 @@ void DoorRun::verifyCaller() {
   log_.writeLogLine();
   util::waitSeconds(platform_.clock, 1);
   if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
-  if (config_.phoneDirConfigured && !io_.localCaller()) {
-    state_.phoneDirectory.append(state_.phoneDirRecord);
-  }
   platform_.screen.clearPage(platform_.screen.activePage());
   platform_.screen.setCursor(1, 1);
   io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
@@ -84,7 +81,8 @@ bool DoorRun::askPassword() {
 
 void DoorRun::upgradeCaller() {
   io_.printLocal(crlf + "Validation Successful - Displaying File...");
-  showTextFile(config_.validGoodbye);
+  showTextFile("VALIDGOODBYE", config_.validGoodbye);
+  storeNumber();
   if (config_.secLevelConfigured) {
     io_.printLocal(crlf + "Updating User's Security Level and Time Limit...");
     record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));
@@ -96,9 +94,27 @@ void DoorRun::upgradeCaller() {
       if (config_.flagSetConfigured[set]) record_.setFlagSet(set, config_.newFlagBytes[set]);
     }
   }
-  if (config_.secLevelConfigured || config_.flagPatternsConfigured) {
+  if (callerRecordWillBeWritten()) {
     io_.printLocal(crlf + "Updating EXITINFO.BBS...");
     saveCallerRecord();
+  }
+}
+
+// The number is stored before the caller is upgraded, so a run cut short
+// in between (a hang-up at the last key, a signal) never leaves an
+// upgraded caller whose number the next account could verify again. The
+// check under the directory's lock catches a node that stored the same
+// number since this one scanned.
+void DoorRun::storeNumber() {
+  if (!config_.phoneDirConfigured || io_.localCaller()) return;
+  bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
+  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber)) {
+    case bbsfiles::PhoneDirectory::Store::Stored:
+      return;
+    case bbsfiles::PhoneDirectory::Store::Duplicate:
+      endAsDuplicate();
+    case bbsfiles::PhoneDirectory::Store::Failed:
+      abortUnopened("USERDIR", config_.userDir, directory.problem());
   }
 }
 

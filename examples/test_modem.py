@@ -29,6 +29,8 @@ import os
 import json
 import select
 import socket
+import subprocess
+import sys
 import time
 
 from serial import rfc2217
@@ -207,6 +209,18 @@ def serve(args):
             f.write(bytes(modem.transcript))
         with open(args.transcript + ".commands", "w") as f:
             f.write("\n".join(modem.commands) + "\n")
+
+
+def start(port_file, *options):
+    """Starts the modem in a process of its own, as a test does; returns the
+    process and the TCP port it serves, once it listens."""
+    process = subprocess.Popen([sys.executable, os.path.abspath(__file__),
+                                "--port-file", port_file, *options])
+    deadline = time.monotonic() + 10
+    while not os.path.exists(port_file) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    with open(port_file) as f:
+        return process, int(f.read())
 
 
 def main():

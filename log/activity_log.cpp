@@ -28,13 +28,24 @@ std::string headerBlock(const std::string& headerLine) {
 // Appends one line, headed by the header block when this append creates
 // the file. The lock keeps the lines of nodes sharing the log whole; a log
 // that cannot be opened or written loses the line and nothing else.
-void appendToLog(const std::string& path, const std::string& headerLine, const std::string& line) {
+// Returns why the line was lost, empty once written.
+std::string appendToLog(const std::string& path, const std::string& headerLine,
+                        const std::string& line) {
   platform::File file;
-  if (file.createWith(path, headerBlock(headerLine) + line)) return;
-  if (!file.open(path, platform::File::Mode::Append)) return;
+  if (file.createWith(path, headerBlock(headerLine) + line)) return {};
+  if (!file.open(path, platform::File::Mode::Append)) return file.problem();
   file.lock();
-  file.append(line);
+  const bool written = file.append(line);
   file.unlock();
+  return written ? std::string() : file.problem();
+}
+
+std::string withoutControlCharacters(std::string text) {
+  for (char& ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code < 32 || code == 127) ch = ' ';
+  }
+  return text;
 }
 
 }  // namespace
@@ -67,14 +78,22 @@ void ActivityLog::writeLogLine() {
     text += caller_.userName();
     if (!dialNumber_.empty()) text += " at " + dialNumber_;
   }
+  std::string line = formatLogLine(config_.logStyle, state_.logMarker,
+                                   withoutControlCharacters(text), clock_.now());
   // An empty LOGPATH names no file: the line is lost like any unwritable one.
-  if (!config_.logPath.empty()) {
-    std::string line = formatLogLine(config_.logStyle, state_.logMarker, text, clock_.now());
-    appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
-                line + std::string(util::kCRLF));
-  }
+  std::string problem = config_.logPath.empty()
+                            ? "no file name"
+                            : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
+                                          line + std::string(util::kCRLF));
+  if (!problem.empty() && lostLines_++ == 0) problem_ = problem;
   state_.logAppendCaller = false;
   state_.logMarker = ' ';
+}
+
+std::string ActivityLog::lostLinesReason() const {
+  if (lostLines_ == 0) return {};
+  return files_.describeProblem("LOGPATH", config_.logPath, problem_) + ", " +
+         std::to_string(lostLines_) + (lostLines_ == 1 ? " log line" : " log lines") + " lost";
 }
 
 void ActivityLog::logAbort() {

@@ -40,11 +40,16 @@ class ActivityLog {
 
   LogState& state() { return state_; }
   // Writes one line from the state; a line that cannot be written is lost
-  // and nothing else happens.
+  // and nothing else happens. Control characters in the text (a CR LF in
+  // a caller's name among them) are written as blanks, so a line always
+  // stays one line.
   void writeLogLine();
   // The two lines of the abort report: "ABORTED - " + abortDetail with
   // marker "!", then "ERROR: " + errorText.
   void logAbort();
+  // For the sysop once the run is over: why lines were lost and how many;
+  // empty when every line was written.
+  std::string lostLinesReason() const;
 
  private:
   const config::DoorConfig& config_;
@@ -53,6 +58,8 @@ class ActivityLog {
   const bbsfiles::ExitInfoRecord& caller_;
   const std::string& dialNumber_;
   LogState state_;
+  std::string problem_;  // why the first line was lost
+  int lostLines_ = 0;
 };
 
 }  // namespace logging

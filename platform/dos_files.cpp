@@ -1,13 +1,13 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <memory>
+
+#include "platform/file.h"
 
 namespace platform {
 namespace {
@@ -30,6 +30,16 @@ std::string matchEntry(const std::string& dir, const std::string& part) {
   return part;
 }
 
+// The variable that maps the drive letter a name starts with
+// ("TESSALY_DRIVE_C"); empty when the name has none.
+std::string driveVariable(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return {};
+  }
+  return std::string("TESSALY_DRIVE_") +
+         static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+}
+
 }  // namespace
 
 DosFiles::DosFiles(Environment environment) : environment_(std::move(environment)) {}
@@ -40,9 +50,8 @@ std::string DosFiles::resolve(std::string_view dosName) const {
     if (ch == '\\') ch = '/';
   }
   std::string base = ".";
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    std::string mapped = environmentValue(environment_, std::string("TESSALY_DRIVE_") + drive);
+  if (std::string drive = driveVariable(name); !drive.empty()) {
+    std::string mapped = environmentValue(environment_, drive);
     base = mapped.empty() ? "." : mapped;
     name.erase(0, 2);
     while (!name.empty() && name[0] == '/') name.erase(0, 1);
@@ -74,14 +83,20 @@ std::string DosFiles::resolve(std::string_view dosName) const {
 }
 
 bool DosFiles::canRead(std::string_view dosName) const {
-  if (dosName.empty()) return false;
-  std::string path = resolve(dosName);
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  File file;
+  return !dosName.empty() && file.open(resolve(dosName), File::Mode::Read);
+}
+
+std::string DosFiles::describeProblem(std::string_view label, std::string_view dosName,
+                                      std::string_view problem) const {
+  if (dosName.empty()) return std::string(label) + " names no file";
+  std::string tried = resolve(dosName);
+  std::string drive = driveVariable(dosName);
+  if (!drive.empty() && environmentValue(environment_, drive).empty()) {
+    tried += "; " + drive + " is not set, so the drive is the current directory";
+  }
+  return std::string(label) + " " + std::string(dosName) + ": " + std::string(problem) +
+         " (tried " + tried + ")";
 }
 
 }  // namespace platform

@@ -19,6 +19,13 @@ class DosFiles {
   std::string resolve(std::string_view dosName) const;
   // True when the name is a regular file that can be opened for reading.
   bool canRead(std::string_view dosName) const;
+  // One line for the sysop about a file that failed: what names it (a
+  // keyword of the configuration), the name as written, the problem, and
+  // the Linux path tried, with a word on a drive letter that maps to no
+  // directory ("VALIDGOODBYE C:\BBS\VALID.TXT: no such file or directory
+  // (tried bbs/valid.txt; TESSALY_DRIVE_C is not set)").
+  std::string describeProblem(std::string_view label, std::string_view dosName,
+                              std::string_view problem) const;
 
  private:
   Environment environment_;

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -18,39 +21,88 @@ mode_t currentUmask() {
   return mask;
 }
 
+std::string errorText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::string notRegular(mode_t mode) {
+  const char* kind = "something";
+  if (S_ISDIR(mode)) kind = "a directory";
+  if (S_ISFIFO(mode)) kind = "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) kind = "a device";
+  if (S_ISSOCK(mode)) kind = "a socket";
+  return std::string(kind) + ", not a regular file";
+}
+
+int openFlags(File::Mode mode) {
+  // Never wait in open (a FIFO with no writer, a device), and never take
+  // a terminal named by mistake as the controlling one.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case File::Mode::Read:
+      return flags | O_RDONLY;
+    case File::Mode::ReadWrite:
+      return flags | O_RDWR;
+    case File::Mode::ReadWriteCreate:
+      return flags | O_RDWR | O_CREAT;
+    case File::Mode::Append:
+      return flags | O_WRONLY | O_APPEND | O_CREAT;
+  }
+  return flags;
+}
+
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      problem_(std::move(other.problem_)),
+      notFound_(other.notFound_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    problem_ = std::move(other.problem_);
+    notFound_ = other.notFound_;
   }
   return *this;
 }
 
+void File::failed(int error) {
+  problem_ = errorText(error);
+}
+
+// A name that is there but no regular file says what it is; errno alone
+// would tell of a FIFO with no writer as "no such device or address".
+void File::failedOn(const std::string& path, int error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    problem_ = notRegular(info.st_mode);
+  } else {
+    failed(error);
+  }
+}
+
 bool File::open(const std::string& path, Mode mode) {
   close();
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::Read:
-      flags |= O_RDONLY;
-      break;
-    case Mode::ReadWrite:
-      flags |= O_RDWR;
-      break;
-    case Mode::ReadWriteCreate:
-      flags |= O_RDWR | O_CREAT;
-      break;
-    case Mode::Append:
-      flags |= O_WRONLY | O_APPEND | O_CREAT;
-      break;
+  problem_.clear();
+  fd_ = ::open(path.c_str(), openFlags(mode), 0666);
+  notFound_ = fd_ < 0 && errno == ENOENT;
+  if (fd_ < 0) {
+    failedOn(path, errno);
+    return false;
   }
-  fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ >= 0) {
-    struct stat info {};
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) close();
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) {
+    failed(errno);
+    close();
+  } else if (!S_ISREG(info.st_mode)) {
+    problem_ = notRegular(info.st_mode);
+    close();
+  } else {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
   return fd_ >= 0;
 }
@@ -59,13 +111,18 @@ bool File::open(const std::string& path, Mode mode) {
 // linked in under the target's name: link() fails when the name exists.
 bool File::createWith(const std::string& path, std::string_view content) {
   close();
+  problem_.clear();
   std::string scratch = path + ".XXXXXX";
   fd_ = mkstemp(scratch.data());
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    failed(errno);
+    return false;
+  }
   fchmod(fd_, 0666 & ~currentUmask());
   bool written = append(content);
   close();
   bool created = written && link(scratch.c_str(), path.c_str()) == 0;
+  if (written && !created) failedOn(path, errno);
   unlink(scratch.c_str());
   return created;
 }
@@ -80,16 +137,21 @@ std::int64_t File::size() const {
   return fd_ >= 0 && fstat(fd_, &info) == 0 ? info.st_size : 0;
 }
 
-std::vector<std::uint8_t> File::readAt(std::int64_t offset, std::size_t count) const {
-  std::vector<std::uint8_t> data(count);
+std::size_t File::readInto(std::int64_t offset, void* buffer, std::size_t count) const {
+  auto bytes = static_cast<std::uint8_t*>(buffer);
   std::size_t got = 0;
   while (fd_ >= 0 && got < count) {
-    ssize_t n = pread(fd_, data.data() + got, count - got, offset + got);
+    ssize_t n = pread(fd_, bytes + got, count - got, offset + static_cast<std::int64_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    got += n;
+    got += static_cast<std::size_t>(n);
   }
-  data.resize(got);
+  return got;
+}
+
+std::vector<std::uint8_t> File::readAt(std::int64_t offset, std::size_t count) const {
+  std::vector<std::uint8_t> data(count);
+  data.resize(readInto(offset, data.data(), count));
   return data;
 }
 
@@ -97,23 +159,32 @@ bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
   auto bytes = static_cast<const std::uint8_t*>(data);
   std::size_t done = 0;
   while (fd_ >= 0 && done < count) {
-    ssize_t n = pwrite(fd_, bytes + done, count - done, offset + done);
+    ssize_t n = pwrite(fd_, bytes + done, count - done, offset + static_cast<std::int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
+    if (n <= 0) {
+      failed(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
   }
   return done == count;
 }
 
 bool File::append(std::string_view data) {
   // A file not opened for appending has its offset at the start.
-  if (fd_ >= 0 && lseek(fd_, 0, SEEK_END) < 0) return false;
+  if (fd_ >= 0 && lseek(fd_, 0, SEEK_END) < 0) {
+    failed(errno);
+    return false;
+  }
   std::size_t done = 0;
   while (fd_ >= 0 && done < data.size()) {
     ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
+    if (n <= 0) {
+      failed(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
   }
   return done == data.size();
 }
@@ -145,6 +216,54 @@ std::vector<std::string> splitLines(std::string_view text) {
     start = next;
   }
   return lines;
+}
+
+LineReader::LineReader(std::size_t maxKept, std::size_t blockSize)
+    : maxKept_(maxKept), block_(blockSize) {}
+
+// Adds a piece of the line at hand, holding one character beyond maxKept
+// so that a CR there can still be told from a line that is too long.
+void LineReader::keep(std::string_view part) {
+  std::size_t room = maxKept_ + 1 - std::min(line_.size(), maxKept_ + 1);
+  if (part.size() > room) cut_ = true;
+  line_.append(part.substr(0, room));
+}
+
+bool LineReader::deliver(std::string_view raw, bool cut,
+                         const std::function<bool(const TextLine&)>& onLine) {
+  if (!cut && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  const bool whole = !cut && raw.size() <= maxKept_;
+  return onLine({raw.substr(0, maxKept_), whole});
+}
+
+bool LineReader::read(const File& file, const std::function<bool(const TextLine&)>& onLine) {
+  line_.clear();
+  cut_ = false;
+  bool pending = false;  // part of a line is held in line_
+  std::int64_t offset = 0;
+  while (std::size_t got = file.readInto(offset, block_.data(), block_.size())) {
+    offset += static_cast<std::int64_t>(got);
+    std::string_view data(block_.data(), got);
+    for (std::size_t end = data.find('\n'); end != std::string_view::npos; end = data.find('\n')) {
+      bool go = true;
+      if (pending) {
+        keep(data.substr(0, end));
+        go = deliver(line_, cut_, onLine);
+        line_.clear();
+        cut_ = pending = false;
+      } else {
+        // A line that lies whole in the block goes on without a copy.
+        go = deliver(data.substr(0, end), false, onLine);
+      }
+      if (!go) return false;
+      data.remove_prefix(end + 1);
+    }
+    if (!data.empty()) {
+      keep(data);
+      pending = true;
+    }
+  }
+  return !pending || deliver(line_, cut_, onLine);
 }
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 // A file held open by descriptor, closed when the object goes. Reads and
 // writes at an offset for the fixed-record files, appends for text files,
-// and an advisory lock for the files several nodes share.
+// a text file's lines read in blocks, and an advisory lock for the files
+// several nodes share. Only regular files are ever opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,9 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { close(); }
 
-  // Opens the Linux path; false when it cannot be opened.
+  // Opens the Linux path; false when it cannot be opened or is not a
+  // regular file. The open never waits: a FIFO or a device is refused at
+  // once.
   bool open(const std::string& path, Mode mode);
   // Creates the file holding content, all at once: nobody ever sees it
   // empty or half written. False when the file exists already (or cannot
@@ -30,8 +34,16 @@ class File {
   bool createWith(const std::string& path, std::string_view content);
   bool isOpen() const { return fd_ >= 0; }
   void close();
+  // Why the last open, create or write failed, in words for the sysop:
+  // the system's error text ("permission denied"), or what the name is
+  // when it is no regular file ("a FIFO, not a regular file").
+  const std::string& problem() const { return problem_; }
+  // The last open failed because the name does not exist.
+  bool notFound() const { return notFound_; }
 
   std::int64_t size() const;
+  // Reads up to count bytes at offset into buffer; returns what was read.
+  std::size_t readInto(std::int64_t offset, void* buffer, std::size_t count) const;
   // Reads up to count bytes at offset; returns what was read.
   std::vector<std::uint8_t> readAt(std::int64_t offset, std::size_t count) const;
   bool writeAt(std::int64_t offset, const void* data, std::size_t count);
@@ -45,11 +57,46 @@ class File {
   void unlock();
 
  private:
+  void failed(int error);
+  void failedOn(const std::string& path, int error);
+
   int fd_ = -1;
+  std::string problem_;
+  bool notFound_ = false;
 };
 
 // Splits text into lines ended by CR LF (a lone LF ends a line too); the
 // last line may lack its ending.
 std::vector<std::string> splitLines(std::string_view text);
+
+// One line of a text file as LineReader hands it on: without its LF and
+// without a CR right before it (or before the end of the file). A line
+// longer than the reader keeps holds its first characters only, and whole
+// is false.
+struct TextLine {
+  std::string_view text;
+  bool whole;
+};
+
+// Goes through a file's lines the way splitLines splits them, reading a
+// block at a time and holding no more than the line at hand (at most
+// maxKept characters of it), so memory stays the same whatever the file's
+// size. onLine returns false to stop; read returns false when it did.
+class LineReader {
+ public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  explicit LineReader(std::size_t maxKept, std::size_t blockSize = kBlockSize);
+  bool read(const File& file, const std::function<bool(const TextLine&)>& onLine);
+
+ private:
+  void keep(std::string_view part);
+  bool deliver(std::string_view raw, bool cut, const std::function<bool(const TextLine&)>& onLine);
+
+  std::size_t maxKept_;
+  std::vector<char> block_;
+  std::string line_;
+  bool cut_ = false;
+};
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/serial/serial_line.h"
+#include "platform/serial_line.h"
 
 namespace platform {
 namespace {

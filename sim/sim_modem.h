@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/serial/serial_line.h"
+#include "platform/serial_line.h"
 
 namespace sim {
 

@@ -12,7 +12,7 @@
 namespace sim {
 
 bbsfiles::ExitInfoRecord makeCallerRecord(const CallerFields& fields) {
-  bbsfiles::ExitInfoRecord record;
+  bbsfiles::ExitInfoRecord record(*fields.layout);
   for (std::size_t i = 0; i < record.bytes().size(); ++i) {
     record.bytes()[i] = static_cast<std::uint8_t>(i * 7 + 3);  // the BBS's own bytes
   }
@@ -64,12 +64,15 @@ void Visit::writeConfig(const std::vector<std::string>& lines, const std::string
 void Visit::writeCaller(const CallerFields& fields, const std::string& name) {
   const bbsfiles::ExitInfoRecord record = makeCallerRecord(fields);
   std::string bytes(record.bytes().begin(), record.bytes().end());
-  writeFile(name, bytes + std::string(24, '\xEE'));
+  if (!record.remoteAccess2()) bytes += std::string(24, '\xEE');
+  writeFile(name, bytes);
 }
 
 int Visit::run(const std::string& commandTail) {
   door::DoorRun door(world.platform());
-  return door.run(commandTail);
+  const int errorLevel = door.run(commandTail);
+  reasons_ = door.reasons();
+  return errorLevel;
 }
 
 std::vector<std::string> Visit::logEntries(const std::string& name) const {

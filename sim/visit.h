@@ -11,8 +11,9 @@
 
 namespace sim {
 
-// A caller record with the fields the door reads.
+// A caller record with the fields the door reads, in either layout.
 struct CallerFields {
+  const bbsfiles::ExitInfoLayout* layout = &bbsfiles::kRemoteAccess1;
   std::uint16_t baudRate = 2400;
   std::string userName = "John Caller";
   std::string location = "Springfield";
@@ -37,12 +38,14 @@ class Visit {
   std::string readFile(const std::string& name) const;
   bool exists(const std::string& name) const;
   void writeConfig(const std::vector<std::string>& lines, const std::string& name = "ts.cfg");
-  // EXITINFO.BBS with the caller's fields and 24 bytes of the BBS's after
-  // the record.
+  // EXITINFO.BBS with the caller's fields; a 1.x record has 24 bytes of
+  // the BBS's after it.
   void writeCaller(const CallerFields& fields, const std::string& name = "exitinfo.bbs");
 
   // Runs the door once in the world; returns its ERRORLEVEL.
   int run(const std::string& commandTail = "");
+  // What the last run told the sysop on standard error.
+  const std::vector<std::string>& reasons() const { return reasons_; }
 
   // The log's lines without the date and time: marker, a blank, the text.
   std::vector<std::string> logEntries(const std::string& name = "tessaly.log") const;
@@ -52,6 +55,7 @@ class Visit {
  private:
   std::string dir_;
   std::string previousDir_;
+  std::vector<std::string> reasons_;
 };
 
 }  // namespace sim

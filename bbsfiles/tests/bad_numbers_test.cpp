@@ -3,9 +3,12 @@
 #include "bbsfiles/bad_numbers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 
+#include "platform/file.h"
 #include "platform/tests/temp_dir.h"
 #include "util/constants.h"
 
@@ -13,6 +16,11 @@ namespace bbsfiles {
 namespace {
 
 using platform::testing::TempDir;
+using Result = BadNumberCheck::Result;
+
+Result checked(const std::string& path, const std::string& number) {
+  return checkBadNumber(path, number, util::kVersionText).result;
+}
 
 TEST(BadNumbers, NumberEndingWithTheLineMatches) {
   struct Case {
@@ -57,14 +65,14 @@ TEST(BadNumbers, CheckReadsEveryLineWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = dir.write("bad.lst", c.file);
-    EXPECT_EQ(checkBadNumber(path, c.number, util::kVersionText), c.bad);
+    EXPECT_EQ(checked(path, c.number), c.bad ? Result::Flagged : Result::Passed);
     EXPECT_EQ(dir.read("bad.lst"), c.file);
   }
 }
 
 TEST(BadNumbers, MissingFileIsCreatedWithOnlyTheTitle) {
   TempDir dir;
-  EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
+  EXPECT_EQ(checked(dir / "bad.lst", "4165551234"), Result::Passed);
   EXPECT_EQ(dir.read("bad.lst"), "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n");
 }
 
@@ -86,14 +94,64 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.before) dir.write("bad.lst", *c.before);
-    appendBadNumber(dir / "bad.lst", "5551234");
+    EXPECT_EQ(appendBadNumber(dir / "bad.lst", "5551234"), "");
     EXPECT_EQ(dir.read("bad.lst"), c.after);
-    EXPECT_TRUE(checkBadNumber(dir / "bad.lst", "4165551234", util::kVersionText));
-    EXPECT_FALSE(checkBadNumber(dir / "bad.lst", "4165559999", util::kVersionText));
+    EXPECT_EQ(checked(dir / "bad.lst", "4165551234"), Result::Flagged);
+    EXPECT_EQ(checked(dir / "bad.lst", "4165559999"), Result::Passed);
     // The entry that was there still flags its number.
-    EXPECT_EQ(checkBadNumber(dir / "bad.lst", "4161111111", util::kVersionText),
+    EXPECT_EQ(checked(dir / "bad.lst", "4161111111") == Result::Flagged,
               c.before.value_or("").starts_with("1111111"));
   }
+}
+
+// The file is read a block at a time: an entry that a block boundary cuts
+// in two, and a last entry with no line ending, still flag their numbers.
+TEST(BadNumbers, EntriesAcrossABlockBoundaryAndAtAnUnendedEndFlag) {
+  const std::size_t boundary = platform::LineReader::kBlockSize;
+  // Entries of nines up to three bytes before the boundary, where the
+  // entry that matters starts.
+  const std::size_t lines = (boundary - 3 - 3) / 9;
+  std::string filler(boundary - 3 - 9 * lines - 2, '9');
+  filler += "\r\n";
+  for (std::size_t i = 0; i < lines; ++i) filler += "9999999\r\n";
+  TempDir dir;
+  struct Case {
+    std::string file;
+    const char* number;
+    Result result;
+  };
+  const Case cases[] = {
+      {filler + "5551234\r\n1111111\r\n", "4165551234", Result::Flagged},
+      {filler + "5551234\r\n1111111\r\n", "4165551233", Result::Passed},
+      {filler + "5551234\r\n1111111", "4161111111", Result::Flagged},
+      {filler + "5551234\r\n1111111\r", "4161111111", Result::Flagged},
+      {filler + "5551234\r\n1111111", "4161111112", Result::Passed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    ASSERT_EQ(c.file.substr(boundary - 3, 7), "5551234");
+    EXPECT_EQ(checked(dir.write("bad.lst", c.file), c.number), c.result);
+  }
+}
+
+// A file that is there but cannot be read, or a missing one that cannot
+// be made, is unusable: the door must not take it for an empty list.
+TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.lst").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.lst");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "fifo.lst", "a FIFO, not a regular file"},
+      {dir / "folder.lst", "a directory, not a regular file"},
+      {dir / "missing/bad.lst", "no such file or directory"},
+  };
+  for (const auto& [path, problem] : cases) {
+    const BadNumberCheck check = checkBadNumber(path, "4165551234", util::kVersionText);
+    EXPECT_EQ(check.result, Result::Unusable) << path;
+    EXPECT_EQ(check.problem, problem) << path;
+    EXPECT_NE(appendBadNumber(path, "4165551234"), "") << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 }  // namespace

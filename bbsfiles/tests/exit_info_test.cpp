@@ -1,5 +1,6 @@
-// EXITINFO.BBS: the string fields, the numbers, and reading and writing the
-// first 476 bytes of the file without touching anything else.
+// EXITINFO.BBS: the layout a file's size tells, the string fields, the
+// numbers, and reading and writing the record without touching anything
+// else.
 #include "bbsfiles/exit_info.h"
 
 #include <gtest/gtest.h>
@@ -25,114 +26,181 @@ std::string bytesOf(const ExitInfoRecord& record) {
   return {record.bytes().begin(), record.bytes().end()};
 }
 
+ExitInfoRecord patterned(const ExitInfoLayout& layout) {
+  ExitInfoRecord record(layout);
+  std::string bytes = patternBytes(layout.size);
+  std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
+  return record;
+}
+
+platform::File opened(const std::string& path, platform::File::Mode mode) {
+  platform::File file;
+  EXPECT_TRUE(file.open(path, mode)) << path;
+  return file;
+}
+
+TEST(ExitInfo, TheFileSizeTellsTheLayout) {
+  const std::pair<std::int64_t, const ExitInfoLayout*> cases[] = {
+      {0, nullptr},
+      {10, nullptr},
+      {475, nullptr},
+      {476, &kRemoteAccess1},
+      {600, &kRemoteAccess1},
+      {2362, &kRemoteAccess1},
+      {2363, &kRemoteAccess2},
+      {2364, &kRemoteAccess1},
+  };
+  for (const auto& [size, layout] : cases) EXPECT_EQ(layoutForSize(size), layout) << size;
+}
+
 TEST(ExitInfo, StringFieldsTakeTheLengthByteAtMostTheAreaWide) {
   struct Case {
     const char* field;
+    const ExitInfoLayout* layout;
     std::size_t at, width;
     std::function<std::string(const ExitInfoRecord&)> read;
     std::uint8_t length;
   };
   const Case cases[] = {
-      {"homePhone empty", 332, 12, &ExitInfoRecord::homePhone, 0},
-      {"userName", 241, 35, &ExitInfoRecord::userName, 10},
-      {"location full", 277, 25, &ExitInfoRecord::location, 25},
-      {"password oversize", 303, 15, &ExitInfoRecord::password, 20},
-      {"dataPhone oversize", 319, 12, &ExitInfoRecord::dataPhone, 255},
+      {"homePhone empty", &kRemoteAccess1, 332, 12, &ExitInfoRecord::homePhone, 0},
+      {"userName", &kRemoteAccess1, 241, 35, &ExitInfoRecord::userName, 10},
+      {"location full", &kRemoteAccess1, 277, 25, &ExitInfoRecord::location, 25},
+      {"password oversize", &kRemoteAccess1, 303, 15, &ExitInfoRecord::password, 20},
+      {"dataPhone oversize", &kRemoteAccess1, 319, 12, &ExitInfoRecord::dataPhone, 255},
+      {"2.x userName", &kRemoteAccess2, 241, 35, &ExitInfoRecord::userName, 11},
+      {"2.x location", &kRemoteAccess2, 277, 25, &ExitInfoRecord::location, 5},
+      {"2.x password", &kRemoteAccess2, 1210, 15, &ExitInfoRecord::password, 6},
+      {"2.x dataPhone full", &kRemoteAccess2, 628, 15, &ExitInfoRecord::dataPhone, 15},
+      {"2.x homePhone oversize", &kRemoteAccess2, 644, 15, &ExitInfoRecord::homePhone, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    ExitInfoRecord record;
-    std::string bytes = patternBytes(ExitInfoRecord::kSize);
-    std::copy(bytes.begin(), bytes.end(), record.bytes().begin());
+    ExitInfoRecord record = patterned(*c.layout);
     record.bytes()[c.at] = c.length;
     std::size_t shown = std::min<std::size_t>(c.length, c.width);
-    EXPECT_EQ(c.read(record), bytes.substr(c.at + 1, shown));
+    EXPECT_EQ(c.read(record), bytesOf(record).substr(c.at + 1, shown));
   }
 }
 
-TEST(ExitInfo, WritingAStringFieldBlankFillsAndCutsAtTheArea) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"5551234", "5551234     "},
-      {"", "            "},
-      {"416-555-1234", "416-555-1234"},
-      {"(416)555-1234", "(416)555-123"},  // 14 characters keep their first 12
+TEST(ExitInfo, WritingAPhoneBlankFillsAndCutsAtTheArea) {
+  struct Case {
+    const ExitInfoLayout* layout;
+    std::string phone;
+    std::string area;
   };
-  for (const auto& [phone, area] : cases) {
-    SCOPED_TRACE(phone);
-    ExitInfoRecord record;
-    record.bytes().fill('#');
-    record.setDataPhone(phone);
-    EXPECT_EQ(record.bytes()[319], std::min<std::size_t>(phone.size(), 12));
-    EXPECT_EQ(bytesOf(record).substr(320, 12), area);
-    EXPECT_EQ(record.bytes()[332], '#');  // the next field is not touched
-    EXPECT_EQ(record.dataPhone(), phone.substr(0, 12));
+  const Case cases[] = {
+      {&kRemoteAccess1, "5551234", "5551234     "},
+      {&kRemoteAccess1, "", "            "},
+      {&kRemoteAccess1, "416-555-1234", "416-555-1234"},
+      {&kRemoteAccess1, "(416)555-1234", "(416)555-123"},  // 13 keep their first 12
+      {&kRemoteAccess2, "(416)555-1234", "(416)555-1234  "},
+      {&kRemoteAccess2, "1-(416)555-1234", "1-(416)555-1234"},
+      {&kRemoteAccess2, "1-(416)-555-1234", "1-(416)-555-123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    ExitInfoRecord record(*c.layout);
+    std::fill(record.bytes().begin(), record.bytes().end(), '#');
+    record.setDataPhone(c.phone);
+    const std::size_t at = c.layout->dataPhone;
+    EXPECT_EQ(record.bytes()[at], std::min(c.phone.size(), c.layout->phoneWidth));
+    EXPECT_EQ(bytesOf(record).substr(at + 1, c.layout->phoneWidth), c.area);
+    EXPECT_EQ(record.bytes()[at + 1 + c.layout->phoneWidth], '#');  // the next byte stays
+    EXPECT_EQ(record.dataPhone(), c.phone.substr(0, c.layout->phoneWidth));
   }
 }
 
-TEST(ExitInfo, NumbersAreLittleEndianAtTheirOffsets) {
-  ExitInfoRecord record;
-  record.setBaudRate(2400);
-  record.setSecurityLevel(0x1234);
-  record.setTimeLimit(0xBEEF);
-  record.setUserRecordNumber(-2);
-  record.setFlagSet(0, 0xA1);
-  record.setFlagSet(3, 0xD4);
-  const std::pair<std::size_t, std::uint8_t> bytes[] = {
-      {0, 0x60},   {1, 0x09},   {373, 0x34}, {374, 0x12}, {435, 0xEF},
-      {436, 0xBE}, {445, 0xFE}, {446, 0xFF}, {361, 0xA1}, {364, 0xD4},
-  };
-  for (const auto& [at, value] : bytes) EXPECT_EQ(record.bytes()[at], value) << "offset " << at;
-  EXPECT_EQ(record.baudRate(), 2400);
-  EXPECT_EQ(record.userRecordNumber(), -2);
-  EXPECT_EQ(record.timeLimit(), 0xBEEF);
+TEST(ExitInfo, NumbersAndFlagsAreLittleEndianAtTheLayoutsOffsets) {
+  for (const ExitInfoLayout* layout : {&kRemoteAccess1, &kRemoteAccess2}) {
+    SCOPED_TRACE(layout->size);
+    ExitInfoRecord record(*layout);
+    record.setBaudRate(2400);
+    record.setSecurityLevel(0x1234);
+    record.setTimeLimit(0xBEEF);
+    record.setUserRecordNumber(-2);
+    record.setFlagSet(0, 0xA1);
+    record.setFlagSet(3, 0xD4);
+    const std::pair<std::size_t, std::uint8_t> bytes[] = {
+        {0, 0x60},
+        {1, 0x09},
+        {layout->securityLevel, 0x34},
+        {layout->securityLevel + 1, 0x12},
+        {layout->timeLimit, 0xEF},
+        {layout->timeLimit + 1, 0xBE},
+        {layout->userRecordNumber, 0xFE},
+        {layout->userRecordNumber + 1, 0xFF},
+        {layout->flagSets, 0xA1},
+        {layout->flagSets + 3, 0xD4},
+    };
+    for (const auto& [at, value] : bytes) EXPECT_EQ(record.bytes()[at], value) << "offset " << at;
+    EXPECT_EQ(record.baudRate(), 2400);
+    EXPECT_EQ(record.userRecordNumber(), -2);
+    EXPECT_EQ(record.timeLimit(), 0xBEEF);
+    EXPECT_EQ(record.flagSet(3), 0xD4);
+  }
+  EXPECT_EQ(kRemoteAccess2.flagSets, 677u);
+  EXPECT_EQ(kRemoteAccess2.securityLevel, 691u);
 }
 
-TEST(ExitInfo, ReadsTheFirst476BytesAndZerosForAShortFile) {
+TEST(ExitInfo, ReadsTheRecordOfTheLayoutAndRefusesAShortFile) {
   TempDir dir;
-  const std::pair<std::size_t, std::string> files[] = {
-      {600, "long"}, {476, "exact"}, {100, "short"}, {0, "empty"}};
-  for (const auto& [size, name] : files) {
-    SCOPED_TRACE(name);
-    std::string bytes = patternBytes(size);
-    ExitInfoRecord record;
-    record.bytes().fill('#');
-    ASSERT_TRUE(readExitInfo(dir.write(name, bytes), record));
-    std::string expected = bytes.substr(0, ExitInfoRecord::kSize);
-    expected.resize(ExitInfoRecord::kSize, '\0');
-    EXPECT_EQ(bytesOf(record), expected);
+  struct Case {
+    std::size_t size;
+    std::size_t read;  // 0: refused
+  };
+  const Case cases[] = {{600, 476}, {476, 476}, {2363, 2363}, {3000, 476},
+                        {475, 0},   {10, 0},    {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes = patternBytes(c.size);
+    ExitInfoRecord record = patterned(kRemoteAccess1);
+    const ExitInfoRecord before = record;
+    EXPECT_EQ(
+        readExitInfo(opened(dir.write("exitinfo.bbs", bytes), platform::File::Mode::Read), record),
+        c.read != 0);
+    if (c.read == 0) {
+      EXPECT_EQ(record, before);
+    } else {
+      EXPECT_EQ(bytesOf(record), bytes.substr(0, c.read));
+      EXPECT_EQ(record.remoteAccess2(), c.read == 2363);
+    }
   }
-  ExitInfoRecord record;
-  EXPECT_FALSE(readExitInfo(dir / "missing.bbs", record));
 }
 
 TEST(ExitInfo, WriteChangesOnlyTheFieldsItSetsAndKeepsTheRest) {
-  TempDir dir;
-  const std::string original = patternBytes(600);
-  std::string path = dir.write("exitinfo.bbs", original);
-  ExitInfoRecord record;
-  ASSERT_TRUE(readExitInfo(path, record));
-  record.setSecurityLevel(100);
-  record.setDataPhone("5551234");
-  ASSERT_TRUE(writeExitInfo(path, record));
+  struct Case {
+    std::size_t fileSize;
+    const ExitInfoLayout* layout;
+  };
+  for (const Case& c : {Case{600, &kRemoteAccess1}, Case{2363, &kRemoteAccess2}}) {
+    SCOPED_TRACE(c.fileSize);
+    TempDir dir;
+    const std::string original = patternBytes(c.fileSize);
+    std::string path = dir.write("exitinfo.bbs", original);
+    ExitInfoRecord record;
+    ASSERT_TRUE(readExitInfo(opened(path, platform::File::Mode::Read), record));
+    record.setSecurityLevel(100);
+    record.setDataPhone("5551234");
+    platform::File file = opened(path, platform::File::Mode::ReadWrite);
+    ASSERT_TRUE(writeExitInfo(file, record));
 
-  std::string expected = original;
-  expected.replace(373, 2, "\x64\x00", 2);
-  expected.replace(319, 13,
-                   "\x07"
-                   "5551234     ");
-  EXPECT_EQ(dir.read("exitinfo.bbs"), expected);
+    std::string expected = original;
+    expected.replace(c.layout->securityLevel, 2, "\x64\x00", 2);
+    expected[c.layout->dataPhone] = 7;
+    expected.replace(c.layout->dataPhone + 1, c.layout->phoneWidth,
+                     std::string("5551234").append(c.layout->phoneWidth - 7, ' '));
+    EXPECT_EQ(dir.read("exitinfo.bbs"), expected);
+  }
 }
 
-TEST(ExitInfo, WriteNeverLengthensOrCreatesTheFile) {
+TEST(ExitInfo, WriteNeverLengthensTheFile) {
   TempDir dir;
   std::string path = dir.write("short.bbs", patternBytes(100));
   ExitInfoRecord record;
-  record.bytes().fill('R');
-  ASSERT_TRUE(writeExitInfo(path, record));
+  std::fill(record.bytes().begin(), record.bytes().end(), 'R');
+  platform::File file = opened(path, platform::File::Mode::ReadWrite);
+  ASSERT_TRUE(writeExitInfo(file, record));
   EXPECT_EQ(dir.read("short.bbs"), std::string(100, 'R'));
-
-  EXPECT_FALSE(writeExitInfo(dir / "missing.bbs", record));
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing.bbs"));
 }
 
 }  // namespace

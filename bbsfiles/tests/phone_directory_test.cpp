@@ -1,8 +1,10 @@
 // The phone directory: the duplicate rule, the scan, the prepared record,
-// the record number of an append and appends from two nodes at once.
+// the record number of a store, the check under the lock against what
+// other nodes stored since the scan, and stores from two nodes at once.
 #include "bbsfiles/phone_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,9 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
   const Case cases[] = {
       {{blank, "(416)5551234"}, "4165551234", true},
       {{blank, " 555-1234   "}, "4165551234", true},
+      {{blank, "555-1234-)  "}, "4165551234", true},  // punctuation after the last digit
+      {{blank, "(416) 555123"}, "4165551234", false},
+      {{blank, "(  )-  --   "}, "5551234", false},
       {{blank, "9055551234  "}, "4165551234", false},
       {{blank, blank}, "5551234", false},  // an all-blank record
       {{blank, blank}, "", false},
@@ -79,29 +84,33 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
     SCOPED_TRACE(c.chosen + std::string(" in ") + directoryOf(c.fields));
     std::string path = dir.write("phone.dir", directoryOf(c.fields));
     PhoneDirectory directory;
-    EXPECT_EQ(directory.scan(path, c.chosen), c.duplicate);
+    ASSERT_TRUE(directory.open(path));
+    EXPECT_EQ(directory.scan(c.chosen), c.duplicate);
     EXPECT_TRUE(directory.opened());
   }
 }
 
 TEST(PhoneDirectory, ScanReadsPastTheFirstBlockOfRecords) {
   std::vector<std::string> fields;
-  for (int i = 0; i < 300; ++i) fields.push_back("416" + std::to_string(1000000 + i) + "  ");
+  for (int i = 0; i < 40000; ++i) fields.push_back("416" + std::to_string(1000000 + i) + "  ");
   TempDir dir;
   std::string path = dir.write("phone.dir", directoryOf(fields));
   PhoneDirectory directory;
-  EXPECT_TRUE(directory.scan(path, "1000299"));
-  EXPECT_FALSE(directory.scan(path, "1000300"));
+  ASSERT_TRUE(directory.open(path));
+  for (int i : {17475, 17476, 17477, 39999})
+    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i)));
+  EXPECT_FALSE(directory.scan("1040000"));
 }
 
 TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   TempDir dir;
   PhoneDirectory directory;
-  EXPECT_FALSE(directory.scan(dir / "phone.dir", "5551234"));
+  ASSERT_TRUE(directory.open(dir / "phone.dir"));
+  EXPECT_FALSE(directory.scan("5551234"));
   EXPECT_TRUE(std::filesystem::exists(dir / "phone.dir"));
   ExitInfoRecord caller;
   PhoneDirRecord record = PhoneDirRecord::prepare("5551234", caller, "12-20-26");
-  directory.append(record);
+  EXPECT_EQ(directory.store(record, "5551234"), PhoneDirectory::Store::Stored);
   EXPECT_FALSE(directory.opened());
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -118,13 +127,119 @@ TEST(PhoneDirectory, AppendAfterStrayBytesGoesToTheRoundedRecord) {
   const std::string stray = directoryOf({"4165551234  "}) + std::string(40, 's');
   std::string path = dir.write("phone.dir", stray);
   PhoneDirectory directory;
-  ASSERT_FALSE(directory.scan(path, "9055551234"));
+  ASSERT_TRUE(directory.open(path));
+  ASSERT_FALSE(directory.scan("9055551234"));
   PhoneDirRecord record = PhoneDirRecord::prepare("9055551234", ExitInfoRecord{}, "01-02-03");
-  directory.append(record);
+  EXPECT_EQ(directory.store(record, "9055551234"), PhoneDirectory::Store::Stored);
   std::string file = dir.read("phone.dir");
   ASSERT_EQ(file.size(), 180u);  // record 3
   EXPECT_EQ(file.substr(0, 100), stray);
   EXPECT_EQ(file.substr(120), std::string(record.bytes().begin(), record.bytes().end()));
+}
+
+TEST(PhoneDirectory, AFileThatCannotBeUsedIsRefusedWithItsReason) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.dir").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.dir");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "missing/phone.dir", "no such file or directory"},
+      {dir / "fifo.dir", "a FIFO, not a regular file"},
+      {dir / "folder.dir", "a directory, not a regular file"},
+  };
+  for (const auto& [path, problem] : cases) {
+    PhoneDirectory directory;
+    EXPECT_FALSE(directory.open(path)) << path;
+    EXPECT_EQ(directory.problem(), problem) << path;
+    EXPECT_FALSE(directory.opened());
+  }
+}
+
+// What a second node stored between this node's scan and its store is
+// checked under the lock: the same number is refused and nothing written;
+// another number goes in after it.
+TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
+  struct Case {
+    const char* name;
+    std::string before;  // the file at the scan, a partial record included
+    const char* storedMeanwhile;
+    const char* chosen;
+    PhoneDirectory::Store result;
+  };
+  const std::string one = directoryOf({"4165550001  "});
+  const Case cases[] = {
+      {"same number", one, "(416)5551234", "4165551234", PhoneDirectory::Store::Duplicate},
+      {"same last seven", one, "5551234", "9055551234", PhoneDirectory::Store::Duplicate},
+      {"another number", one, "4165559999", "4165551234", PhoneDirectory::Store::Stored},
+      {"after a partial record", one + "41655", "4165551234", "4165551234",
+       PhoneDirectory::Store::Duplicate},
+      {"empty file", "", "4165551234", "4165551234", PhoneDirectory::Store::Duplicate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.write("phone.dir", c.before);
+    PhoneDirectory mine;
+    ASSERT_TRUE(mine.open(path));
+    ASSERT_FALSE(mine.scan(c.chosen));
+    PhoneDirectory other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_FALSE(other.scan(c.storedMeanwhile));
+    PhoneDirRecord theirs = PhoneDirRecord::prepare(c.storedMeanwhile, ExitInfoRecord{}, "x");
+    ASSERT_EQ(other.store(theirs, c.storedMeanwhile), PhoneDirectory::Store::Stored);
+    const std::string afterOther = dir.read("phone.dir");
+
+    PhoneDirRecord record = PhoneDirRecord::prepare(c.chosen, ExitInfoRecord{}, "12-20-26");
+    EXPECT_EQ(mine.store(record, c.chosen), c.result);
+    EXPECT_FALSE(mine.opened());
+    const std::string file = dir.read("phone.dir");
+    if (c.result == PhoneDirectory::Store::Duplicate) {
+      EXPECT_EQ(file, afterOther);
+    } else {
+      EXPECT_EQ(file, afterOther + std::string(record.bytes().begin(), record.bytes().end()));
+    }
+  }
+}
+
+// Two nodes verify one number at once: both scan before either stores, and
+// exactly one of them stores it.
+TEST(PhoneDirectory, TwoProcessesStoringOneNumberStoreItOnce) {
+  TempDir dir;
+  const std::string path = dir / "phone.dir";
+  int scanned[2];
+  int go[2];
+  ASSERT_EQ(pipe(scanned), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child > 0) continue;
+    close(scanned[0]);
+    close(go[1]);
+    PhoneDirectory directory;
+    if (!directory.open(path) || directory.scan("4165551234")) _exit(9);
+    char byte = 's';
+    if (write(scanned[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(9);
+    auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
+    _exit(static_cast<int>(directory.store(record, "4165551234")));
+  }
+  close(scanned[1]);
+  close(go[0]);
+  char byte;
+  for (int child = 0; child < 2; ++child) ASSERT_EQ(read(scanned[0], &byte, 1), 1);
+  ASSERT_EQ(write(go[1], "gg", 2), 2);
+  close(go[1]);
+  close(scanned[0]);
+  std::map<int, int> results;
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ++results[WEXITSTATUS(status)];
+  }
+  EXPECT_EQ(results, (std::map<int, int>{{static_cast<int>(PhoneDirectory::Store::Stored), 1},
+                                         {static_cast<int>(PhoneDirectory::Store::Duplicate), 1}}));
+  EXPECT_EQ(dir.read("phone.dir").size(), PhoneDirRecord::kSize);
 }
 
 TEST(PhoneDirectory, PreparedRecordCarriesTheCallerByteForByte) {
@@ -164,8 +279,9 @@ TEST(PhoneDirectory, AppendsFromTwoProcessesStayWhole) {
         PhoneDirRecord::prepare(std::to_string(child) + "555123", ExitInfoRecord{}, "12-20-26");
     for (int i = 0; i < kAppends; ++i) {
       PhoneDirectory directory;
-      directory.scan(path, "0");
-      directory.append(record);
+      directory.open(path);
+      directory.scan("0");
+      if (directory.store(record, "0") != PhoneDirectory::Store::Stored) _exit(3);
     }
     _exit(0);
   }

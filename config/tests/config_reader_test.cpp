@@ -187,8 +187,6 @@ TEST(ConfigReader, SplitsAtTheFirstBlankAndKeepsTheValueAsWritten) {
       {"SYSOPNAME ", true, "SYSOPNAME", ""},
       {"SysOp\xE9 x ", true, "SYSOP\xE9", "x "},
       {" PORT 1", true, "", "PORT 1"},
-      {"LOGPATH c:\\ts.log\r", true, "LOGPATH", "c:\\ts.log"},
-      {"SYSOPNAME John \r", true, "SYSOPNAME", "John "},
       {"% SYSOPNAME John", false, "", ""},
       {"PORT", false, "", ""},
       {"PORT\t1", false, "", ""},
@@ -202,6 +200,22 @@ TEST(ConfigReader, SplitsAtTheFirstBlankAndKeepsTheValueAsWritten) {
     EXPECT_EQ(out.key, c.key);
     EXPECT_EQ(out.value, c.value);
   }
+}
+
+// A line ends at LF, a CR right before it belongs to the ending, and a CR
+// anywhere else ends a line too: no CR is left for a keyword or a value.
+TEST(ConfigReader, LinesEndAtLfOrAtACrAndNoCrIsLeftInThem) {
+  using Lines = std::vector<std::string>;
+  const std::pair<std::string, Lines> cases[] = {
+      {"SYSOPNAME Sam\r\nPORT 1\r\n", {"SYSOPNAME Sam", "PORT 1"}},
+      {"SYSOPNAME Sam\nPORT 1", {"SYSOPNAME Sam", "PORT 1"}},
+      {"SYSOPNAME Sam\rUSERDIR phone.dir\r", {"SYSOPNAME Sam", "USERDIR phone.dir"}},
+      {"LOGPATH c:\\ts.log\r\r\nPORT 1", {"LOGPATH c:\\ts.log", "", "PORT 1"}},
+      {"SYSOPNAME John \r\n", {"SYSOPNAME John "}},
+      {"\r\n\n", {"", ""}},
+      {"", {}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(configLines(text), lines) << text;
 }
 
 TEST(ConfigReader, ReadsNumbersLikeBasicAndRoundsHalfToEven) {

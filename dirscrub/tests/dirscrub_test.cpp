@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "dirscrub/convert.h"
 
 namespace {
 
@@ -57,6 +60,16 @@ struct Outcome {
   std::string output;
 };
 
+// The settings a sanitizer build of the suite runs under, which the child
+// keeps so that its reports count too.
+std::vector<std::string> sanitizerSettings() {
+  std::vector<std::string> entries;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) entries.push_back(std::string(name) + "=" + value);
+  }
+  return entries;
+}
+
 // The built dirscrub running in dir with a clean environment plus env;
 // prepareStdin runs in the child and gives it its standard input.
 class DirscrubProcess {
@@ -65,7 +78,8 @@ class DirscrubProcess {
                   const std::function<void()>& prepareStdin) {
     int out[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    std::vector<std::string> entries = {"PATH=/usr/bin:/bin"};
+    std::vector<std::string> entries = sanitizerSettings();
+    entries.push_back("PATH=/usr/bin:/bin");
     entries.insert(entries.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
@@ -307,6 +321,60 @@ TEST_F(DirscrubTest, PartialRecordAtTheEndIsLeftAsItIs) {
     put("phone.dir", kPunctuated.substr(0, records * 60) + tail);
     EXPECT_EQ(run("\r").output, kConverted);
     EXPECT_EQ(get("phone.dir"), kScrubbed.substr(0, records * 60) + tail);
+  }
+}
+
+// What the conversion must make of a directory: every whole record's
+// number field without "-", "(" and ")", blank-filled; the rest as it was.
+std::string scrubbed(std::string file) {
+  for (std::size_t at = 0; at + 60 <= file.size(); at += 60) {
+    std::string field;
+    for (char ch : file.substr(at, 12)) {
+      if (ch != '-' && ch != '(' && ch != ')') field += ch;
+    }
+    file.replace(at, 12, field + std::string(12 - field.size(), ' '));
+  }
+  return file;
+}
+
+// A directory of several blocks: one with changes, one never written (a
+// hole in the file, which a rewrite would fill), one without punctuation,
+// and a last one ending in a partial record. The holes show that blocks
+// without a change are not written back.
+TEST_F(DirscrubTest, ConvertsBlockByBlockAndRewritesOnlyBlocksThatChange) {
+  constexpr std::size_t kBlock = dirscrub::kBlockRecords * 60;
+  std::string changing;
+  for (std::size_t i = 0; changing.size() < kBlock; ++i) {
+    changing += i % 3 ? kPunctuated.substr(i % 4 * 60, 60) : kScrubbed.substr(60, 60);
+  }
+  std::string plain;
+  while (plain.size() < kBlock) plain += kScrubbed.substr(180, 60);
+  const std::string last = changing.substr(0, 5 * 60) + "(555)-1234-5678";  // a partial record
+  put("ts.cfg", "USERDIR phone.dir\r\n");
+  const std::string path = (dir_ / "phone.dir").string();
+  {
+    std::ofstream(path, std::ios::binary).close();
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, changing.data(), kBlock, 0), static_cast<ssize_t>(kBlock));
+    ASSERT_EQ(pwrite(fd, plain.data(), kBlock, 3 * kBlock), static_cast<ssize_t>(kBlock));
+    ASSERT_EQ(pwrite(fd, last.data(), last.size(), 4 * kBlock), static_cast<ssize_t>(last.size()));
+    close(fd);
+  }
+  const std::string before = get("phone.dir");
+  struct stat was {};
+  ASSERT_EQ(stat(path.c_str(), &was), 0);
+  const bool holes = static_cast<std::size_t>(was.st_blocks) * 512 < 3 * kBlock + last.size();
+
+  EXPECT_EQ(run("\r").output, kConverted);
+  const std::string after = get("phone.dir");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == scrubbed(before)) << "the conversion differs";
+  EXPECT_EQ(after.substr(after.size() - 15), "(555)-1234-5678");
+  struct stat now {};
+  ASSERT_EQ(stat(path.c_str(), &now), 0);
+  if (holes) {
+    EXPECT_EQ(now.st_blocks, was.st_blocks) << "a block without changes was written";
   }
 }
 

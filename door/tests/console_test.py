@@ -158,6 +158,18 @@ class Console(unittest.TestCase):
         self.assertEqual(self.finish(), 5)
         self.assertEqual(termios.tcgetattr(self.slave), self.before)
 
+    def test_a_reason_is_told_once_the_terminal_is_given_back(self):
+        # In the DIRECT display mode the end clears "Could not open ..." at
+        # once; the reason on standard error comes after the screen is gone.
+        os.remove(os.path.join(self.dir, "exitinfo.bbs"))
+        self.start([])
+        self.assertEqual(self.finish(), 1)
+        self.pump(0.2)
+        reason = "tessaly: EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)"
+        # The line is wider than the terminal and wraps onto the next row.
+        self.assertIn(reason, "".join(self.screen.display))
+        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
     def test_sigterm_gives_the_terminal_back(self):
         self.start([])
         self.wait_for("Select a Phone Number or Option:")

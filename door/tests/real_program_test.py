@@ -1,13 +1,21 @@
 """The built tessaly run as a process: its endings before the caller is
-served, and whole visits over an RFC 2217 port served by the test modem.
+served, each with its reason on standard error, and whole visits over an
+RFC 2217 port served by the test modem: a verified one, two nodes verifying
+one number against one shared phone directory at once, and a signal after
+the upgrade.
+
+Run as root, the door runs as "nobody" where file modes must bind it.
 
 Usage: real_program_test.py TESSALY_BINARY EXAMPLES_DIR
 """
 
+import atexit
+import concurrent.futures
 import json
 import os
 import pty
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -17,6 +25,8 @@ import unittest
 
 TESSALY = EXAMPLES = None
 NOWHERE = {"TESSALY_COM1": "/nonexistent/tty"}
+NOBODY = 65534
+nobodys_door = None
 
 
 def exit_info(baud=2400):
@@ -29,35 +39,105 @@ def exit_info(baud=2400):
     return bytes(record) + b"\xee" * 10
 
 
-class Door(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-real-")
-        self.addCleanup(shutil.rmtree, self.dir)
+def door_for_nobody():
+    """A copy of the door that "nobody" can run wherever the build lies."""
+    global nobodys_door
+    if nobodys_door is None:
+        directory = tempfile.mkdtemp(prefix="tessaly-nobody-")
+        atexit.register(shutil.rmtree, directory, True)
+        os.chmod(directory, 0o755)
+        nobodys_door = shutil.copy(TESSALY, directory)
+    return nobodys_door
+
+
+def security_level(record):
+    return struct.unpack_from("<H", record, 373)[0]
+
+
+class Node:
+    """One node's directory: its configuration, caller record and log."""
+
+    def __init__(self, path):
+        self.dir = path
+        os.makedirs(path, exist_ok=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
 
     def write(self, name, data):
-        with open(os.path.join(self.dir, name), "wb") as f:
+        with open(self.path(name), "wb") as f:
             f.write(data.encode("latin-1") if isinstance(data, str) else data)
 
     def read(self, name):
-        with open(os.path.join(self.dir, name), "rb") as f:
+        with open(self.path(name), "rb") as f:
             return f.read()
 
     def config(self, *lines):
         self.write("ts.cfg", "".join(line + "\r\n" for line in lines))
 
-    def run_door(self, args=(), env=NOWHERE, timeout=60, told=False):
-        """The ERRORLEVEL; with told, also what the door wrote on stderr."""
-        environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
-        environment.update(env)
-        done = subprocess.run([TESSALY, *args], cwd=self.dir, env=environment,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE if told else subprocess.DEVNULL,
-                              timeout=timeout)
-        return (done.returncode, done.stderr.decode()) if told else done.returncode
-
     def log_entries(self):
         lines = self.read("tessaly.log").decode("latin-1").split("\r\n")
         return [line[0] + " " + line.split(" TSLY ", 1)[1] for line in lines if " TSLY " in line]
+
+    def start_modem(self, script, dials=""):
+        """The test modem for one run; returns the door's environment."""
+        with open(self.path("caller.json"), "w") as f:
+            json.dump(script, f)
+        port_file = self.path("modem.port")
+        self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
+                                       "--port-file", port_file, "--script", f.name,
+                                       "--dials", dials, "--transcript", self.path("caller.txt"),
+                                       "--time-limit", "90"])
+        for _ in range(200):
+            if os.path.exists(port_file):
+                break
+            time.sleep(0.05)
+        with open(port_file) as f:
+            return {"TESSALY_COM1": "rfc2217://127.0.0.1:" + f.read()}
+
+    def start_door(self, env, args=(), as_nobody=False):
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
+        environment.update(env)
+        program, user = TESSALY, {}
+        if as_nobody and os.geteuid() == 0:
+            program = door_for_nobody()
+            user = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
+        return subprocess.Popen([program, *args], cwd=self.dir, env=environment,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, **user)
+
+    def run_tessaly(self, env=NOWHERE, args=(), timeout=60, as_nobody=False):
+        """Runs the door to its end; returns (ERRORLEVEL, standard error)."""
+        door = self.start_door(env, args, as_nobody)
+        _, errors = door.communicate(timeout=timeout)
+        return door.returncode, errors.decode("latin-1")
+
+    def visit(self, script, dials="", as_nobody=False):
+        level, errors = self.run_tessaly(self.start_modem(script, dials), timeout=90,
+                                         as_nobody=as_nobody)
+        self.modem.wait(timeout=30)
+        return level, errors
+
+    def commands(self):
+        return self.read("caller.txt.commands").decode().split("\n")
+
+    def stop_modem(self):
+        if getattr(self, "modem", None):
+            self.modem.kill()
+            self.modem.wait()
+
+
+class Door(unittest.TestCase, Node):
+    def setUp(self):
+        Node.__init__(self, tempfile.mkdtemp(prefix="tessaly-real-"))
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.addCleanup(self.stop_modem)
+
+    def run_door(self, args=(), env=NOWHERE, timeout=60):
+        return self.run_tessaly(env, args, timeout)[0]
+
+    def run_visit(self, script, dials=""):
+        return self.visit(script, dials)[0]
 
 
 class EndingsBeforeTheCaller(Door):
@@ -83,8 +163,95 @@ class EndingsBeforeTheCaller(Door):
     def test_port_pointing_at_nothing_ends_with_6(self):
         self.write("exitinfo.bbs", exit_info())
         self.config("SYSOPNAME Sam", "LOGPATH tessaly.log")
-        self.assertEqual(self.run_door(env={"TESSALY_COM1": "rfc2217://127.0.0.1:1"}), 6)
+        level, errors = self.run_tessaly(env={"TESSALY_COM1": "rfc2217://127.0.0.1:1"})
+        self.assertEqual(level, 6)
         self.assertEqual(self.log_entries(), ["! ABORTED - ", "  ERROR: NO FOSSIL"])
+        self.assertRegex(errors, r"^tessaly: COM1: rfc2217://127\.0\.0\.1:1: .+\n$")
+
+
+# The configuration of the nodes below; the caller record is written by
+# the table's rows.
+NODE_CONFIG = ("SYSOPNAME Sam", "USERTIMEOUT 30", "QUICKPHONE DATAPHONE", "AREACODE 217",
+               "MAXATTEMPTS 1", "MODEMTIMEOUT 10", "MODEMRESET NOATZ", "MODEMINIT ATZ|",
+               "SLOWMODEM OFF", "DIALPREFIX ATDT", "LOGPATH tessaly.log", "USERDIR phone.dir",
+               "BADNUMBER bad.num", "SECLEVEL 20")
+TO_THE_CALL = [["<1,A,E>: ", "1\r"], ["<Y/N>", "n\r"], ["Press <ENTER>.", "\r"]]
+ABORT_REPORT = ["! ABORTED - ", "  ERROR: "]
+
+
+class EndingsWithAReason(Door):
+    """Every ending the sysop must mend stops the run before anyone is
+    called and says on standard error what failed, the path tried and
+    why."""
+
+    def row(self, name, prepare, level, reason, log, script=TO_THE_CALL, port=True):
+        node = Node(os.path.join(self.dir, name))
+        self.addCleanup(node.stop_modem)
+        node.write("exitinfo.bbs", exit_info())
+        node.config(*NODE_CONFIG)
+        node.write("bad.num", "")
+        prepare(node)
+        if os.geteuid() == 0:
+            os.chmod(self.dir, 0o755)
+            os.chmod(node.dir, 0o777)
+            if os.path.exists(node.path("exitinfo.bbs")) and "not writable" not in name:
+                os.chmod(node.path("exitinfo.bbs"), 0o666)
+        return name, node, level, reason, log, script, port
+
+    def test_each_ending_with_its_level_and_reason_and_no_dial(self):
+        rows = [
+            self.row("short record", lambda n: n.write("exitinfo.bbs", b"\0" * 10), 1,
+                     "EXITINFOPATH exitinfo.bbs: holds 10 bytes, too few for a caller record "
+                     "(476 or more) (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
+                         "  ERROR: exitinfo.bbs"]),
+            self.row("empty record", lambda n: n.write("exitinfo.bbs", b""), 1,
+                     "EXITINFOPATH exitinfo.bbs: holds 0 bytes, too few for a caller record "
+                     "(476 or more) (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
+                         "  ERROR: exitinfo.bbs"]),
+            self.row("missing record", lambda n: os.remove(n.path("exitinfo.bbs")), 1,
+                     "EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)",
+                     ABORT_REPORT[:1] + ["  ERROR: exitinfo.bbs"]),
+            self.row("record not writable", lambda n: os.chmod(n.path("exitinfo.bbs"), 0o444), 1,
+                     "EXITINFOPATH exitinfo.bbs: cannot be opened for writing: permission denied "
+                     "(tried exitinfo.bbs)", ABORT_REPORT[:1] + ["  ERROR: exitinfo.bbs"]),
+            self.row("missing USERDIR directory",
+                     lambda n: n.config(*NODE_CONFIG, "USERDIR nodir\\phone.dir"), 1,
+                     "USERDIR nodir\\phone.dir: no such file or directory (tried nodir/phone.dir)",
+                     ABORT_REPORT[:1] + ["  ERROR: nodir\\phone.dir"]),
+            self.row("unreadable BADNUMBER", lambda n: os.chmod(n.path("bad.num"), 0), 1,
+                     "BADNUMBER bad.num: permission denied (tried bad.num)",
+                     ABORT_REPORT[:1] + ["  ERROR: bad.num"]),
+            self.row("BADNUMBER a FIFO",
+                     lambda n: (os.remove(n.path("bad.num")), os.mkfifo(n.path("bad.num"))), 1,
+                     "BADNUMBER bad.num: a FIFO, not a regular file (tried bad.num)",
+                     ABORT_REPORT[:1] + ["  ERROR: bad.num"]),
+            # A log that cannot be written costs only its lines, and says so.
+            self.row("LOGPATH a FIFO", lambda n: os.mkfifo(n.path("tessaly.log")), 5,
+                     "LOGPATH tessaly.log: a FIFO, not a regular file (tried tessaly.log), "
+                     "1 log line lost", None, script=[["<1,A,E>: ", "a\r"]]),
+            self.row("missing configuration", lambda n: os.remove(n.path("ts.cfg")), 1,
+                     "configuration ts.cfg: no such file or directory (tried ts.cfg)", None,
+                     port=False),
+            self.row("no SYSOPNAME", lambda n: n.config("LOGPATH tessaly.log"), 3,
+                     "ts.cfg has no SYSOPNAME, or an empty one (read ts.cfg)",
+                     ["! ABORTED - ", "  ERROR: SysopName missing in ts.cfg"], port=False),
+        ]
+
+        def run(row):
+            name, node, _, _, _, script, port = row
+            if not port:
+                return node.run_tessaly(as_nobody=True)
+            return node.visit(script, as_nobody=True)
+
+        with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+            results = list(pool.map(run, rows))
+        for (name, node, level, reason, log, _, port), (got, errors) in zip(rows, results):
+            with self.subTest(name):
+                self.assertEqual((got, errors), (level, "tessaly: " + reason + "\n"))
+                if log is not None:
+                    self.assertEqual(node.log_entries(), log)
+                if port:
+                    self.assertFalse([c for c in node.commands() if c.startswith("ATD")])
 
     def test_a_pseudo_terminal_cannot_carry_a_call_back(self):
         self.write("exitinfo.bbs", exit_info())
@@ -93,7 +260,7 @@ class EndingsBeforeTheCaller(Door):
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
         path = os.ttyname(slave)
-        level, told = self.run_door(env={"TESSALY_COM1": path}, told=True)
+        level, told = self.run_tessaly(env={"TESSALY_COM1": path})
         self.assertEqual(level, 6)
         self.assertEqual(self.log_entries(), ["! ABORTED - ", "  ERROR: NO FOSSIL"])
         self.assertIn("tessaly: COM1: " + path + ": has no modem control lines (carrier detect, "
@@ -101,24 +268,6 @@ class EndingsBeforeTheCaller(Door):
 
 
 class VisitsOverTheNetwork(Door):
-    def run_visit(self, script, dials=""):
-        with open(os.path.join(self.dir, "caller.json"), "w") as f:
-            json.dump(script, f)
-        port_file = os.path.join(self.dir, "modem.port")
-        modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
-                                  "--port-file", port_file, "--script", f.name, "--dials", dials,
-                                  "--transcript", os.path.join(self.dir, "caller.txt"),
-                                  "--time-limit", "90"])
-        self.addCleanup(modem.kill)
-        for _ in range(200):
-            if os.path.exists(port_file):
-                break
-            time.sleep(0.05)
-        with open(port_file) as f:
-            port = f.read()
-        level = self.run_door(env={"TESSALY_COM1": "rfc2217://127.0.0.1:" + port}, timeout=90)
-        modem.wait(timeout=30)
-        return level
 
     def test_the_caller_receives_the_greeting(self):
         self.write("exitinfo.bbs", exit_info())
@@ -144,10 +293,51 @@ class VisitsOverTheNetwork(Door):
                   ["password carefully: ", "secret\r"]]
         self.assertEqual(self.run_visit(script, "busy,connect"), 0)
         self.assertEqual(self.log_entries(), ["+ User Validated - John Caller at 5550142"])
-        self.assertEqual(struct.unpack_from("<H", self.read("exitinfo.bbs"), 373)[0], 20)
+        self.assertEqual(security_level(self.read("exitinfo.bbs")), 20)
         self.assertEqual(self.read("phone.dir")[:12], b"2175550142  ")
-        commands = self.read("caller.txt.commands").decode().split("\n")
-        self.assertEqual(commands.count("ATDT5550142"), 2)
+        self.assertEqual(self.commands().count("ATDT5550142"), 2)
+
+    def test_two_nodes_verifying_one_number_store_it_once(self):
+        os.mkdir(os.path.join(self.dir, "shared"))
+        shared = os.path.join(self.dir, "shared", "phone.dir")
+        nodes = [Node(os.path.join(self.dir, name)) for name in ("node1", "node2")]
+        doors = []
+        for node in nodes:
+            node.write("exitinfo.bbs", exit_info())
+            node.write("valid.txt", "Welcome!\r\n")
+            node.config(*NODE_CONFIG, "VALIDGOODBYE valid.txt", "USERDIR " + shared)
+            env = node.start_modem(TO_THE_CALL + [["password carefully: ", "secret\r"]],
+                                   "connect")
+            doors.append(node.start_door(env))
+        for node in nodes:
+            self.addCleanup(node.stop_modem)
+        levels = [(door.communicate(timeout=90), door.returncode)[1] for door in doors]
+        for node in nodes:
+            node.modem.wait(timeout=30)
+        self.assertEqual(sorted(levels), [0, 4])
+        with open(shared, "rb") as f:
+            directory = f.read()
+        self.assertEqual(len(directory), 60)
+        self.assertEqual(directory[:12], b"2175550142  ")
+        verified, duplicate = nodes if levels[0] == 0 else reversed(nodes)
+        self.assertEqual(security_level(verified.read("exitinfo.bbs")), 20)
+        self.assertEqual(security_level(duplicate.read("exitinfo.bbs")), 0)
+        self.assertEqual(duplicate.log_entries()[-1][:14], "# Phone Dupe -")
+
+    def test_a_signal_after_the_upgrade_finds_the_number_stored(self):
+        self.write("exitinfo.bbs", exit_info())
+        self.write("valid.txt", "Welcome!\r\n")
+        self.config(*NODE_CONFIG, "VALIDGOODBYE valid.txt", "HITANYKEY YES")
+        env = self.start_modem(TO_THE_CALL + [["password carefully: ", "secret\r"]], "connect")
+        door = self.start_door(env)
+        deadline = time.monotonic() + 60
+        while security_level(self.read("exitinfo.bbs")) != 20 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        door.send_signal(signal.SIGTERM)
+        door.communicate(timeout=30)
+        self.assertEqual(door.returncode, -signal.SIGTERM)
+        self.assertEqual(security_level(self.read("exitinfo.bbs")), 20)
+        self.assertEqual(self.read("phone.dir")[:12], b"2175550142  ")
 
 
 if __name__ == "__main__":

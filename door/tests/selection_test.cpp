@@ -63,14 +63,7 @@ TEST_F(SelectionTest, ListedNumbersThatCannotBeDialledAreRefused) {
 
 TEST_F(SelectionTest, TypedNumberIsStrippedAndDialledAsDigits) {
   withConfig({"EDITPHONE 1"});
-  EXPECT_EQ(run({{"Option: <1,A,E>: ", "e\r"},
-                 {"Enter New Phone Number: ", "(555) 123-4567\r"},
-                 {"Is this correct? ", "y\r"},
-                 kLocalCall,
-                 kReady,
-                 kPassword},
-                {DialOutcome::Connect}),
-            0);
+  EXPECT_EQ(run(typingANewNumber("(555) 123-4567"), {DialOutcome::Connect}), 0);
   EXPECT_NE(seen().find("\r\nYou entered (555) 123-4567\r\nIs this correct? "), std::string::npos);
   EXPECT_EQ(dials(), std::vector<std::string>{"ATDT1234567"});
   EXPECT_EQ(visit.readFile("phone.dir").substr(0, 12), "555 1234567 ");
@@ -103,14 +96,7 @@ TEST_F(SelectionTest, TypedNumbersThatCannotBeDialledAreAskedAgain) {
 
 TEST_F(SelectionTest, EditPhoneTwoStoresTheTypedDataPhoneCutToTwelve) {
   withConfig({"EDITPHONE 2"});
-  EXPECT_EQ(run({{"Option: <1,A,E>: ", "e\r"},
-                 {"Enter New Phone Number: ", "(555)123-45678\r"},
-                 {"Is this correct? ", "y\r"},
-                 kLocalCall,
-                 kReady,
-                 kPassword},
-                {DialOutcome::Connect}),
-            0);
+  EXPECT_EQ(run(typingANewNumber("(555)123-45678"), {DialOutcome::Connect}), 0);
   EXPECT_NE(seen().find("\r\nYour DATA Phone number will be changed permanently to (555)123-45678"),
             std::string::npos);
   const std::string record = visit.readFile("exitinfo.bbs");

@@ -102,14 +102,24 @@ class Immutable {
 };
 
 // A record that cannot be written back ends the run as a missing file
-// does, and no twit is logged.
+// does, and no twit is logged. (With nothing to upgrade, the record is not
+// tried for writing before the caller is served.)
 TEST_F(SysopKeysTest, TwitThatCannotWriteTheRecordAborts) {
+  std::vector<std::string> lines;
+  for (const std::string& line : kBaseConfig) {
+    if (!line.starts_with("SECLEVEL") && !line.starts_with("AFLAG")) lines.push_back(line);
+  }
+  visit.writeConfig(lines);
   Immutable locked(visit.dir() + "/exitinfo.bbs");
   if (!locked.set()) GTEST_SKIP() << "this file system cannot make a file immutable";
   sysop({{"Select a Phone Number or Option: ", {kF10}}});
   EXPECT_EQ(run({}), 1);
   EXPECT_EQ(visit.logEntries(),
             (std::vector<std::string>{"! ABORTED - ", "  ERROR: exitinfo.bbs"}));
+  EXPECT_NE(seen().find("SYS ERROR - disconnecting"), std::string::npos);
+  EXPECT_EQ(visit.reasons(),
+            std::vector<std::string>{"EXITINFOPATH exitinfo.bbs: operation not permitted (tried "
+                                     "exitinfo.bbs)"});
 }
 
 TEST_F(SysopKeysTest, ChatWithALocalCallerIsRefused) {

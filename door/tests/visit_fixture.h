@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbsfiles/exit_info.h"
+#include "platform/file.h"
 #include "sim/visit.h"
 
 namespace visit_fixture {
@@ -47,6 +48,17 @@ inline const CallerStep kReady{"When you are ready to start, Press <ENTER>.", "\
 inline const CallerStep kPassword{"Please enter your password carefully: ", "secret\r"};
 inline const CallerStep kWrongPassword{"Please enter your password carefully: ", "guess\r"};
 
+// A visit in which the caller types a new number at the menu ("E"), then
+// goes on to a verified end.
+inline std::vector<CallerStep> typingANewNumber(const std::string& number) {
+  return {{"Option: <1,A,E>: ", "e\r"},
+          {"Enter New Phone Number: ", number + "\r"},
+          {"Is this correct? ", "y\r"},
+          kLocalCall,
+          kReady,
+          kPassword};
+}
+
 // How often part stands in text.
 inline std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -75,7 +87,9 @@ class VisitTest : public ::testing::Test {
   }
   bbsfiles::ExitInfoRecord recordOnDisk() {
     bbsfiles::ExitInfoRecord record;
-    bbsfiles::readExitInfo(visit.dir() + "/exitinfo.bbs", record);
+    platform::File file;
+    EXPECT_TRUE(file.open(visit.dir() + "/exitinfo.bbs", platform::File::Mode::Read));
+    EXPECT_TRUE(bbsfiles::readExitInfo(file, record));
     return record;
   }
   const std::string& seen() { return visit.world.modem.transcript(); }

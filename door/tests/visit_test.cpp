@@ -64,15 +64,15 @@ TEST_F(VisitTest, ThreeWrongPasswordsEndWithTwo) {
 TEST_F(VisitTest, AnEmptyPasswordIsStillAskedFor) {
   caller.password = "";
   visit.writeCaller(caller);
-  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, {"password carefully: ", "\r"}},
-                {DialOutcome::Connect}),
-            0);
+  EXPECT_EQ(
+      run({kPickFirst, kLocalCall, kReady, {"password carefully: ", "\r"}}, {DialOutcome::Connect}),
+      0);
   sim::Visit wrong;
   wrong.writeConfig(kBaseConfig);
   wrong.writeCaller(caller);
   wrong.writeFile("invalid.txt", "Sorry.\r\n");
-  wrong.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kWrongPassword,
-                                     kWrongPassword, kWrongPassword});
+  wrong.world.modem.setCallerScript(
+      {kPickFirst, kLocalCall, kReady, kWrongPassword, kWrongPassword, kWrongPassword});
   wrong.world.modem.setDialOutcomes({DialOutcome::Connect});
   EXPECT_EQ(wrong.run(), 2);
 }
@@ -111,6 +111,10 @@ TEST_F(VisitTest, MissingGoodbyeFileAbortsWithTheCaller) {
                                     "  ERROR: valid.txt",
                                 }));
   EXPECT_NE(recordOnDisk().securityLevel(), 50);
+  EXPECT_EQ(visit.readFile("phone.dir"), "");
+  EXPECT_EQ(visit.reasons(),
+            std::vector<std::string>{
+                "VALIDGOODBYE valid.txt: no such file or directory (tried valid.txt)"});
 }
 
 TEST_F(VisitTest, DuplicateNumberEndsWithFour) {

@@ -4,6 +4,7 @@
 #include "log/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,42 @@ TEST_F(ActivityLogTest, UnwritableLogCostsOnlyTheLine) {
     EXPECT_FALSE(log.state().logAppendCaller) << path;
   }
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(ActivityLogTest, ControlCharactersInTheTextAreWrittenAsBlanks) {
+  std::ofstream(config.logPath).close();
+  caller.setUserName("JOHN\r\n+ 01 Jan 00:00:00 TSLY EVE\x7f");
+  dialNumber =
+      "555\x1b"
+      "1234";
+  write('!', "Lost\tCarrier ", true);
+  EXPECT_EQ(readLog(),
+            expectedLine('!', "Lost Carrier JOHN  + 01 Jan 00:00:00 TSLY EVE  at 555 1234"));
+}
+
+TEST_F(ActivityLogTest, LostLinesAreToldOnceWithTheirReasonAndCount) {
+  EXPECT_EQ(log.lostLinesReason(), "");
+  write(' ', "kept");
+  EXPECT_EQ(log.lostLinesReason(), "");
+
+  ASSERT_EQ(mkfifo((dir + "/fifo.log").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir + "/missing/TS.LOG", "LOGPATH " + dir +
+                                    "/missing/TS.LOG: no such file or directory (tried " + dir +
+                                    "/missing/TS.LOG), 2 log lines lost"},
+      {dir + "/fifo.log", "LOGPATH " + dir + "/fifo.log: a FIFO, not a regular file (tried " + dir +
+                              "/fifo.log), 2 log lines lost"},
+      {"", "LOGPATH names no file, 2 log lines lost"},
+  };
+  for (const auto& [path, reason] : cases) {
+    ActivityLog lost{config, files, clock, caller, dialNumber};
+    config.logPath = path;
+    for (const char* text : {"first", "second"}) {
+      lost.state().logText = text;
+      lost.writeLogLine();
+    }
+    EXPECT_EQ(lost.lostLinesReason(), reason);
+  }
 }
 
 // Nodes started together write their lines round-robin into several new

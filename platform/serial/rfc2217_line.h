@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial/serial_line.h"
+#include "platform/serial_line.h"
 #include "platform/serial/transmit_timing.h"
 
 struct telnet_t;

@@ -18,7 +18,7 @@
 
 #include "platform/serial/carrier_watch.h"
 #include "platform/serial/modem_lines.h"
-#include "platform/serial/serial_line.h"
+#include "platform/serial_line.h"
 #include "platform/serial/transmit_timing.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <term.h>  // after curses.h; it defines a macro for every capability name
 #include <termios.h>
 #include <unistd.h>
 
@@ -258,6 +259,17 @@ bool showable(char32_t ch) {
   return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<std::size_t>(-1);
 }
 
+// Whether the terminal type has a terminfo entry that can place a cell.
+// Asked before newterm, because a newterm that fails for a type without an
+// entry loses the memory it set up; setupterm gives everything back.
+bool terminalTypeUsable() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  bool usable = !cursorTo(0, 0).empty();
+  del_curterm(cur_term);
+  return usable;
+}
+
 void makeColourPairs(int colours) {
   assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   for (int fg = 0; fg < colours; ++fg) {
@@ -458,12 +470,7 @@ Terminal::Terminal(TextScreen& screen, Keyboard& keyboard)
   s.trapSignals();
   std::setlocale(LC_CTYPE, "");  // curses writes Unicode in the locale's encoding
   std::fflush(stdout);
-  s.curses = newterm(nullptr, stdout, stdin);
-  if (s.curses && cursorTo(0, 0).empty()) {  // it could never place a cell
-    endwin();
-    delscreen(s.curses);
-    s.curses = nullptr;
-  }
+  if (terminalTypeUsable()) s.curses = newterm(nullptr, stdout, stdin);
   if (!s.curses) {
     s.untrapSignals();
     liveRestore.store(nullptr);

@@ -1,9 +1,15 @@
 // DOS files on Linux: names with backslashes, letters in whatever case the
 // disk holds, drive letters mapped through the environment, new names kept
-// as written; and the text files' appends and lines.
+// as written, what the sysop is told of a file that failed; and files:
+// only regular ones, opened without waiting, the text files' appends and
+// lines.
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/file.h"
 #include "platform/tests/temp_dir.h"
@@ -43,6 +49,65 @@ TEST(DosFiles, ResolvesNamesTheWayTheBbsWritesThem) {
   for (const Case& c : cases) EXPECT_EQ(files.resolve(c.name), c.path) << c.name;
 }
 
+TEST(DosFiles, DescribesAFileThatFailedWithThePathTried) {
+  TempDir dir;
+  DosFiles files({"TESSALY_DRIVE_C=" + dir.path(), "TESSALY_DRIVE_E="});
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\RA\\EXITINFO.BBS",
+       "EXITINFOPATH C:\\RA\\EXITINFO.BBS: no such file or directory (tried " + dir.path() +
+           "/RA/EXITINFO.BBS)"},
+      {"D:\\RA\\EXITINFO.BBS",
+       "EXITINFOPATH D:\\RA\\EXITINFO.BBS: no such file or directory (tried RA/EXITINFO.BBS; "
+       "TESSALY_DRIVE_D is not set, so the drive is the current directory)"},
+      {"e:exitinfo.bbs",
+       "EXITINFOPATH e:exitinfo.bbs: no such file or directory (tried exitinfo.bbs; "
+       "TESSALY_DRIVE_E is not set, so the drive is the current directory)"},
+      {"exitinfo.bbs", "EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)"},
+      {"", "EXITINFOPATH names no file"},
+  };
+  for (const auto& [name, text] : cases) {
+    EXPECT_EQ(files.describeProblem("EXITINFOPATH", name, "no such file or directory"), text);
+  }
+}
+
+// A FIFO would hold open() until a writer came (or, for writing, until a
+// reader did): every mode is refused at once, and so is anything else that
+// is no regular file.
+TEST(File, OpensOnlyRegularFilesAndNeverWaits) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {dir / "fifo", "a FIFO, not a regular file"},
+      {dir / "folder", "a directory, not a regular file"},
+      {"/dev/null", "a device, not a regular file"},
+      {dir / "missing/file", "no such file or directory"},
+  };
+  alarm(10);  // a wait in open() fails the test instead of hanging it
+  for (const Case& c : cases) {
+    for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite, File::Mode::ReadWriteCreate,
+                            File::Mode::Append}) {
+      File file;
+      EXPECT_FALSE(file.open(c.path, mode)) << c.path;
+      EXPECT_EQ(file.problem(), c.problem) << c.path << " mode " << static_cast<int>(mode);
+      EXPECT_EQ(file.notFound(), c.path.ends_with("missing/file")) << c.path;
+    }
+    File created;
+    EXPECT_FALSE(created.createWith(c.path, "title\r\n")) << c.path;
+  }
+  alarm(0);
+  File regular;
+  EXPECT_TRUE(regular.open(dir.write("plain.txt", "x"), File::Mode::ReadWrite));
+  EXPECT_EQ(regular.problem(), "");
+  EXPECT_TRUE(regular.writeAt(1, "yz", 2));  // blocking writes again after the open
+  regular.close();
+  EXPECT_EQ(dir.read("plain.txt"), "xyz");
+}
+
 TEST(File, AppendWritesAtTheEndWhateverTheMode) {
   TempDir dir;
   for (File::Mode mode : {File::Mode::ReadWrite, File::Mode::Append}) {
@@ -67,6 +132,60 @@ TEST(File, SplitLinesAtCrLfOrALoneLf) {
       {" a \r\n", {" a "}},
   };
   for (const auto& [text, lines] : cases) EXPECT_EQ(splitLines(text), lines) << text;
+}
+
+
+std::vector<TextLine> linesRead(const std::string& path, std::size_t maxKept, std::size_t block,
+                                std::vector<std::string>& texts) {
+  File file;
+  EXPECT_TRUE(file.open(path, File::Mode::Read));
+  std::vector<TextLine> lines;
+  texts.clear();
+  LineReader(maxKept, block).read(file, [&](const TextLine& line) {
+    texts.emplace_back(line.text);
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+// Read a block at a time, the lines are the ones splitLines finds in the
+// whole text, wherever the blocks happen to cut them.
+TEST(LineReader, FindsTheLinesOfTheWholeTextWhateverTheBlockSize) {
+  TempDir dir;
+  const std::string texts[] = {
+      "",
+      "a\r\nbb\r\nccc\r\n",
+      "a\r\nbb",
+      "one\ntwo\n",
+      "\r\n\r\n",
+      "x\ry\r\n",
+      "last\r",
+      "\n",
+      std::string(100, 'z') + "\r\n" + std::string(7, 'y'),
+  };
+  for (const std::string& text : texts) {
+    const std::string path = dir.write("lines.txt", text);
+    for (std::size_t block : {1, 2, 3, 7, 64 * 1024}) {
+      std::vector<std::string> read;
+      for (const TextLine& line : linesRead(path, 1000, block, read)) EXPECT_TRUE(line.whole);
+      EXPECT_EQ(read, splitLines(text)) << "block " << block << " text " << text;
+    }
+  }
+}
+
+// Only maxKept characters of a line are held; a longer line says it is
+// cut, and a CR right after maxKept characters still ends it whole.
+TEST(LineReader, HoldsNoMoreOfALineThanItKeeps) {
+  TempDir dir;
+  const std::string path = dir.write("lines.txt", "ab\r\nabcd\r\nabc\r\nabcdefgh");
+  for (std::size_t block : {1, 2, 64 * 1024}) {
+    std::vector<std::string> texts;
+    std::vector<bool> whole;
+    for (const TextLine& line : linesRead(path, 3, block, texts)) whole.push_back(line.whole);
+    EXPECT_EQ(texts, (std::vector<std::string>{"ab", "abc", "abc", "abc"})) << block;
+    EXPECT_EQ(whole, (std::vector<bool>{true, false, true, false})) << block;
+  }
 }
 
 }  // namespace

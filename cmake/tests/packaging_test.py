@@ -1,0 +1,111 @@
+"""What a node gets: `cmake --install` into a prefix (and stripped), the
+Debian package `cpack -G DEB` makes, and a build with the tests left out
+that needs no GoogleTest.
+
+Usage: packaging_test.py BUILD_DIR SOURCE_DIR [TEST_CLASS]
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = SOURCE = None
+PROGRAMS = ["tessaly", "dirscrub", "tscheck"]
+PAGES = ["man/man1/tessaly.1", "man/man1/dirscrub.1", "man/man1/tscheck.1", "man/man5/ts.cfg.5"]
+DOCS = ["doc/tessaly/README.md", "doc/tessaly/setups.md", "doc/tessaly/examples/ts.cfg",
+        "doc/tessaly/examples/valid.txt", "doc/tessaly/examples/make_exitinfo.py",
+        "doc/tessaly/examples/test_modem.py"]
+
+
+def run(*command, cwd=None):
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=True,
+                          timeout=1200).stdout
+
+
+def has_symbols(binary):
+    return ".symtab" in run("readelf", "-S", "--wide", binary)
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tessaly-packaging-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+
+class Install(Scratch):
+    def install(self, *options):
+        prefix = os.path.join(self.dir, "prefix")
+        run("cmake", "--install", BUILD, "--prefix", prefix, *options)
+        return prefix
+
+    def test_the_programs_the_pages_and_the_example_set_up(self):
+        prefix = self.install()
+        for program in PROGRAMS:
+            path = os.path.join(prefix, "bin", program)
+            self.assertTrue(os.access(path, os.X_OK), path)
+            self.assertEqual(run(path, "--version"), program + " (Tessaly) 1.25R\n")
+        for name in PAGES + DOCS:
+            self.assertTrue(os.path.isfile(os.path.join(prefix, "share", name)), name)
+        self.assertTrue(os.access(os.path.join(prefix, "share", DOCS[-1]), os.X_OK))
+        # man finds the pages where they were put.
+        manpath = os.path.join(prefix, "share", "man")
+        self.assertEqual(run("man", "--manpath", manpath, "-w", "5", "ts.cfg").strip(),
+                         os.path.join(manpath, "man5", "ts.cfg.5"))
+
+    def test_strip_leaves_no_symbols(self):
+        self.assertTrue(has_symbols(os.path.join(BUILD, "door", "tessaly")))
+        prefix = self.install("--strip")
+        for program in PROGRAMS:
+            self.assertFalse(has_symbols(os.path.join(prefix, "bin", program)), program)
+
+
+class DebianPackage(Scratch):
+    def test_installs_under_usr_with_its_run_time_dependencies(self):
+        run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+            "-B", self.dir)
+        packages = glob.glob(os.path.join(self.dir, "*.deb"))
+        self.assertEqual(len(packages), 1, packages)
+        deb = packages[0]
+        files = {line.split()[-1] for line in run("dpkg-deb", "-c", deb).splitlines()}
+        for program in PROGRAMS:
+            self.assertIn("./usr/bin/" + program, files)
+        for name in PAGES + DOCS:
+            self.assertIn("./usr/share/" + name, files)
+        self.assertEqual([f for f in files if not f.startswith("./usr/")], [])
+
+        info = run("dpkg-deb", "-I", deb)
+        self.assertIn(" Package: tessaly\n", info)
+        self.assertIn(" Version: 1.25R\n", info)
+        depends = run("dpkg-deb", "-f", deb, "Depends")
+        for library in ("libncursesw6", "libtelnet2", "libc6", "libstdc++6"):
+            self.assertIn(library, depends)
+
+        unpacked = os.path.join(self.dir, "unpacked")
+        run("dpkg-deb", "-x", deb, unpacked)
+        self.assertFalse(has_symbols(os.path.join(unpacked, "usr", "bin", "tessaly")))
+
+
+class BuildWithoutTests(Scratch):
+    def test_configures_and_builds_without_googletest(self):
+        tree = os.path.join(self.dir, "build")
+        # A find_package(GTest REQUIRED) would fail the configuration here.
+        run("cmake", "-S", SOURCE, "-B", tree, "-DBUILD_TESTING=OFF",
+            "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_BUILD_TYPE=None")
+        run("cmake", "--build", tree, "-j2")
+        for path in ("door/tessaly", "dirscrub/dirscrub", "tscheck/tscheck"):
+            self.assertTrue(os.access(os.path.join(tree, path), os.X_OK), path)
+        targets = run("cmake", "--build", tree, "--target", "help")
+        self.assertNotIn("tessaly_sim", targets)
+        self.assertNotIn("_test", targets)
+        self.assertIn("Total Tests: 0", run("ctest", "--test-dir", tree, "-N"))
+        with open(os.path.join(tree, "CMakeCache.txt")) as cache:
+            self.assertNotIn("GTest_DIR:", cache.read())
+
+
+if __name__ == "__main__":
+    BUILD, SOURCE = sys.argv[1:3]
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into corpus/<target>/: a few
+ordinary files and the edge cases each reader has to get right, in the
+input layout each target's header describes. Run it again after changing
+a layout; scripts/fuzz.sh only reads the seeds.
+"""
+
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# Where each layout keeps the fields the door uses: name, location,
+# password, data phone, home phone, phone width, flags, security level,
+# time limit, record number.
+RA1 = dict(size=476, name=241, location=277, password=303, data=319, home=332, phone=12,
+           flags=361, level=373, limit=435, user=445)
+RA2 = dict(size=2363, name=241, location=277, password=1210, data=628, home=644, phone=15,
+           flags=677, level=691, limit=1293, user=1299)
+
+
+def exit_info(size=476, name="John Caller", password="SECRET", data_phone="217-555-0142",
+              home_phone="217-555-0199", password_length=None, baud=2400, layout=RA1):
+    record = bytearray(max(size, layout["size"]))
+    for i in range(len(record)):
+        record[i] = (i * 7 + 3) & 0xFF  # what the BBS keeps that the door does not use
+    struct.pack_into("<H", record, 0, baud)
+
+    def field(offset, width, text, length=None):
+        data = text.encode("latin-1")[:width]
+        record[offset] = len(data) if length is None else length
+        record[offset + 1:offset + 1 + width] = data.ljust(width, b" ")
+
+    field(layout["name"], 35, name)
+    field(layout["location"], 25, "Springfield")
+    field(layout["password"], 15, password, password_length)
+    field(layout["data"], layout["phone"], data_phone)
+    field(layout["home"], layout["phone"], home_phone)
+    record[layout["flags"]:layout["flags"] + 4] = bytes([0x0F, 0xF0, 0x00, 0xFF])
+    struct.pack_into("<H", record, layout["level"], 10)
+    struct.pack_into("<H", record, layout["limit"], 30)
+    struct.pack_into("<H", record, layout["user"], 42)
+    return bytes(record[:size])
+
+
+def upgrade(fields, level=100, limit=60, flags=(0xFF, 0, 0x55, 0xAA), phone=b"2175550142"):
+    return bytes([fields]) + struct.pack("<HH", level, limit) + bytes(flags) + phone + b"\n"
+
+
+def directory_record(number, name=b"John Caller", date=b"05-17-94", user=42):
+    return (number.ljust(12, b" ")[:12] + bytes([len(name)]) + name.ljust(35, b" ") + date +
+            struct.pack("<HH", user, 0))
+
+
+CONFIG_EDGES = b"\r\n".join([
+    b"sysopname John Smith",
+    b"SYSOPNAME  John",
+    b"% SYSOPNAME comment",
+    b" LEADING blank",
+    b"NOBLANK",
+    b"",
+    b"PORT 2.5",
+    b"MODEMTIMEOUT 90.5",
+    b"MAXATTEMPTS 99999999999999999999",
+    b"WAITTIME -1e5",
+    b"MODEMINIT atz|at&c1|",
+    b"LOGSTYLE fd",
+    b"AFLAG X-NNNNNN",
+    b"EXITINFOPATH C:\\RA\\NODE1\\EXITINFO.BBS",
+    b"BFLAG 10x-n",
+    b"CFLAG NNNNNNNNNNNN",
+    b"DFLAG ",
+    b"AREACODE 217", b"AREACODE 309", b"AREACODE 312", b"AREACODE 815", b"AREACODE 618",
+    b"AREACODE 773",
+    b"QUICKPHONE homephone", b"QUICKPHONE dataphone", b"QUICKPHONE 5551234",
+    b"EDITPHONE 2", b"EDITPHONE 0",
+    b"YOURCODELD nostrip",
+    b"USERDIR ",
+    b"TWITLINE \xb0\xb1\xb2 gone \r mid-line CR",
+]) + b"\r\n"
+
+SEEDS = {
+    "config": {
+        "example": open(os.path.join(HERE, "..", "examples", "ts.cfg"), "rb").read(),
+        "edges": CONFIG_EDGES,
+        "empty": b"",
+    },
+    "exit_info": {
+        "upgrade": b"\x00" + upgrade(0x0F) + exit_info(),
+        "longer_file": b"\x00" + upgrade(0x0F, phone=b"1-217-555-0142-9") + exit_info(600),
+        "short_file": b"\x00" + upgrade(0x0F) + exit_info(400),
+        "twit": b"\x00" + upgrade(0x01, level=0) + exit_info(password_length=20),
+        "empty_file": b"\x00" + upgrade(0x0F),
+        "one_short": b"\x00" + upgrade(0x0F) + exit_info(475),
+        "ra2_upgrade": b"\x01" + upgrade(0x0F, phone=b"217-5550-142-99") +
+                       exit_info(2363, layout=RA2),
+        "ra2_one_more": b"\x00" + upgrade(0x0F) + exit_info(2364, layout=RA2),
+        "ra2_twit": b"\x01" + upgrade(0x01, level=0) + exit_info(2363, layout=RA2,
+                                                                  password_length=30),
+    },
+    "phone_directory": {
+        "two_records": b"\x01" + b"5550142\n" + directory_record(b"(217)555-0142") +
+                       directory_record(b"  3095551234"),
+        "stray_bytes": b"\x01" + b"2175550199\n" + directory_record(b"12175550199") + b"x" * 40,
+        "blank_number": b"\x01" + b"5550000\n" + directory_record(b""),
+        "missing": b"\x00" + b"2175550142\n",
+        "added_meanwhile": b"\x03" + b"5550142\n" + bytes([60]) + directory_record(b"555-0142") +
+                           directory_record(b"3095551234"),
+        "added_elsewhere": b"\x03" + b"5550142\n" + bytes([60]) + directory_record(b"5550143") +
+                           directory_record(b"3095551234")[:30],
+    },
+    "bad_numbers": {
+        "entries": b"\x01" + b"\x35" + b"2175550142\n" +
+                   b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n5550142\r\n3095551234 \r\n",
+        "lone_cr_end": b"\x01" + b"\x35" + b"5551234\n" + b"8005550000\r",
+        "blank_line": b"\x01" + b"\x35" + b"5551234\n" + b"111\r\n\r\n222",
+        "missing": b"\x00" + b"\x35" + b"5551234\n",
+        # A created file passes the number even when its title would match.
+        "missing_title_number": b"\x00" + b"\x35" +
+                                b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\n",
+        "empty_file": b"\x01" + b"\x35" + b"5551234\n",
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, "corpus", target)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,124 @@
+// The phone directory of any content, scanned and stored to the way a
+// verified visit does it: the scan leaves the file as it was (a missing
+// one created empty) and finds a duplicate exactly when a record's number,
+// compared the plain way, is one; the store, under the lock, refuses a
+// number that another node added since the scan and otherwise writes the
+// caller's whole record at the place the file's length gives, touching no
+// byte before it; and the number just stored is found by the next scan.
+//
+// Input: a byte (bit 0: the file exists; bit 1: another node adds bytes
+// between the scan and the store), the chosen number up to LF, with bit 1
+// a byte counting the bytes added and those bytes, then the file's bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bbsfiles/exit_info.h"
+#include "bbsfiles/phone_directory.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/file.h"
+
+namespace {
+
+using bbsfiles::PhoneDirectory;
+using bbsfiles::PhoneDirRecord;
+
+// A number the directory stores as it is: it fits the field, and neither
+// the blanks trimmed nor the punctuation removed by the scan change it.
+bool storedAsIs(const std::string& number) {
+  return !number.empty() && number.size() <= PhoneDirRecord::kNumberWidth &&
+         number.find_first_of(" -()") == std::string::npos;
+}
+
+// The duplicate rule on whole strings, record by record (the last one as
+// far as the file goes): the number field without the blanks around it,
+// then without punctuation; an empty one matches nothing.
+bool holdsDuplicate(const std::string& file, const std::string& chosen) {
+  for (std::size_t at = 0; at < file.size(); at += PhoneDirRecord::kSize) {
+    std::string field = file.substr(at, std::min(file.size() - at, PhoneDirRecord::kNumberWidth));
+    const std::size_t begin = field.find_first_not_of(' ');
+    if (begin == std::string::npos) continue;
+    field = field.substr(begin, field.find_last_not_of(' ') + 1 - begin);
+    const std::string stored = bbsfiles::stripPhonePunctuation(field);
+    if (!stored.empty() && bbsfiles::isDuplicateNumber(chosen, stored)) return true;
+  }
+  return false;
+}
+
+PhoneDirRecord callersRecord(const std::string& number) {
+  bbsfiles::ExitInfoRecord caller;
+  caller.setUserName("John Caller");
+  caller.setUserRecordNumber(42);
+  return PhoneDirRecord::prepare(number, caller, "01-02-93");
+}
+
+// Where the record must go: the file's length in records rounded to the
+// nearest whole one, a half to the even one (the way the floating-point
+// unit rounds by default), as the record number minus one.
+std::size_t recordPlace(std::size_t fileLength) {
+  double records = std::nearbyint(static_cast<double>(fileLength) / PhoneDirRecord::kSize);
+  return static_cast<std::size_t>(records) * PhoneDirRecord::kSize;
+}
+
+void checkStored(const std::string& before, const std::string& after,
+                 const PhoneDirRecord& record) {
+  const std::size_t at = recordPlace(before.size());
+  fuzz::require(after.size() == at + PhoneDirRecord::kSize, "the record ends the file");
+  std::size_t kept = std::min(before.size(), at);
+  fuzz::require(after.compare(0, kept, before, 0, kept) == 0, "no byte before the record changes");
+  fuzz::require(after.find_first_not_of('\0', kept) >= at, "a gap before the record stays empty");
+  fuzz::require(
+      after.compare(at, PhoneDirRecord::kSize, reinterpret_cast<const char*>(record.bytes().data()),
+                    PhoneDirRecord::kSize) == 0,
+      "the record is written whole");
+}
+
+// What another node writes meanwhile: bytes at the end of the file.
+void addBytes(const std::string& path, const std::string& bytes) {
+  if (bytes.empty()) return;
+  fuzz::require(fuzz::opened(path, platform::File::Mode::Append).append(bytes),
+                "the other node's bytes are added");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::uint8_t flags = in.byte();
+  const bool exists = flags & 1;
+  const std::string chosen = in.line();
+  const std::string added = (flags & 2) ? in.take(in.byte()) : std::string();
+  const std::string before = exists ? in.rest() : std::string();
+  const std::string path = fuzz::scratchFile("USERDIR.DAT", before, exists);
+
+  PhoneDirectory directory;
+  fuzz::require(directory.open(path), "the directory opens, a missing one created");
+  const bool duplicate = directory.scan(chosen);
+  fuzz::require(fuzz::fileContent(path) == before, "the scan changes nothing");
+  fuzz::require(duplicate == holdsDuplicate(before, chosen),
+                "the scan finds a duplicate exactly where the rule does");
+  if (duplicate) return 0;  // the run ends there
+
+  addBytes(path, added);
+  const std::string meanwhile = before + added;
+  const PhoneDirRecord record = callersRecord(chosen);
+  const PhoneDirectory::Store stored = directory.store(record, chosen);
+  fuzz::require(!directory.opened(), "the store closes the directory");
+  if (holdsDuplicate(meanwhile, chosen)) {
+    fuzz::require(stored == PhoneDirectory::Store::Duplicate,
+                  "a number another node stored since the scan is refused");
+    fuzz::require(fuzz::fileContent(path) == meanwhile, "a refused store writes nothing");
+    return 0;
+  }
+  fuzz::require(stored == PhoneDirectory::Store::Stored, "the record is stored");
+  checkStored(meanwhile, fuzz::fileContent(path), record);
+
+  if (storedAsIs(chosen)) {
+    PhoneDirectory next;
+    fuzz::require(next.open(path) && next.scan(chosen),
+                  "the number just stored is a duplicate next time");
+  }
+  return 0;
+}

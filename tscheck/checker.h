@@ -1,0 +1,72 @@
+// The checks behind checkConfig, one object per file checked. The line
+// checks run while the door's reader takes the lines in; the checks of
+// the settings, the files and the port run on what it read.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/door_config.h"
+#include "platform/dos_files.h"
+#include "tscheck/config_check.h"
+
+namespace tscheck {
+
+// One line that gave a keyword its value.
+struct Occurrence {
+  int line;
+  std::string value;
+};
+
+class Checker {
+ public:
+  Checker(const platform::Environment& environment, const PortProbe& probe);
+  std::vector<Report> run(std::string_view text);
+
+ private:
+  // checker.cpp: the lines and their keywords.
+  void readLines(std::string_view text);
+  void checkKeyword(int line, const std::string& word, bool tabFollows);
+  // values.cpp: what each value reads as.
+  void checkValue(int line, const std::string& key, const std::string& value);
+  void checkMeaningfulWords(int line, const std::string& key, const std::string& value);
+  void checkNumber(int line, const std::string& key, const std::string& value);
+  void checkFlagPattern(int line, const std::string& key, const std::string& value);
+  // settings.cpp: the settings as the door holds them after reading.
+  void checkRepeats();
+  void checkRequired();
+  void checkLongDistanceWindow();
+  void checkMenu();
+  // files.cpp: the files and folders the settings name.
+  void checkFiles();
+  void checkCallerRecord();
+  void checkRecordLayout(int line, const std::string& what, const std::string& path);
+  bool checkDrive(int line, const std::string& key, const std::string& name);
+  void checkReadable(const std::string& key, const std::string& name, std::string_view without);
+  void checkWritable(const std::string& key, const std::string& name);
+  // port.cpp: the serial line behind PORT.
+  void checkPort();
+
+  void report(int line, Severity severity, std::string text);
+  bool given(const std::string& key) const;
+  // The line of the keyword's last occurrence, 0 without one.
+  int lastLine(const std::string& key) const;
+  const std::vector<Occurrence>& occurrences(const std::string& key) const;
+
+  platform::Environment environment_;
+  platform::DosFiles files_;
+  const PortProbe& probe_;
+  config::DoorConfig config_;
+  std::map<std::string, std::vector<Occurrence>> given_;
+  // The EXITINFO.BBS each flag line reads: its line and the file name.
+  std::vector<Occurrence> flagReads_;
+  std::vector<Report> reports_;
+};
+
+// Text helpers shared by the checks.
+std::string quoted(std::string_view text);  // in double quotes, a tab shown as <TAB>
+std::string trimmedBlanks(std::string_view text);
+
+}  // namespace tscheck

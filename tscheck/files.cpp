@@ -1,0 +1,231 @@
+// The files the settings name, found the way the door finds them: DOS
+// names, letters in any case, drive letters through TESSALY_DRIVE_<letter>.
+// A file the door only reads must be there; one it writes must be
+// writable, or creatable in its folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "bbsfiles/exit_info.h"
+#include "platform/file.h"
+#include "tscheck/checker.h"
+
+namespace tscheck {
+namespace {
+
+// Why the path cannot be opened with these flags; empty when it can.
+std::string openProblem(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the folder cannot take a new file; empty when it can.
+std::string folderProblem(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return "its folder " + folder + " does not exist";
+  }
+  if (!S_ISDIR(info.st_mode)) return folder + " is not a folder";
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return "its folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
+  }
+  return {};
+}
+
+// KEY "name", with the Linux path where it differs.
+std::string named(const std::string& key, const std::string& name, const std::string& path) {
+  return key + " " + quoted(name) + (path != name ? " (" + path + ")" : "");
+}
+
+enum class Presence { file, missing, other };
+
+// Whether the path is a plain file; problem says why it is not.
+Presence presenceOf(const std::string& path, std::string& problem) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    problem = std::strerror(errno);
+    return errno == ENOENT || errno == ENOTDIR ? Presence::missing : Presence::other;
+  }
+  if (S_ISREG(info.st_mode)) return Presence::file;
+  problem = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a plain file";
+  return Presence::other;
+}
+
+}  // namespace
+
+void Checker::checkFiles() {
+  checkCallerRecord();
+  struct Written {
+    const char* key;
+    bool configured;
+    const std::string& name;
+    const char* without;
+  };
+  for (const Written& file : {
+           Written{"LOGPATH", config_.logEnabled, config_.logPath, "nothing is logged"},
+           Written{"USERDIR", config_.phoneDirConfigured, config_.userDir,
+                   "numbers are not checked for duplicates and verified numbers are not kept"},
+           Written{"BADNUMBER", config_.badNumberConfigured, config_.badNumber,
+                   "numbers are not checked against a bad-number list, and a voice answer locks "
+                   "no number out"},
+       }) {
+    if (file.configured) {
+      checkWritable(file.key, file.name);
+    } else {
+      report(0, Severity::warning, std::string("no ") + file.key + ": " + file.without);
+    }
+  }
+  checkReadable("VALIDGOODBYE", config_.validGoodbye,
+                "a verified caller is not upgraded, and the run ends with ERRORLEVEL 1");
+  checkReadable("INVALIDGOODBYE", config_.invalidGoodbye,
+                "a caller who is not verified ends with ERRORLEVEL 1 instead of 2");
+  const bool refusals = config_.longDistanceMode == "NOLDCALL" ||
+                        (config_.ldWindowConfigured && config_.ldStart > config_.ldStop + 1);
+  if (refusals || !config_.ldGoodbye.empty()) {
+    checkReadable(
+        "LDGOODBYE", config_.ldGoodbye,
+        refusals ? "a refused long-distance call-back ends with ERRORLEVEL 1 instead of 7" : "");
+  }
+}
+
+// EXITINFO.BBS is written by the BBS for each caller, so it may well be
+// missing while no caller is online; its folder must be there, and a file
+// that is there must take the door's read and write.
+void Checker::checkCallerRecord() {
+  const std::string& name = config_.exitInfoPath;
+  const int line = lastLine("EXITINFOPATH");
+  for (const Occurrence& read : flagReads_) {
+    if (read.value == name) continue;
+    report(read.line, Severity::warning,
+           "this flag line reads the caller record from " + quoted(read.value) +
+               ", the EXITINFOPATH known here; EXITINFOPATH " + quoted(name) + " comes later");
+  }
+  if (name.empty()) {
+    report(line, Severity::error, "EXITINFOPATH is empty: every run ends with ERRORLEVEL 1");
+    return;
+  }
+  if (!checkDrive(line, "EXITINFOPATH", name)) return;
+  const std::string path = files_.resolve(name);
+  const std::string what = named("EXITINFOPATH", name, path);
+  std::string problem;
+  Presence presence = presenceOf(path, problem);
+  if (presence == Presence::missing) {
+    if (std::string folder = folderProblem(folderOf(path)); !folder.empty()) {
+      report(line, Severity::error, what + ": " + folder + ": every run ends with ERRORLEVEL 1");
+    } else {
+      report(
+          line, Severity::warning,
+          what + ": not there now; the BBS must write it for the caller before it runs the door");
+    }
+    return;
+  }
+  if (presence == Presence::file) problem = openProblem(path, O_RDWR);
+  if (!problem.empty()) {
+    report(line, Severity::error,
+           what + ": " + problem +
+               ": the door must read and write it; every run ends with "
+               "ERRORLEVEL 1");
+    return;
+  }
+  checkRecordLayout(line, what, path);
+}
+
+// The record as the door would read it now: which layout its size tells,
+// and whether its password can be checked. The password itself is never
+// shown.
+void Checker::checkRecordLayout(int line, const std::string& what, const std::string& path) {
+  platform::File file;
+  bbsfiles::ExitInfoRecord record;
+  if (!file.open(path, platform::File::Mode::Read)) return;
+  if (!bbsfiles::readExitInfo(file, record)) {
+    report(line, Severity::warning,
+           what + ": holds " + std::to_string(file.size()) +
+               " bytes, too few for a caller record (" +
+               std::to_string(bbsfiles::ExitInfoRecord::kMinSize) +
+               " or more): a run on it now ends with ERRORLEVEL 1");
+    return;
+  }
+  const bool ra2 = record.remoteAccess2();
+  std::string layout =
+      ra2 ? "the 2363-byte RemoteAccess 2.x record" : "the 476-byte RemoteAccess 1.x record";
+  if (!ra2 && file.size() > 476)
+    layout += " (its first 476 of " + std::to_string(file.size()) + " bytes)";
+  report(line, Severity::note, what + ": read as " + layout);
+  if (!record.password().empty()) return;
+  if (ra2) {
+    report(line, Severity::error,
+           what +
+               ": its plain password is empty (RemoteAccess 2.0x keeps only a CRC of it), "
+               "so no password can be checked: a run on it ends with ERRORLEVEL 1");
+  } else {
+    report(line, Severity::warning,
+           what + ": its password is empty: Enter alone passes the password prompt");
+  }
+}
+
+// A drive letter leads where its TESSALY_DRIVE_<letter> says; without one
+// the door looks in the current directory, which is not what the name says.
+bool Checker::checkDrive(int line, const std::string& key, const std::string& name) {
+  if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return true;
+  }
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  const std::string variable = std::string("TESSALY_DRIVE_") + drive;
+  if (!platform::environmentValue(environment_, variable).empty()) return true;
+  report(line, Severity::error,
+         key + " " + quoted(name) + ": drive " + drive + ": has no " + variable +
+             ", so the door looks for the file in the current directory");
+  return false;
+}
+
+// A file the door shows; without is what its absence does, and an empty
+// one makes a missing file only a warning.
+void Checker::checkReadable(const std::string& key, const std::string& name,
+                            std::string_view without) {
+  const Severity severity = without.empty() ? Severity::warning : Severity::error;
+  const std::string consequence = without.empty() ? "" : ": " + std::string(without);
+  const int line = lastLine(key);
+  if (name.empty()) {
+    report(line, severity, (given(key) ? key + " is empty" : "no " + key) + consequence);
+    return;
+  }
+  if (!checkDrive(line, key, name)) return;
+  const std::string path = files_.resolve(name);
+  std::string problem;
+  if (presenceOf(path, problem) == Presence::file) problem = openProblem(path, O_RDONLY);
+  if (!problem.empty())
+    report(line, severity, named(key, name, path) + ": " + problem + consequence);
+}
+
+// A file the door appends to or creates: there and writable, or missing
+// in a folder that takes a new file.
+void Checker::checkWritable(const std::string& key, const std::string& name) {
+  const int line = lastLine(key);
+  if (name.empty()) {
+    report(line, Severity::error, key + " is empty: the door has no file name to use");
+    return;
+  }
+  if (!checkDrive(line, key, name)) return;
+  const std::string path = files_.resolve(name);
+  std::string problem;
+  Presence presence = presenceOf(path, problem);
+  if (presence == Presence::file) problem = openProblem(path, O_RDWR);
+  if (presence == Presence::missing) problem = folderProblem(folderOf(path));
+  if (problem.empty()) return;
+  report(line, Severity::error,
+         named(key, name, path) + ": " + problem + ": the door cannot write it");
+}
+
+}  // namespace tscheck

@@ -1,0 +1,71 @@
+// tscheck: checks a configuration file the way the door reads it, the files
+// it names and the serial port it leads to, before the BBS runs the door.
+// Exit status 0 without errors, 1 with errors, 2 for a wrong command line.
+#include <iostream>
+#include <string>
+
+#include "door/command_line.h"
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "tscheck/config_check.h"
+#include "util/program_info.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: tscheck [CONFIG]\n"
+    "Checks a Tessaly configuration file (ts.cfg when none is named) the way the door\n"
+    "reads it: lines the door ignores or reads otherwise than they look, settings\n"
+    "whose absence ends every visit, the files it names and the serial port it\n"
+    "leads to (TESSALY_COM1, ...). Run it where the BBS runs the door, with the same\n"
+    "TESSALY_* settings in the environment.\n"
+    "\n"
+    "Each finding is one line, \"FILE:LINE: error: ...\", \"warning: ...\" or\n"
+    "\"note: ...\". Exit status: 0 without errors, 1 with errors, 2 for a wrong\n"
+    "command line.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "See tscheck(1) and ts.cfg(5).\n";
+
+std::string counted(std::size_t count, const std::string& word) {
+  if (count == 0) return "no " + word + "s";
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (util::answersInfoRequest(argc, argv, "tscheck", kHelp)) return 0;
+  door::CommandWords words = door::splitCommandTail(door::commandTail(argc, argv));
+  if (words.count > 1) {
+    std::cerr << "Usage: tscheck [CONFIG]\n";
+    return 2;
+  }
+  // The name as the sysop typed it for the reports; the door's own
+  // reading of it for the file.
+  const std::string shown = words.count == 0 ? "ts.cfg" : argv[1];
+  const std::string configPath = words.count == 0 ? "ts.cfg" : words.first;
+  const platform::Environment environment = platform::processEnvironment();
+  const platform::DosFiles files(environment);
+  platform::File file;
+  if (!files.canRead(configPath) ||
+      !file.open(files.resolve(configPath), platform::File::Mode::Read)) {
+    std::cout << shown << ": error: cannot be read: the door ends every run with ERRORLEVEL 1\n";
+    return 1;
+  }
+  const std::vector<tscheck::Report> reports =
+      tscheck::checkConfig(file.readAll(), environment, tscheck::probePort);
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  for (const tscheck::Report& report : reports) {
+    std::cout << tscheck::formatReport(shown, report) << '\n';
+    errors += report.severity == tscheck::Severity::error;
+    warnings += report.severity == tscheck::Severity::warning;
+  }
+  std::cout << shown << ": " << counted(errors, "error") << ", " << counted(warnings, "warning")
+            << '\n';
+  return errors == 0 ? 0 : 1;
+}

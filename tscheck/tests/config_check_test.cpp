@@ -1,0 +1,506 @@
+// tscheck's reports on small configurations: a node set up right gets
+// none; each case below adds or removes a few lines and must get exactly
+// the reports it names, on the lines it names.
+#include "tscheck/config_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bbsfiles/exit_info.h"
+#include "platform/tests/temp_dir.h"
+
+namespace tscheck {
+namespace {
+
+// A node's configuration without a fault; every file it names is there.
+const std::vector<std::string> kGoodLines = {
+    "SYSOPNAME Sam Sysop",    "PORT 0",
+    "DIALPREFIX ATDT",        "MAXATTEMPTS 3",
+    "MODEMTIMEOUT 45",        "USERTIMEOUT 120",
+    "LOGPATH tessaly.log",    "USERDIR phone.dir",
+    "BADNUMBER badnum.txt",   "QUICKPHONE DATAPHONE",
+    "VALIDGOODBYE valid.txt", "INVALIDGOODBYE invalid.txt",
+};
+const std::vector<std::string> kGoodFiles = {"valid.txt", "invalid.txt", "exitinfo.bbs"};
+
+// A report expected at one of the case's own lines (1 = its first added
+// line), or at line 0 for the file as a whole.
+struct Expected {
+  int line;
+  Severity severity;
+  std::string text;  // a part of the report's text
+};
+
+struct Case {
+  std::string name;
+  std::vector<std::string> lines;      // added after the good lines
+  std::set<std::string> dropped = {};  // keywords whose good line is left out
+  std::vector<Expected> expected = {};
+  std::vector<std::string> files = {};         // made besides the good files
+  platform::Environment environment = {};      // DRIVE letters resolve below the node
+  std::vector<std::string> missingFiles = {};  // good files left out
+  std::string callerRecord = {};               // exitinfo.bbs; empty: a good record
+};
+
+// A RemoteAccess record of the layout's size for a caller with a password.
+std::string callerRecord(const bbsfiles::ExitInfoLayout& layout, const std::string& password) {
+  bbsfiles::ExitInfoRecord record(layout);
+  record.setUserName("Jane Caller");
+  record.setPassword(password);
+  return {record.bytes().begin(), record.bytes().end()};
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using E = Expected;
+constexpr Severity kError = Severity::error;
+constexpr Severity kWarning = Severity::warning;
+
+PortOutcome openedWithCarrier(const platform::PortSetting&) {
+  return {true, true, ""};
+}
+
+// A node in a scratch directory, the current one while the test runs, as
+// the door runs in the node's directory.
+class NodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(node_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Makes the case's files and checks its configuration; goodCount gets
+  // the number of good lines kept.
+  std::vector<Report> check(const Case& c, int& goodCount) {
+    for (const std::string& file : kGoodFiles) {
+      if (std::find(c.missingFiles.begin(), c.missingFiles.end(), file) == c.missingFiles.end()) {
+        const bool record = file == "exitinfo.bbs";
+        node_.write(file, !record ? "x"
+                          : c.callerRecord.empty()
+                              ? callerRecord(bbsfiles::kRemoteAccess1, "SECRET")
+                              : c.callerRecord);
+      }
+    }
+    for (const std::string& file : c.files) {
+      if (file.back() == '/') {
+        std::filesystem::create_directories(node_ / file);
+      } else {
+        node_.write(
+            file, file.ends_with(".bbs") ? callerRecord(bbsfiles::kRemoteAccess1, "SECRET") : "x");
+      }
+    }
+    std::string text;
+    goodCount = 0;
+    for (const std::string& line : kGoodLines) {
+      if (c.dropped.count(line.substr(0, line.find(' ')))) continue;
+      text += line + "\r\n";
+      ++goodCount;
+    }
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    platform::Environment environment;
+    for (const std::string& entry : c.environment) environment.push_back(entry + node_.path());
+    return checkConfig(text, environment, openedWithCarrier);
+  }
+
+  platform::testing::TempDir node_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(NodeTest, AGoodNodeGetsOnlyNotes) {
+  int goodCount = 0;
+  EXPECT_EQ(
+      check(Case{"Good", {}}, goodCount),
+      (std::vector<Report>{
+          {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
+          {2, Severity::note, "COM1 opens; carrier detect is on"},
+          {0, Severity::note,
+           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"}}));
+}
+
+TEST_F(NodeTest, AnExistingFileThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  node_.write("phone.dir", "");
+  std::filesystem::permissions(node_ / "phone.dir", std::filesystem::perms::owner_read);
+  int goodCount = 0;
+  std::vector<Report> reports = check(Case{"ReadOnly", {}}, goodCount);
+  EXPECT_EQ(reports.front(),
+            (Report{8, Severity::error,
+                    "USERDIR \"phone.dir\": Permission denied: the door cannot write it"}));
+}
+
+TEST(CheckText, AByteOrderMarkAndControlCharactersAreShown) {
+  std::vector<Report> reports = checkConfig(
+      "\xEF\xBB\xBF% written by an editor\r\nSYSNAME1\x01 x\r\n", {}, openedWithCarrier);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[0], (Report{1, Severity::warning,
+                                "the file starts with a UTF-8 byte-order mark: the door takes it "
+                                "as part of the first line, and so does not read that line as "
+                                "written"}));
+  EXPECT_EQ(reports[1].text,
+            "unknown keyword \"SYSNAME1<0x01>\" (nearest known: SYSNAME1): the door ignores "
+            "this line");
+}
+
+class CheckTest : public NodeTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CheckTest, ReportsExactlyTheFaults) {
+  const Case& c = GetParam();
+  int goodCount = 0;
+  std::vector<Report> reports = check(c, goodCount);
+  std::erase_if(reports, [](const Report& r) { return r.severity == Severity::note; });
+
+  ASSERT_EQ(reports.size(), c.expected.size()) << [&] {
+    std::string all;
+    for (const Report& r : reports) all += "\n  " + formatReport("ts.cfg", r);
+    return all;
+  }();
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const Expected& e = c.expected[i];
+    EXPECT_EQ(reports[i].line, e.line == 0 ? 0 : goodCount + e.line) << reports[i].text;
+    EXPECT_EQ(reports[i].severity, e.severity) << reports[i].text;
+    EXPECT_NE(reports[i].text.find(e.text), std::string::npos)
+        << reports[i].text << "\n  lacks: " << e.text;
+  }
+}
+
+const char* const kNoLdGoodbye =
+    "no LDGOODBYE: a refused long-distance call-back ends with ERRORLEVEL 1 instead of 7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CheckTest,
+    ::testing::Values(
+        Case{"UnknownKeywordNamesTheNearest",
+             {"MAXATTEMPT 5"},
+             {},
+             {E{1, kWarning,
+                "unknown keyword \"MAXATTEMPT\" (nearest known: MAXATTEMPTS): the door ignores "
+                "this line"}}},
+        Case{"TabAfterTheKeyword",
+             {"SYSNAME1\tThe Board", "SYSOPNAME\tSam"},
+             {"SYSOPNAME"},
+             {E{1, kError, "SYSNAME1 is followed by a tab: only a blank ends a keyword"},
+              E{2, kError, "SYSOPNAME is followed by a tab"},
+              E{0, kError, "no SYSOPNAME: the door ends every run with ERRORLEVEL 3"}}},
+        Case{"KeywordAlone",
+             {"modemsuffix"},
+             {},
+             {E{1, kWarning,
+                "MODEMSUFFIX stands alone: the door ignores a keyword without a "
+                "blank after it"}}},
+        Case{"LineStartingWithABlank",
+             {" SYSNAME2 The Board", "   ", "% SYSNAME2 a comment", ""},
+             {},
+             {E{1, kWarning, "the line starts with a blank or a tab"}}}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CheckTest,
+    ::testing::Values(
+        Case{"BlankAfterNoLdCall",
+             {"LONGDISTANCE NOLDCALL ", "LDGOODBYE valid.txt"},
+             {},
+             {E{1, kError,
+                "LONGDISTANCE \"NOLDCALL \": a blank after NOLDCALL belongs to the value, so it "
+                "is not NOLDCALL and long-distance call-backs are not refused"}}},
+        Case{"BlanksAroundWords",
+             {"DISPLAY DIRECT ", "YOURCODELD  NOSTRIP", "MODEMRESET NOATZ ", "HITANYKEY  YES ",
+              "SLOWMODEM OFF ", "QUICKPHONE HOMEPHONE "},
+             {},
+             {E{1, kError, "so it is not DIRECT and the local screen is printed as plain lines"},
+              E{2, kError, "a blank before NOSTRIP belongs to the value"},
+              E{3, kError, "so it is not NOATZ and the value itself is sent to the modem"},
+              E{4, kError, "the blanks around YES belong to the value"},
+              E{5, kError, "so it is not OFF and MODEMINIT is sent one character at a time"},
+              E{6, kError, "so it is not HOMEPHONE and the menu offers the text itself"}}},
+        Case{"WordsReadAsWritten",
+             {"LOGSTYLE fd", "EDITPHONE 2 ", "QUICKPHONE dataphone"},
+             {},
+             {E{1, kError,
+                "only FD in capitals counts, so it is not FD and the log gets the "
+                "BINK layout"},
+              E{2, kError, "so it is not 2 and the caller may not type a new number"}}},
+        Case{"ValuesOutsideTheKnownWords",
+             {"LONGDISTANCE NOLD", "LOGSTYLE OPUS", "EDITPHONE 3", "DISPLAY FOSSIL"},
+             {},
+             {E{1, kWarning,
+                "LONGDISTANCE \"NOLD\": neither NOLDCALL nor LDCALL: it has no "
+                "effect"},
+              E{2, kWarning, "neither BINK nor FD: the log gets the BINK layout"},
+              E{3, kWarning, "neither 0, 1 nor 2: the caller may not type a new number"}}},
+        Case{"NoLdCallNeedsLdGoodbye", {"LONGDISTANCE NOLDCALL"}, {}, {E{0, kError, kNoLdGoodbye}}},
+        Case{"Numbers",
+             {"WAITTIME two", "WAITTIME 2s", "FOREGROUND 40000", "BACKGROUND 2.5",
+              "WINDOWFRAME -1.5", "SECLEVEL -1", "WINDOWFOREGROUND  "},
+             {},
+             {E{1, kError, "WAITTIME \"two\": does not read as a number, so the door takes 0"},
+              E{2, kWarning, "WAITTIME \"2s\": reads as 2; the door ignores the rest, \"s\""},
+              E{2, kWarning, "WAITTIME given again: this line replaces line"},
+              E{3, kError,
+                "FOREGROUND \"40000\": beyond what the door can hold, so it takes "
+                "32767"},
+              E{4, kWarning, "BACKGROUND \"2.5\": rounded to 2"},
+              E{5, kWarning, "WINDOWFRAME \"-1.5\": rounded to -2"},
+              E{6, kWarning,
+                "SECLEVEL \"-1\": the caller record holds no negative numbers: the "
+                "door writes 65535"},
+              E{7, kWarning, "WINDOWFOREGROUND \" \": no number, so the door takes 0"}}},
+        Case{"SecondsBeyondTheFloat",
+             {"USERTIMEOUT 1" + std::string(40, '0')},
+             {"USERTIMEOUT"},
+             {E{1, kError, "beyond what the door can hold, so it takes 3.40282e+38"}}},
+        Case{"FlagPatterns",
+             {"AFLAG XN", "BFLAG XNNNNNNNN", "CFLAG XYNNNNNN", "DFLAG x-n10NNN"},
+             {},
+             {E{1, kWarning, "AFLAG \"XN\": a pattern is eight of X or 1"}, E{2, kWarning, "BFLAG"},
+              E{3, kWarning, "CFLAG"}}},
+        Case{"FileNameWithABlank",
+             {"LDGOODBYE valid.txt "},
+             {},
+             {E{1, kWarning, "the blanks at the ends belong to the file name"},
+              E{1, kWarning, "LDGOODBYE \"valid.txt \": No such file or directory"}}}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CheckTest,
+    ::testing::Values(
+        Case{"GivenTwice",
+             {"SYSNAME1 One", "SYSNAME1 Two", "EDITPHONE 2", "EDITPHONE 0", "YOURCODELD NOSTRIP",
+              "YOURCODELD STRIP"},
+             {},
+             {E{2, kWarning, "SYSNAME1 given again: this line replaces line 13"},
+              E{4, kWarning,
+                "EDITPHONE given again (first at line 15): the status lines show the "
+                "last value, but a 1 or 2 on any EDITPHONE line allows editing"},
+              E{6, kWarning,
+                "YOURCODELD given again (first at line 17): a NOSTRIP on any of its "
+                "lines holds"}}},
+        Case{"SixthAreaCodeAndThirdQuickPhone",
+             {"AREACODE 217", "AREACODE 309", "AREACODE 312", "AREACODE 618", "AREACODE 815",
+              "AREACODE 630", "QUICKPHONE HOMEPHONE", "QUICKPHONE 5551234"},
+             {},
+             {E{6, kWarning, "a sixth AREACODE: the door keeps five and ignores this one"},
+              E{8, kWarning, "a third QUICKPHONE: the menu offers the first two only"}}},
+        Case{"MissingSysopName", {}, {"SYSOPNAME"}, {E{0, kError, "no SYSOPNAME"}}},
+        Case{"EmptySysopName",
+             {"SYSOPNAME "},
+             {"SYSOPNAME"},
+             {E{1, kError, "SYSOPNAME \"\": the door ends every run with ERRORLEVEL 3"}}},
+        Case{"MissingTimeLimitsAndAttempts",
+             {},
+             {"USERTIMEOUT", "MAXATTEMPTS", "MODEMTIMEOUT"},
+             {E{0, kError,
+                "no USERTIMEOUT: the caller has no time for an answer, so every visit "
+                "ends at the first question with ERRORLEVEL 8"},
+              E{0, kError,
+                "no MAXATTEMPTS: the door never dials, so every caller but a local "
+                "one ends unverified with ERRORLEVEL 2"},
+              E{0, kError, "no MODEMTIMEOUT: each dial gives up one clock tick after it starts"}}},
+        Case{"ZeroTimeLimitsAndAttempts",
+             {"USERTIMEOUT 0", "MAXATTEMPTS 0"},
+             {"USERTIMEOUT", "MAXATTEMPTS"},
+             {E{1, kError, "USERTIMEOUT \"0\": the caller has no time for an answer"},
+              E{2, kError, "MAXATTEMPTS \"0\": the door never dials"}}},
+        Case{"NoDialPrefix",
+             {},
+             {"DIALPREFIX"},
+             {E{0, kWarning,
+                "no DIALPREFIX: the modem is "
+                "sent the bare number"}}},
+        Case{"WindowThatNeverRefuses",
+             {"LDSTART 900", "LDSTOP 1700"},
+             {},
+             {E{1, kWarning,
+                "LDSTART 900 and LDSTOP 1700 never refuse a long-distance "
+                "call-back"}}},
+        Case{"WindowThatRefusesNeedsLdGoodbye",
+             {"LDSTART 2300", "LDSTOP 700"},
+             {},
+             {E{0, kError, kNoLdGoodbye}}},
+        Case{"WindowTimes",
+             {"LDSTART 1875", "LDSTOP 2400", "LDGOODBYE valid.txt"},
+             {},
+             {E{1, kWarning, "LDSTART 1875 is not a time of day as HHMM"},
+              E{1, kWarning, "never refuse"},
+              E{2, kWarning, "LDSTOP 2400 is not a time of day as HHMM"}}},
+        Case{"StopWithoutStart",
+             {"LDSTOP 700"},
+             {},
+             {E{1, kWarning, "LDSTOP has no effect without LDSTART"}}},
+        Case{"NoNumberToOffer",
+             {"EDITPHONE 0"},
+             {"QUICKPHONE"},
+             {E{0, kError, "no QUICKPHONE and no EDITPHONE 1 or 2: the menu offers no number"}}},
+        Case{"EditingIsANumberToOffer", {"EDITPHONE 1"}, {"QUICKPHONE"}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckTest,
+    ::testing::Values(
+        Case{"GoodbyeFiles",
+             {"VALIDGOODBYE nothere.txt", "INVALIDGOODBYE "},
+             {"VALIDGOODBYE", "INVALIDGOODBYE"},
+             {E{1, kError,
+                "VALIDGOODBYE \"nothere.txt\": No such file or directory: a verified "
+                "caller is not upgraded, and the run ends with ERRORLEVEL 1"},
+              E{2, kError,
+                "INVALIDGOODBYE is empty: a caller who is not verified ends with "
+                "ERRORLEVEL 1 instead of 2"}}},
+        Case{"GoodbyeNotGiven",
+             {},
+             {"VALIDGOODBYE"},
+             {E{0, kError, "no VALIDGOODBYE: a verified caller is not upgraded"}}},
+        Case{"CallerRecordMissingIsNormalBetweenCalls",
+             {},
+             {},
+             {E{0, kWarning,
+                "EXITINFOPATH \"exitinfo.bbs\": not there now; the BBS must write "
+                "it for the caller before it runs the door"}},
+             {},
+             {},
+             {"exitinfo.bbs"}},
+        Case{"CallerRecordTooShort",
+             {},
+             {},
+             {E{0, kWarning,
+                "EXITINFOPATH \"exitinfo.bbs\": holds 10 bytes, too few for a caller record "
+                "(476 or more): a run on it now ends with ERRORLEVEL 1"}},
+             {},
+             {},
+             {},
+             std::string(10, '\0')},
+        Case{"CallerRecordWithoutPassword",
+             {},
+             {},
+             {E{0, kWarning, "its password is empty: Enter alone passes the password prompt"}},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess1, "")},
+        Case{"RemoteAccess2RecordWithItsPassword",
+             {},
+             {},
+             {},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess2, "SECRET")},
+        Case{"RemoteAccess2RecordWithOnlyACrc",
+             {},
+             {},
+             {E{0, kError,
+                "its plain password is empty (RemoteAccess 2.0x keeps only a CRC of it), so no "
+                "password can be checked: a run on it ends with ERRORLEVEL 1"}},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess2, "")},
+        Case{"CallerRecordInAMissingFolder",
+             {"EXITINFOPATH ra\\exitinfo.bbs"},
+             {},
+             {E{1, kError,
+                "EXITINFOPATH \"ra\\exitinfo.bbs\" (ra/exitinfo.bbs): its folder ra "
+                "does not exist: every run ends with ERRORLEVEL 1"}}},
+        Case{"CallerRecordThatIsAFolder",
+             {"EXITINFOPATH RA"},
+             {},
+             {E{1, kError, "EXITINFOPATH \"RA\" (ra): a folder, not a file"}},
+             {"ra/"}},
+        Case{"FlagLineBeforeExitInfoPath",
+             {"AFLAG XNNNNNNN", "EXITINFOPATH caller.bbs"},
+             {},
+             {E{1, kWarning,
+                "this flag line reads the caller record from \"exitinfo.bbs\", the "
+                "EXITINFOPATH known here; EXITINFOPATH \"caller.bbs\" comes later"}},
+             {"caller.bbs"}},
+        Case{"WrittenFilesNeedTheirFolders",
+             {"USERDIR nodir/phone.dir", "LOGPATH logs", "BADNUMBER valid.txt/bad.txt"},
+             {"USERDIR", "LOGPATH", "BADNUMBER"},
+             {E{1, kError,
+                "USERDIR \"nodir/phone.dir\": its folder nodir does not exist: the "
+                "door cannot write it"},
+              E{2, kError, "LOGPATH \"logs\": a folder, not a file: the door cannot write it"},
+              E{3, kError, "BADNUMBER \"valid.txt/bad.txt\": valid.txt is not a folder"}},
+             {"logs/"}},
+        Case{"WrittenFilesNotGiven",
+             {},
+             {"USERDIR", "LOGPATH", "BADNUMBER"},
+             {E{0, kWarning, "no LOGPATH: nothing is logged"},
+              E{0, kWarning, "no USERDIR: numbers are not checked for duplicates"},
+              E{0, kWarning, "no BADNUMBER: numbers are not checked against a bad-number list"}}},
+        Case{"DriveLetterWithoutItsDirectory",
+             {"USERDIR C:\\BBS\\PHONE.DIR"},
+             {"USERDIR"},
+             {E{1, kError,
+                "USERDIR \"C:\\BBS\\PHONE.DIR\": drive C: has no TESSALY_DRIVE_C, so "
+                "the door looks for the file in the current directory"}},
+             {"bbs/"}},
+        Case{"DriveLetterThroughItsDirectory",
+             {"USERDIR C:\\BBS\\PHONE.DIR", "VALIDGOODBYE c:\\Valid.TXT"},
+             {"USERDIR", "VALIDGOODBYE"},
+             {},
+             {"bbs/"},
+             {"TESSALY_DRIVE_C="}}),
+    [](const auto& info) { return info.param.name; });
+
+// The port: which TESSALY_COM<n> applies is what the probe is given.
+struct PortCheck : ::testing::Test {
+  std::vector<Report> check(const std::string& port, platform::Environment environment,
+                            PortOutcome outcome) {
+    PortProbe probe = [&](const platform::PortSetting& setting) {
+      probed.push_back(setting);
+      return outcome;
+    };
+    return checkConfig(port + "\r\n", environment, probe);
+  }
+  std::vector<Report> portReports(const std::vector<Report>& reports) {
+    std::vector<Report> port;
+    for (const Report& r : reports) {
+      if (r.line == 1) port.push_back(r);
+    }
+    return port;
+  }
+  std::vector<platform::PortSetting> probed;
+};
+
+TEST_F(PortCheck, TheVariableOfThePortApplies) {
+  auto reports = check("PORT 1", {"TESSALY_COM1=/dev/ttyS9", "TESSALY_COM2=/dev/ttyUSB0@115200"},
+                       {true, false, ""});
+  ASSERT_EQ(probed.size(), 1u);
+  EXPECT_EQ(probed[0].target, "/dev/ttyUSB0");
+  EXPECT_EQ(probed[0].lockedRate, 115200u);
+  EXPECT_EQ(
+      portReports(reports),
+      (std::vector<Report>{{1, Severity::note, "PORT 1 is COM2: TESSALY_COM2=/dev/ttyUSB0@115200"},
+                           {1, Severity::note, "COM2 opens; carrier detect is off"}}));
+}
+
+TEST_F(PortCheck, ALineThatDoesNotOpenIsAnErrorWithItsReason) {
+  auto reports = check("PORT 0", {"TESSALY_COM1=rfc2217://127.0.0.1:9"},
+                       {false, false, "rfc2217://127.0.0.1:9: Connection refused"});
+  EXPECT_EQ(portReports(reports).back(),
+            (Report{1, Severity::error,
+                    "COM1 does not open: rfc2217://127.0.0.1:9: Connection refused; the door "
+                    "would end with \"Tessaly could not Initialize FOSSIL driver.\" "
+                    "(ERRORLEVEL 6)"}));
+}
+
+TEST_F(PortCheck, ANegativePortIsNoComPortAndIsNotOpened) {
+  auto reports = check("PORT -1", {}, {true, true, ""});
+  EXPECT_TRUE(probed.empty());
+  EXPECT_EQ(portReports(reports),
+            (std::vector<Report>{{1, Severity::error,
+                                  "PORT -1: FOSSIL ports count from 0 for COM1, so the door "
+                                  "cannot open it (ERRORLEVEL 6)"}}));
+}
+
+}  // namespace
+}  // namespace tscheck

@@ -1,0 +1,133 @@
+"""The built programs as a sysop runs them: --help and --version on all
+three, and tscheck on the example set-up and on ports that do not work.
+
+Usage: programs_test.py TSCHECK TESSALY DIRSCRUB EXAMPLES_DIR
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+TSCHECK = TESSALY = DIRSCRUB = EXAMPLES = None
+
+
+class Node(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tscheck-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def run_program(self, program, args=(), env=None, timeout=60):
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
+        environment.update(env or {})
+        return subprocess.run([program, *args], cwd=self.dir, env=environment,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def set_up_example(self):
+        for name in ("ts.cfg", "valid.txt", "invalid.txt", "ldgoodbye.txt"):
+            shutil.copy(os.path.join(EXAMPLES, name), self.dir)
+        subprocess.run([sys.executable, os.path.join(EXAMPLES, "make_exitinfo.py"),
+                        os.path.join(self.dir, "exitinfo.bbs")], check=True)
+
+    def check(self, port_setting, timeout=60):
+        return self.run_program(TSCHECK, env={"TESSALY_COM1": port_setting}, timeout=timeout)
+
+    def reports(self, result, kind):
+        return [line for line in result.stdout.splitlines() if f": {kind}: " in line]
+
+
+class InfoRequests(Node):
+    def test_help_and_version_go_to_standard_output(self):
+        for program in (TESSALY, DIRSCRUB, TSCHECK):
+            name = os.path.basename(program)
+            with self.subTest(name):
+                result = self.run_program(program, ["--help"])
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertTrue(result.stdout.startswith("Usage: " + name), result.stdout)
+                result = self.run_program(program, ["--version"])
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, name + " (Tessaly) 1.25R\n", ""))
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_any_other_word_is_still_the_configuration(self):
+        self.assertEqual(self.run_program(TESSALY, ["--helpme"], env={}).returncode, 1)
+        result = self.run_program(TSCHECK, ["--helpme"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "--helpme: error: cannot be read: the door ends every "
+                                        "run with ERRORLEVEL 1\n")
+        result = self.run_program(DIRSCRUB, ["--helpme"])
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Could not open TS.CFG - aborting run.", result.stdout)
+
+    def test_tscheck_takes_one_configuration_at_most(self):
+        result = self.run_program(TSCHECK, ["a.cfg", "b.cfg"])
+        self.assertEqual((result.returncode, result.stdout), (2, ""))
+        self.assertIn("Usage: tscheck", result.stderr)
+
+
+class TheExampleSetUp(Node):
+    def test_passes_with_the_test_modem_on_the_port(self):
+        self.set_up_example()
+        modem, port = test_modem.start(os.path.join(self.dir, "modem.port"), "--time-limit", "30")
+        self.addCleanup(modem.kill)
+        setting = f"rfc2217://127.0.0.1:{port}"
+        result = self.check(setting)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(self.reports(result, "error") + self.reports(result, "warning"), [])
+        self.assertEqual(self.reports(result, "note"),
+                         ["ts.cfg:11: note: PORT 0 is COM1: TESSALY_COM1=" + setting,
+                          "ts.cfg:11: note: COM1 opens; carrier detect is on",
+                          'ts.cfg:52: note: EXITINFOPATH "exitinfo.bbs": read as the 476-byte '
+                          "RemoteAccess 1.x record"])
+        self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
+        modem.wait(timeout=30)
+
+
+class PortsThatDoNotWork(Node):
+    def setUp(self):
+        super().setUp()
+        self.set_up_example()
+
+    def assert_port_error(self, result, text):
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertEqual(self.reports(result, "error"),
+                         ["ts.cfg:11: error: COM1 does not open: " + text + "; the door would "
+                          "end with \"Tessaly could not Initialize FOSSIL driver.\" "
+                          "(ERRORLEVEL 6)"])
+
+    def test_a_refused_connection(self):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        setting = f"rfc2217://127.0.0.1:{port}"
+        self.assert_port_error(self.check(setting), setting + ": Connection refused")
+
+    def test_a_server_that_never_answers_is_given_up_in_bounded_time(self):
+        server = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(server.close)
+        accepted = []
+        threading.Thread(target=lambda: accepted.append(server.accept()[0]), daemon=True).start()
+        self.addCleanup(lambda: [connection.close() for connection in accepted])
+        setting = f"rfc2217://127.0.0.1:{server.getsockname()[1]}"
+        started = time.monotonic()
+        result = self.check(setting, timeout=30)
+        self.assertLess(time.monotonic() - started, 20)
+        self.assert_port_error(
+            result, setting + ": the server did not take the COM-PORT option of RFC 2217")
+
+    def test_a_device_that_is_not_there(self):
+        self.assert_port_error(self.check("/nonexistent/ttyUSB0"),
+                               "/nonexistent/ttyUSB0: No such file or directory")
+
+
+if __name__ == "__main__":
+    TSCHECK, TESSALY, DIRSCRUB, EXAMPLES = sys.argv[1:5]
+    sys.path.insert(0, EXAMPLES)
+    import test_modem
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,172 @@
+// What each value reads as: words whose meaning a blank or the letter case
+// takes away, values outside the words a keyword knows, numbers that do
+// not read as numbers or do not fit, flag patterns the door reads in part.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+#include "config/config_reader.h"
+#include "tscheck/checker.h"
+#include "util/text.h"
+
+namespace tscheck {
+namespace {
+
+// A value the door compares with one word; any other value, the same word
+// with a blank before or after it included, does what `otherwise` says.
+struct MeaningfulWord {
+  std::string_view key;
+  std::string_view word;
+  bool upperCased;  // the door compares the upper-cased value, else the value as written
+  std::string_view otherwise;
+};
+
+constexpr MeaningfulWord kMeaningfulWords[] = {
+    {"LONGDISTANCE", "NOLDCALL", true, "long-distance call-backs are not refused"},
+    {"LONGDISTANCE", "LDCALL", true, "the status lines show no long-distance mark"},
+    {"DISPLAY", "DIRECT", true, "the local screen is printed as plain lines, not drawn"},
+    {"YOURCODELD", "NOSTRIP", true, "the BBS's own area code is still stripped"},
+    {"MODEMRESET", "NOATZ", true, "the value itself is sent to the modem as its reset string"},
+    {"HITANYKEY", "YES", true, "the door does not wait for a key before it ends"},
+    {"SLOWMODEM", "OFF", true, "MODEMINIT is sent one character at a time"},
+    {"QUICKPHONE", "HOMEPHONE", true, "the menu offers the text itself as a phone number"},
+    {"QUICKPHONE", "DATAPHONE", true, "the menu offers the text itself as a phone number"},
+    {"LOGSTYLE", "FD", false, "the log gets the BINK layout"},
+    {"EDITPHONE", "1", false, "the caller may not type a new number"},
+    {"EDITPHONE", "2", false, "the caller may not type a new number"},
+};
+
+// Keywords whose value should be one of a few words.
+struct WordSet {
+  std::string_view key;
+  std::vector<std::string_view> words;
+  std::string_view otherwise;
+};
+
+const WordSet kWordSets[] = {
+    {"LONGDISTANCE", {"NOLDCALL", "LDCALL"}, "it has no effect"},
+    {"LOGSTYLE", {"BINK", "FD"}, "the log gets the BINK layout"},
+    {"EDITPHONE", {"0", "1", "2"}, "the caller may not type a new number"},
+};
+
+constexpr std::string_view kIntegerKeywords[] = {
+    "PORT",       "MAXATTEMPTS",      "WAITTIME",         "FOREGROUND",
+    "BACKGROUND", "WINDOWFOREGROUND", "WINDOWBACKGROUND", "WINDOWFRAME",
+    "SECLEVEL",   "TIMELIMIT",        "LDSTART",          "LDSTOP"};
+constexpr std::string_view kSecondsKeywords[] = {"MODEMTIMEOUT", "USERTIMEOUT"};
+constexpr std::string_view kFlagKeywords[] = {"AFLAG", "BFLAG", "CFLAG", "DFLAG"};
+constexpr std::string_view kFileKeywords[] = {"LOGPATH",      "USERDIR",        "BADNUMBER",
+                                              "VALIDGOODBYE", "INVALIDGOODBYE", "LDGOODBYE",
+                                              "EXITINFOPATH"};
+
+template <std::size_t n>
+bool listed(const std::string_view (&list)[n], std::string_view key) {
+  return std::find(std::begin(list), std::end(list), key) != std::end(list);
+}
+
+std::string blanksAround(const std::string& value, std::string_view word) {
+  bool before = value.front() == ' ';
+  bool after = value.back() == ' ';
+  if (before && after) return "the blanks around " + std::string(word) + " belong to the value";
+  return std::string("a blank ") + (before ? "before " : "after ") + std::string(word) +
+         " belongs to the value";
+}
+
+std::string numberText(double number) {
+  std::ostringstream text;
+  text << number;
+  return text.str();
+}
+
+}  // namespace
+
+void Checker::checkValue(int line, const std::string& key, const std::string& value) {
+  checkMeaningfulWords(line, key, value);
+  if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) checkNumber(line, key, value);
+  if (listed(kFlagKeywords, key)) checkFlagPattern(line, key, value);
+  if (listed(kFileKeywords, key) && !value.empty() && value != trimmedBlanks(value)) {
+    report(line, Severity::warning,
+           key + " " + quoted(value) +
+               ": the blanks at the ends belong to the file name, so the door uses a file whose "
+               "name has them");
+  }
+}
+
+void Checker::checkMeaningfulWords(int line, const std::string& key, const std::string& value) {
+  const std::string looks = util::upperCased(trimmedBlanks(value));
+  const std::string prefix = key + " " + quoted(value) + ": ";
+  for (const MeaningfulWord& meaningful : kMeaningfulWords) {
+    if (meaningful.key != key || looks != meaningful.word) continue;
+    std::string read = meaningful.upperCased ? util::upperCased(value) : value;
+    if (read == meaningful.word) return;
+    std::string why = read.size() != meaningful.word.size()
+                          ? blanksAround(value, meaningful.word)
+                          : "only " + std::string(meaningful.word) + " in capitals counts";
+    report(line, Severity::error,
+           prefix + why + ", so it is not " + std::string(meaningful.word) + " and " +
+               std::string(meaningful.otherwise));
+    return;
+  }
+  for (const WordSet& set : kWordSets) {
+    if (set.key != key || looks.empty()) continue;
+    if (std::find(set.words.begin(), set.words.end(), looks) != set.words.end()) continue;
+    std::string words;
+    for (std::size_t i = 0; i < set.words.size(); ++i) {
+      words += (i == 0                      ? ""
+                : i + 1 == set.words.size() ? " nor "
+                                            : ", ") +
+               std::string(set.words[i]);
+    }
+    report(line, Severity::warning,
+           prefix + "neither " + words + ": " + std::string(set.otherwise));
+  }
+}
+
+void Checker::checkNumber(int line, const std::string& key, const std::string& value) {
+  const std::string prefix = key + " " + quoted(value) + ": ";
+  std::size_t used = 0;
+  const double number = config::readNumber(value, &used);
+  if (used == 0) {
+    // An empty value may mean the default; a word in place of a number
+    // cannot.
+    const bool empty = trimmedBlanks(value).empty();
+    report(line, empty ? Severity::warning : Severity::error,
+           prefix + (empty ? "no number, so the door takes 0"
+                           : "does not read as a number, so the door takes 0"));
+    return;
+  }
+  const bool seconds = listed(kSecondsKeywords, key);
+  const double stored = seconds ? double{config::readSeconds(value)} : config::readInteger(value);
+  if (std::string rest = trimmedBlanks(value.substr(used)); !rest.empty()) {
+    report(
+        line, Severity::warning,
+        prefix + "reads as " + numberText(stored) + "; the door ignores the rest, " + quoted(rest));
+  }
+  const double largest =
+      seconds ? std::numeric_limits<float>::max() : std::numeric_limits<std::int16_t>::max();
+  const double smallest = seconds ? -largest : std::numeric_limits<std::int16_t>::min();
+  if (number > largest || number < smallest) {
+    report(line, Severity::error,
+           prefix + "beyond what the door can hold, so it takes " + numberText(stored));
+  } else if (!seconds && number != stored) {
+    report(line, Severity::warning, prefix + "rounded to " + numberText(stored));
+  }
+  if ((key == "SECLEVEL" || key == "TIMELIMIT") && stored < 0) {
+    report(line, Severity::warning,
+           prefix + "the caller record holds no negative numbers: the door writes " +
+               std::to_string(static_cast<std::uint16_t>(static_cast<std::int16_t>(stored))));
+  }
+}
+
+void Checker::checkFlagPattern(int line, const std::string& key, const std::string& value) {
+  const std::string pattern = util::upperCased(value);
+  if (pattern.size() == 8 && pattern.find_first_not_of("X1-0N") == std::string::npos) return;
+  report(line, Severity::warning,
+         key + " " + quoted(value) +
+             ": a pattern is eight of X or 1 (set), - or 0 (clear) and N (kept); the door keeps "
+             "the caller's flag for any other or missing character");
+}
+
+}  // namespace tscheck
