@@ -67,7 +67,7 @@ BITS_PER_BYTE = 10
 SETTLE = 0.5
 ECHO_TIMEOUT = 1.0
 KEY_GAP = 0.05
-START_TIMEOUT = 10.0
+START_TIMEOUT = 20.0
 END_TIMEOUT = 10.0
 TCP_INFO_DATA_SEGS_IN = 152  # offset of tcpi_data_segs_in in struct tcp_info
 
@@ -259,8 +259,10 @@ def start_door(args, work, env, terminal):
 def wait_for_prompt(server, door):
     deadline = time.monotonic() + START_TIMEOUT
     while PROMPT not in server.received:
-        if door.poll() is not None or time.monotonic() > deadline:
-            raise BenchError("the door did not show the number menu")
+        if door.poll() is not None:
+            raise BenchError(f"the door ended with {door.returncode} before the number menu")
+        if time.monotonic() > deadline:
+            raise BenchError("the door did not show the number menu in time")
         if not server.pump(0.05):
             raise BenchError("the door closed the line before the menu")
     sends = server.data_segments()

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -8,6 +9,14 @@
 
 namespace platform {
 namespace {
+
+// A wait longer than this (some thirty years) is as good as no end.
+constexpr double kLongestWaitNanos = 1e18;
+
+std::chrono::nanoseconds waitOf(double nanos) {
+  return std::chrono::nanoseconds(
+      static_cast<std::int64_t>(std::clamp(nanos, 0.0, kLongestWaitNanos)));
+}
 
 std::int64_t monotonicNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -58,8 +67,7 @@ void RealClock::sleepTicks(std::uint32_t count) {
 // The first nanosecond at which the tick count reaches tick.
 std::chrono::nanoseconds RealClock::untilTick(std::uint64_t tick) const {
   const double at = (tick - anchorTicks_) / kTicksPerSecond * 1e9 + anchorNanos_;
-  const double left = std::ceil(at) - static_cast<double>(monotonicNanos());
-  return std::chrono::nanoseconds(left > 0 ? static_cast<std::int64_t>(left) : 0);
+  return waitOf(std::ceil(at) - static_cast<double>(monotonicNanos()));
 }
 
 std::uint64_t tickCount(double ticks) {
@@ -77,8 +85,7 @@ VirtualClock::VirtualClock(DateTime start) : startDate_(start) {
 
 std::chrono::nanoseconds VirtualClock::untilTick(std::uint64_t tick) const {
   if (tick <= ticks_) return std::chrono::nanoseconds(0);
-  return std::chrono::nanoseconds(
-      static_cast<std::int64_t>((tick - ticks_) / kTicksPerSecond * 1e9));
+  return waitOf((tick - ticks_) / kTicksPerSecond * 1e9);
 }
 
 void VirtualClock::advance(std::uint64_t count) {

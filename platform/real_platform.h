@@ -18,7 +18,7 @@
 #include "platform/idler.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text_screen.h"
 
 namespace platform {

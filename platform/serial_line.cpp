@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/rfc2217_line.h"
-#include "platform/tty_line.h"
+#include "platform/serial/rfc2217_line.h"
+#include "platform/serial/tty_line.h"
 
 namespace platform {
 

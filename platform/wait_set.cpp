@@ -32,9 +32,10 @@ void WaitSet::wakeAtTick(std::uint64_t tick) {
   earliestTick_ = std::min(earliestTick_, tick);
 }
 
-bool WaitSet::ready(int fd) const {
-  return std::any_of(fds_.begin(), fds_.end(),
-                     [fd](const pollfd& watched) { return watched.fd == fd && watched.revents; });
+short WaitSet::happened(int fd) const {
+  auto watched =
+      std::find_if(fds_.begin(), fds_.end(), [fd](const pollfd& entry) { return entry.fd == fd; });
+  return watched == fds_.end() ? 0 : watched->revents;
 }
 
 }  // namespace platform

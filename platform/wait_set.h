@@ -45,8 +45,10 @@ class WaitSet {
   const sigset_t& signals() const { return signals_; }
   void setInterrupted(bool interrupted) { interrupted_ = interrupted; }
 
-  // After the wait: whether fd had news, whether a signal ended the wait.
-  bool ready(int fd) const;
+  // After the wait: whether fd had news (what poll told of it), whether a
+  // signal ended the wait.
+  bool ready(int fd) const { return happened(fd) != 0; }
+  short happened(int fd) const;
   bool interrupted() const { return interrupted_; }
 
  private:

@@ -127,6 +127,7 @@ class Terminal : public WaitSource {
   bool redrawAll_ = true;
   int cursorShown_ = -1;  // the visibility last set, -1 before the first
   bool suspended_ = false;
+  bool inputGone_ = false;  // the terminal hung up: no key will come
   bool keysArrived_ = false;
   KeyDecoder decoder_;
   std::unique_ptr<Session> session_;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/modem_lines.h"
+#include "platform/serial/modem_lines.h"
 
 namespace platform {
 

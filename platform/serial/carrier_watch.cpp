@@ -1,4 +1,4 @@
-#include "platform/carrier_watch.h"
+#include "platform/serial/carrier_watch.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The termios serial line.
-#include "platform/tty_line.h"
+#include "platform/serial/tty_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -500,14 +500,18 @@ Terminal::~Terminal() {
 void Terminal::prepareWait(WaitSet& set) {
   if (suspended_) return;
   draw();
-  set.watch(STDIN_FILENO, POLLIN);
+  if (!inputGone_) set.watch(STDIN_FILENO, POLLIN);
   set.allowSignal(SIGWINCH);
   if (std::optional<KeyDecoder::Time> expires = decoder_.expiresAt()) set.wakeAt(*expires);
 }
 
 // A resize arrives from curses as a key, once its signal has ended a wait.
+// A terminal that hung up stays readable for ever: it is not watched again,
+// or idling would never block.
 void Terminal::afterWait(const WaitSet& set) {
-  if (set.ready(STDIN_FILENO) || set.interrupted() || decoder_.expiresAt()) readKeys();
+  const short input = set.happened(STDIN_FILENO);
+  if (input || set.interrupted() || decoder_.expiresAt()) readKeys();
+  if (input & (POLLHUP | POLLERR | POLLNVAL)) inputGone_ = true;
 }
 
 void Terminal::drawCell(int row, int col, Cell cell) {

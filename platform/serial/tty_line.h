@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/carrier_watch.h"
-#include "platform/modem_lines.h"
+#include "platform/serial/carrier_watch.h"
+#include "platform/serial/modem_lines.h"
 #include "platform/serial_line.h"
-#include "platform/transmit_timing.h"
+#include "platform/serial/transmit_timing.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // negotiation, 0xFF escaping both ways); the COM-PORT messages and the
 // transmit queue are ours.
 // (libtelnet.h needs size_t declared before it; our header brings it.)
-#include "platform/rfc2217_line.h"
+#include "platform/serial/rfc2217_line.h"
 
 #include <libtelnet.h>
 #include <linux/sockios.h>

@@ -1,7 +1,7 @@
 // The RFC 2217 line against an independent server: pyserial's PortManager
 // in front of a stand-in serial port with a UART that takes its time
 // (rfc2217_test_server.py beside this file), on 127.0.0.1.
-#include "platform/rfc2217_line.h"
+#include "platform/serial/rfc2217_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

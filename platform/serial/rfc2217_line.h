@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/serial_line.h"
-#include "platform/transmit_timing.h"
+#include "platform/serial/transmit_timing.h"
 
 struct telnet_t;
 union telnet_event_t;
