@@ -1,10 +1,10 @@
 // The bad-number file of any content, checked and added to the way a visit
 // does it: the check never changes a file that exists, creates a missing
 // one holding only the title line (and passes the number), and flags the
-// number exactly when one of the file's lines does; the file's lines reach
-// it as they are, also across the blocks it reads; locking a number out
-// keeps every entry as it was and adds the number as one entry of its own,
-// which the next check flags.
+// number exactly when one of an existing file's lines does; the file's
+// lines reach it as they are, also across the blocks it reads; locking a
+// number out keeps every entry as it was and adds the number as one entry
+// of its own, which the next check flags.
 //
 // Input: a byte (bit 0: the file exists), a byte choosing the block size
 // and the line length kept for the look at the line reader, the number up
@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(before == title + std::string(util::kCRLF),
                   "a missing file is created holding the title line");
   }
-  // A file the check creates holds only the title, which it does not read.
+  // A file the check had to create passes the number whatever its title
+  // line would say (no number of digits ends with it).
   fuzz::require((flagged == Result::Flagged) == (exists && flaggedByALine(before, number)),
-                "a number is flagged exactly when a line of the file flags it");
+                "a number is flagged exactly when a line of an existing file flags it");
   checkLineReader(path, before, readerShape);
 
   fuzz::require(bbsfiles::appendBadNumber(path, number).empty(), "the lock-out is written");

@@ -184,8 +184,9 @@ SEEDS = {
         "lone_cr_end": b"\x01" + b"\x35" + b"5551234\n" + b"8005550000\r",
         "blank_line": b"\x01" + b"\x35" + b"5551234\n" + b"111\r\n\r\n222",
         "missing": b"\x00" + b"\x35" + b"5551234\n",
-        "missing_title_as_number": b"\x00" + b"\x01" +
-                                   b"555%%% Tessaly 1.25R  -  Bad Number Control File %%%\n",
+        # A created file passes the number even when its title would match.
+        "missing_title_number": b"\x00" + b"\x35" +
+                                b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\n",
         "empty_file": b"\x01" + b"\x35" + b"5551234\n",
     },
 }

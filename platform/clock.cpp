@@ -1,12 +1,22 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 namespace platform {
 namespace {
+
+// A wait longer than this (some thirty years) is as good as no end.
+constexpr double kLongestWaitNanos = 1e18;
+
+std::chrono::nanoseconds waitOf(double nanos) {
+  return std::chrono::nanoseconds(
+      static_cast<std::int64_t>(std::clamp(nanos, 0.0, kLongestWaitNanos)));
+}
 
 std::int64_t monotonicNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -46,11 +56,24 @@ DateTime RealClock::now() const {
 
 void RealClock::sleepTicks(std::uint32_t count) {
   if (count == 0) return;
-  if (beforeSleep_) beforeSleep_();
-  std::uint64_t target = ticks() + count;
-  while (ticks() < target) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::uint64_t target = ticks() + count;
+  if (sleeper_) {
+    sleeper_(target);
+    return;
   }
+  while (ticks() < target) std::this_thread::sleep_for(untilTick(target));
+}
+
+// The first nanosecond at which the tick count reaches tick.
+std::chrono::nanoseconds RealClock::untilTick(std::uint64_t tick) const {
+  const double at = (tick - anchorTicks_) / kTicksPerSecond * 1e9 + anchorNanos_;
+  return waitOf(std::ceil(at) - static_cast<double>(monotonicNanos()));
+}
+
+std::uint64_t tickCount(double ticks) {
+  if (!(ticks > 0)) return 0;
+  if (ticks >= 0x1p63) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(ticks);
 }
 
 VirtualClock::VirtualClock(DateTime start) : startDate_(start) {
@@ -58,6 +81,11 @@ VirtualClock::VirtualClock(DateTime start) : startDate_(start) {
   // reads the start second and not the one before it.
   ticks_ = static_cast<std::uint64_t>(
       std::ceil((start.hour * 3600.0 + start.minute * 60.0 + start.second) * kTicksPerSecond));
+}
+
+std::chrono::nanoseconds VirtualClock::untilTick(std::uint64_t tick) const {
+  if (tick <= ticks_) return std::chrono::nanoseconds(0);
+  return waitOf((tick - ticks_) / kTicksPerSecond * 1e9);
 }
 
 void VirtualClock::advance(std::uint64_t count) {

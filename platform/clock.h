@@ -3,6 +3,7 @@
 // never wraps, so a wait that crosses midnight ends when it should.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -30,28 +31,39 @@ class Clock {
   virtual DateTime now() const = 0;
   // A fixed wait: gives the processor back for that many ticks.
   virtual void sleepTicks(std::uint32_t count) = 0;
+  // The real time left until the clock reaches tick (zero once it has).
+  virtual std::chrono::nanoseconds untilTick(std::uint64_t tick) const = 0;
 
   std::uint32_t ticksSinceMidnight() const { return ticks() % kTicksPerDay; }
   // Seconds since the run's anchor midnight, at tick resolution.
   double seconds() const { return ticks() / kTicksPerSecond; }
 };
 
+// A tick count for a number of ticks that may be out of range: none below
+// zero, and a count too large for a wait is no deadline at all.
+std::uint64_t tickCount(double ticks);
+
 // The machine's clock: ticks from the monotonic clock, anchored to local
 // midnight when the clock is made, so a change of the wall clock never
 // stretches or cuts a wait.
 class RealClock : public Clock {
  public:
+  // Waits until the clock reaches a tick.
+  using Sleeper = std::function<void(std::uint64_t tick)>;
+
   RealClock();
   std::uint64_t ticks() const override;
   DateTime now() const override;
+  // Through the sleeper where one is set (the machine's idler, which keeps
+  // the terminal and the lines served meanwhile).
   void sleepTicks(std::uint32_t count) override;
-  // Run before every fixed wait (the terminal draws what changed).
-  void setBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+  std::chrono::nanoseconds untilTick(std::uint64_t tick) const override;
+  void setSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
 
  private:
   double anchorTicks_;
   std::int64_t anchorNanos_;
-  std::function<void()> beforeSleep_;
+  Sleeper sleeper_;
 };
 
 // A clock for tests: it stands still until the door waits or idles.
@@ -61,6 +73,9 @@ class VirtualClock : public Clock {
   std::uint64_t ticks() const override { return ticks_; }
   DateTime now() const override;
   void sleepTicks(std::uint32_t count) override { advance(count); }
+  // What the ticks would take in real time: the clock itself moves only
+  // when it is advanced.
+  std::chrono::nanoseconds untilTick(std::uint64_t tick) const override;
   void advance(std::uint64_t count);
   // Called after every advance (the simulated world reacts to time).
   void setOnAdvance(std::function<void()> hook) { onAdvance_ = std::move(hook); }

@@ -1,5 +1,7 @@
 #include "platform/fossil_driver.h"
 
+#include <cmath>
+
 namespace platform {
 
 std::uint32_t rateOfLineSetting(std::uint8_t code) {
@@ -13,7 +15,8 @@ LineFossil::LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& scre
       keyboard_(keyboard),
       screen_(screen),
       clock_(clock),
-      stallLimit_(stallLimit) {}
+      stallLimit_(stallLimit),
+      stallTicks_(tickCount(std::ceil(stallLimit.count() * kTicksPerSecond))) {}
 
 LineFossil::Port* LineFossil::portOf(int number) {
   auto found = ports_.find(number);
@@ -25,12 +28,20 @@ SerialLine* LineFossil::line(int port) const {
   return found == ports_.end() ? nullptr : found->second.line.get();
 }
 
-std::vector<int> LineFossil::pollHandles() const {
-  std::vector<int> handles;
-  for (const auto& [number, port] : ports_) {
-    if (port.line->pollHandle() >= 0) handles.push_back(port.line->pollHandle());
+// A stall already due is acted on here: the door may be in a wait that
+// asks the line nothing.
+void LineFossil::prepareWait(WaitSet& set) {
+  for (auto& [number, port] : ports_) {
+    if (port.stalledSince && clock_.ticks() >= *port.stalledSince + stallTicks_) {
+      outputWaits(port);
+    }
+    if (port.stalledSince) set.wakeAtTick(*port.stalledSince + stallTicks_);
+    port.line->prepareWait(set);
   }
-  return handles;
+}
+
+void LineFossil::afterWait(const WaitSet& set) {
+  for (auto& [number, port] : ports_) port.line->afterWait(set);
 }
 
 namespace {
@@ -101,8 +112,7 @@ void LineFossil::outputWaits(Port& port) {
     port.backlog = backlog;
     return;
   }
-  const double waited = (now - *port.stalledSince) / kTicksPerSecond;
-  if (waited < static_cast<double>(stallLimit_.count())) return;
+  if (now - *port.stalledSince < stallTicks_) return;
   port.line->giveUp("took no byte and sent nothing for " + std::to_string(stallLimit_.count()) +
                     " seconds; taken as lost");
   port.stalledSince.reset();

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial_line.h"
 #include "platform/text_screen.h"
+#include "platform/wait_set.h"
 
 namespace platform {
 
@@ -40,7 +41,7 @@ class FossilDriver {
 // The rate in bits per second that a function 00h parameter selects.
 std::uint32_t rateOfLineSetting(std::uint8_t code);
 
-class LineFossil : public FossilDriver {
+class LineFossil : public FossilDriver, public WaitSource {
  public:
   // Makes the line for a port when function 04h first asks for it.
   using LineFactory = std::function<std::unique_ptr<SerialLine>(int port)>;
@@ -57,8 +58,10 @@ class LineFossil : public FossilDriver {
 
   // The line of an opened port, or null.
   SerialLine* line(int port) const;
-  // The poll handles of every open line (idling waits on them).
-  std::vector<int> pollHandles() const;
+  // Idling waits on every open line, and until a stalled one is due to be
+  // given up.
+  void prepareWait(WaitSet& set) override;
+  void afterWait(const WaitSet& set) override;
   // For the sysop, one a line: each port that could not be opened, and
   // each line that had a problem ("COM1: ..."; see SerialLine::problem).
   std::vector<std::string> problems() const;
@@ -86,6 +89,7 @@ class LineFossil : public FossilDriver {
   TextScreen& screen_;
   const Clock& clock_;
   std::chrono::seconds stallLimit_;
+  std::uint64_t stallTicks_;
   std::map<int, Port> ports_;
   std::vector<std::string> problems_;  // of the lines no longer held
 };

@@ -1,6 +1,7 @@
 // The local keyboard: the BIOS key queue (each key a 16-bit code, scan code
 // in the high byte, character in the low byte) and, apart from it, the
-// sysop's three hot keys, trapped before they reach the queue.
+// sysop's three hot keys, trapped before they reach the queue. Headless
+// (no terminal) nobody sits at it: no key will ever come.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class Keyboard {
  public:
   // With trapping on, F1, F2 and F10 go to the hot-key queue.
   void setTrapHotKeys(bool trap) { trapHotKeys_ = trap; }
+  // Whether a sysop's keyboard feeds the queue.
+  void setAttached(bool attached) { attached_ = attached; }
+  bool attached() const { return attached_; }
   void press(std::uint16_t key);
   void pressChar(std::uint8_t ch) { press(keys::ofChar(ch)); }
   // Several characters, one key each.
@@ -43,6 +47,7 @@ class Keyboard {
   std::deque<std::uint16_t> queue_;
   std::deque<HotKey> hotKeys_;
   bool trapHotKeys_ = true;
+  bool attached_ = true;
 };
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // file names, the environment, the command interpreter, and idling.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/clock.h"
@@ -15,12 +17,18 @@
 namespace platform {
 
 // Gives the processor back after a polling pass that found nothing: blocks
-// until the line or the keyboard has something to say, or a few
-// milliseconds pass.
+// until something the loop looks at may have changed (a byte or a carrier
+// change from a line, a key or a resize at the terminal, a signal) or the
+// clock reaches the loop's deadline, in ticks. What the lines collected is
+// sent first. A deadline already reached returns at once.
 class Idler {
  public:
+  static constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
+
   virtual ~Idler() = default;
-  virtual void idle() = 0;
+  virtual void idleUntil(std::uint64_t deadline) = 0;
+  // For a loop without a deadline of its own.
+  void idle() { idleUntil(kNoDeadline); }
 };
 
 // Runs the command interpreter as a child program and waits for it.

@@ -1,6 +1,5 @@
 #include "platform/real_platform.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +13,6 @@
 
 namespace platform {
 namespace {
-
-constexpr int kIdleMillis = 10;
 
 std::unique_ptr<Terminal> openTerminal(TextScreen& screen, Keyboard& keyboard) {
   if (!Terminal::available()) return nullptr;
@@ -60,6 +57,13 @@ void waitForChild(pid_t child) {
   }
 }
 
+// What idling waits on: the terminal when there is one, and the lines.
+std::vector<WaitSource*> waitSources(Terminal* terminal, LineFossil& fossil) {
+  std::vector<WaitSource*> sources{&fossil};
+  if (terminal) sources.insert(sources.begin(), terminal);
+  return sources;
+}
+
 // A job-control shell that died without giving the terminal back would
 // leave the door in the background, stopped at its next output.
 void takeForeground() {
@@ -89,30 +93,6 @@ void StartSignals::applyInChild() const {
     sigaction(kSignals[i], &actions_[i], nullptr);
   }
   sigprocmask(SIG_SETMASK, &mask_, nullptr);
-}
-
-void PollIdler::idle() {
-  if (terminal_) {
-    terminal_->draw();
-    if (terminal_->readKeys()) return;
-  }
-  std::vector<pollfd> lines;
-  for (int handle : fossil_.pollHandles()) lines.push_back({handle, POLLIN, 0});
-  poll(lines.data(), lines.size(), 0);
-  std::vector<pollfd> watched;
-  if (terminal_) watched.push_back({terminal_->inputHandle(), POLLIN, 0});
-  std::set<int> waiting;
-  for (const pollfd& line : lines) {
-    if (line.revents == 0) {
-      watched.push_back(line);
-    } else {
-      waiting.insert(line.fd);
-      if (!waiting_.count(line.fd)) watched.push_back(line);
-    }
-  }
-  waiting_ = std::move(waiting);
-  poll(watched.data(), watched.size(), kIdleMillis);
-  if (terminal_) terminal_->readKeys();
 }
 
 std::string ChildShell::programPath(const std::string& dosName) const {
@@ -151,10 +131,13 @@ RealPlatform::RealPlatform()
       files_(environment_),
       terminal_(openTerminal(screen_, keyboard_)),
       shell_(files_, environment_, terminal_.get(), startSignals_),
-      idler_(terminal_.get(), fossil_),
+      idler_(clock_, waitSources(terminal_.get(), fossil_)),
       platform_{clock_, screen_, keyboard_, fossil_, files_, environment_, shell_, idler_} {
-  clock_.setBeforeSleep([this] {
-    if (terminal_) terminal_->draw();
+  keyboard_.setAttached(terminal_ != nullptr);
+  // A fixed wait idles too: the terminal is drawn and its keys taken, what
+  // the lines collected goes out.
+  clock_.setSleeper([this](std::uint64_t tick) {
+    while (clock_.ticks() < tick) idler_.idleUntil(tick);
   });
 }
 

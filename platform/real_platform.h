@@ -9,16 +9,16 @@
 
 #include <array>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
+#include "platform/idler.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text_screen.h"
 
 namespace platform {
@@ -35,21 +35,6 @@ class StartSignals {
   static constexpr std::array<int, 4> kSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
   std::array<struct sigaction, kSignals.size()> actions_{};
   sigset_t mask_{};
-};
-
-// Draws what changed, takes waiting keys, then waits up to ~10 ms for a key
-// or news on an open line. Data a line has had waiting since the last idle
-// is no news: while nobody reads it (a local caller's door reads only the
-// keyboard), waking on it again would spin.
-class PollIdler : public Idler {
- public:
-  PollIdler(Terminal* terminal, const LineFossil& fossil) : terminal_(terminal), fossil_(fossil) {}
-  void idle() override;
-
- private:
-  Terminal* terminal_;
-  const LineFossil& fossil_;
-  std::set<int> waiting_;  // lines that had unread data at the last idle
 };
 
 // Runs the command interpreter on the sysop's terminal and waits for it.
@@ -94,7 +79,7 @@ class RealPlatform {
   DosFiles files_;
   std::unique_ptr<Terminal> terminal_;
   ChildShell shell_;
-  PollIdler idler_;
+  RealIdler idler_;
   Platform platform_;
 };
 

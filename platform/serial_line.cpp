@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/rfc2217_line.h"
-#include "platform/tty_line.h"
+#include "platform/serial/rfc2217_line.h"
+#include "platform/serial/tty_line.h"
 
 namespace platform {
 
@@ -52,13 +52,15 @@ class LockedRateLine : public SerialLine {
   void setDtr(bool raised) override { line_->setDtr(raised); }
   bool carrier() override { return line_->carrier(); }
   bool offer(std::uint8_t byte) override { return line_->offer(byte); }
+  void flush() override { line_->flush(); }
   bool transmitterEmpty() override { return line_->transmitterEmpty(); }
   std::size_t backlog() override { return line_->backlog(); }
   std::optional<std::uint8_t> peek() override { return line_->peek(); }
   std::optional<std::uint8_t> receive() override { return line_->receive(); }
   void purgeInput() override { line_->purgeInput(); }
   void giveUp(const std::string& why) override { line_->giveUp(why); }
-  int pollHandle() const override { return line_->pollHandle(); }
+  void prepareWait(WaitSet& set) override { line_->prepareWait(set); }
+  void afterWait(const WaitSet& set) override { line_->afterWait(set); }
   std::string problem() const override { return line_->problem(); }
 
  private:

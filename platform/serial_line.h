@@ -4,6 +4,10 @@
 // waiting, transmitter empty, a look at the next received byte, receive,
 // and a purge of what was received. A line that is gone for good reads as
 // no carrier and swallows what is sent; so does one that was given up.
+// The bytes taken are collected and go out together, in one write where
+// the device takes them: when the door waits, drains or idles, and before
+// any command to the line, so that the bytes and their order on the wire
+// stay those the door sent.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +17,12 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/wait_set.h"
 
 namespace platform {
 
-class SerialLine {
+class SerialLine : public WaitSource {
  public:
-  virtual ~SerialLine() = default;
   virtual bool open() = 0;
   virtual void close() = 0;
   virtual void setRate(std::uint32_t bitsPerSecond) = 0;
@@ -26,6 +30,8 @@ class SerialLine {
   virtual bool carrier() = 0;
   // False when the transmit buffer is full and the byte was not taken.
   virtual bool offer(std::uint8_t byte) = 0;
+  // Sends what offer collected.
+  virtual void flush() {}
   // True once every byte taken has left the serial port itself, also
   // behind a network serial server.
   virtual bool transmitterEmpty() = 0;
@@ -39,8 +45,11 @@ class SerialLine {
   // on and what is sent is swallowed, but DTR still reaches the device
   // where it can, so that the modem can be hung up.
   virtual void giveUp(const std::string& why) = 0;
-  // A descriptor that becomes readable when the line has news, or -1.
-  virtual int pollHandle() const { return -1; }
+  // Idling: sends what was collected, then adds what the line waits on
+  // (its descriptors, the time its output drains or its modem lines are
+  // due a look); after the wait, takes in what came.
+  void prepareWait(WaitSet&) override { flush(); }
+  void afterWait(const WaitSet&) override {}
   // For the sysop: why the line could not be opened, was lost, or cannot
   // tell the carrier; empty while all is well.
   virtual std::string problem() const { return {}; }

@@ -5,14 +5,16 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
 namespace {
 
 constexpr char kEsc = 27;
-constexpr int kIdleMs = 20;
 // How long the rest of an escape sequence may take to follow its ESC; a
 // terminal sends the whole sequence at once, a person pressing Esc does not.
 constexpr int kSequenceWaitMs = 50;
@@ -74,13 +76,20 @@ StdinKeys::~StdinKeys() {
   pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
 }
 
-void StdinKeys::idle() {
+// No key can come after the end of input: each wait gets its Escape at
+// once.
+void StdinKeys::idleUntil(std::uint64_t deadline) {
   if (ended_) {
-    poll(nullptr, 0, kIdleMs);
+    keyboard_.press(keys::kEscape);
     return;
   }
+  int timeoutMs = -1;
+  if (deadline != kNoDeadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(clock_.untilTick(deadline));
+    timeoutMs = static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX));
+  }
   pollfd watched[] = {{fd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-  if (poll(watched, signalFd_ >= 0 ? 2 : 1, kIdleMs) <= 0) return;
+  if (poll(watched, signalFd_ >= 0 ? 2 : 1, timeoutMs) <= 0) return;
   if (signalFd_ >= 0 && watched[1].revents != 0) {
     takeStopSignals();
     endInput();
@@ -120,7 +129,6 @@ void StdinKeys::takeStopSignals() {
 }
 
 void StdinKeys::endInput() {
-  if (ended_) return;
   pending_.clear();
   keyboard_.press(keys::kEscape);
   ended_ = true;

@@ -4,8 +4,9 @@
 // when the object goes. Enter arrives as CR or LF, a lone ESC as Escape,
 // and an escape sequence (a function or cursor key) as one key whose
 // character byte is 0. End of input, SIGINT, SIGTERM and SIGHUP while the
-// object lives all arrive as Escape, so a question waiting for a key always
-// ends and the terminal is always restored.
+// object lives all arrive as Escape (after the end of input, every wait
+// gets one), so a question waiting for a key always ends and the terminal
+// is always restored. Deadlines are ticks of the machine's clock.
 #pragma once
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 
@@ -34,9 +36,9 @@ class StdinKeys : public Idler {
   StdinKeys& operator=(const StdinKeys&) = delete;
   ~StdinKeys() override;
 
-  // Waits a few milliseconds for input, a stop signal or the end of input,
-  // and queues the keys that came.
-  void idle() override;
+  // Waits for input, a stop signal, the end of input or the deadline, and
+  // queues the keys that came.
+  void idleUntil(std::uint64_t deadline) override;
 
  private:
   // Waits up to timeoutMs for input and adds what came to pending_;
@@ -47,11 +49,12 @@ class StdinKeys : public Idler {
   void decodePending();
   // Takes the pending stop signals off the queue.
   void takeStopSignals();
-  // Queues the Escape that ends the wait, once.
+  // Queues the Escape that ends the wait.
   void endInput();
 
   Keyboard& keyboard_;
   int fd_;
+  RealClock clock_;
   std::optional<termios> savedMode_;
   sigset_t savedMask_{};
   int signalFd_ = -1;

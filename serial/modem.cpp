@@ -1,5 +1,7 @@
 #include "serial/modem.h"
 
+#include <cmath>
+
 #include "util/text.h"
 #include "util/waits.h"
 
@@ -13,6 +15,14 @@ constexpr std::size_t kMaxBurst = 255;
 
 bool contains(const std::string& text, std::string_view phrase) {
   return text.find(phrase) != std::string::npos;
+}
+
+// The first tick after start at which more than seconds have passed.
+std::uint64_t firstTickPast(std::uint64_t start, double seconds) {
+  if (seconds < 0) return start;
+  const std::uint64_t ticks = platform::tickCount(std::floor(seconds * platform::kTicksPerSecond));
+  const std::uint64_t left = platform::Idler::kNoDeadline - start;
+  return ticks < left ? start + ticks + 1 : platform::Idler::kNoDeadline;
 }
 
 }  // namespace
@@ -55,12 +65,11 @@ void Modem::resetAndInitModem() {
 
 DialResult Modem::awaitDialResult(int& attemptCount) {
   platform::Clock& clock = platform_.clock;
-  const std::uint64_t start = clock.ticks();
+  const std::uint64_t deadline = firstTickPast(clock.ticks(), config_.modemTimeout);
   port_.purgeInput();
   for (;;) {
     hook_.betweenSteps();
-    double elapsed = (clock.ticks() - start) / platform::kTicksPerSecond;
-    if (elapsed > config_.modemTimeout) return DialResult::Failed;
+    if (clock.ticks() >= deadline) return DialResult::Failed;
     std::string burst;
     while (burst.size() < kMaxBurst && port_.peekReceived()) {
       burst += static_cast<char>(port_.receiveChar());
@@ -78,7 +87,7 @@ DialResult Modem::awaitDialResult(int& attemptCount) {
       util::waitSeconds(clock, 2);
       return DialResult::Connected;
     }
-    if (burst.empty()) platform_.idler.idle();
+    if (burst.empty()) platform_.idler.idleUntil(deadline);
   }
 }
 

@@ -23,6 +23,10 @@ void SimModem::dropCarrier() {
   online_ = carrier_ = false;
 }
 
+void SimModem::dropCarrierAfter(std::uint64_t delayTicks) {
+  schedule(delayTicks, [this] { dropCarrier(); });
+}
+
 void SimModem::setDtr(bool raised) {
   dtr_.push_back(raised);
   dtrRaised_ = raised;
@@ -137,6 +141,15 @@ void SimModem::callerTypes() {
   if (typing_.empty() || !online_) return;
   toDoor_.push_back(static_cast<std::uint8_t>(typing_.front()));
   typing_.erase(0, 1);
+}
+
+std::optional<std::uint64_t> SimModem::nextChange() const {
+  const std::uint64_t next = clock_.ticks() + 1;
+  if ((pendingOut_ > 0 && !stalled_) || (!typing_.empty() && online_)) return next;
+  std::optional<std::uint64_t> first;
+  for (const Event& event : events_) first = std::min(first.value_or(event.at), event.at);
+  if (first) return std::max(*first, next);
+  return std::nullopt;
 }
 
 void SimModem::tick() {

@@ -54,10 +54,15 @@ class SimModem : public platform::SerialLine {
   bool isOpen() const { return open_; }
   // The caller's side hangs up or the line drops.
   void dropCarrier();
+  void dropCarrierAfter(std::uint64_t delayTicks);
   // Bytes from the modem to the door after a delay (an answer).
   void sendLater(const std::string& text, std::uint64_t delayTicks);
   // Lets time-driven events happen (called as the clock moves).
   void tick();
+  // The first tick at which something happens on the line: the door's
+  // bytes leave it, the caller types, a scheduled event is due; none when
+  // nothing will.
+  std::optional<std::uint64_t> nextChange() const;
 
   bool open() override;
   void close() override { open_ = false; }

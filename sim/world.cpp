@@ -1,5 +1,7 @@
 #include "sim/world.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 
@@ -44,6 +46,26 @@ World::World(platform::DateTime start)
   clock.setOnAdvance([this] { react(); });
 }
 
+void World::idleUntil(std::uint64_t deadline) {
+  waits_.clear();
+  lineFossil_.prepareWait(waits_);
+  const std::uint64_t now = clock.ticks();
+  std::uint64_t until =
+      std::min({deadline, waits_.earliestTick(), nextChange().value_or(deadline)});
+  clock.advance(until > now && until != kNoDeadline ? until - now : 1);
+  lineFossil_.afterWait(waits_);
+}
+
+std::optional<std::uint64_t> World::nextChange() const {
+  if (!sysopKeys_.empty() || sysopStepDue()) return clock.ticks() + 1;
+  return modem.nextChange();
+}
+
+bool World::sysopStepDue() const {
+  return sysopStep_ < sysop_.size() &&
+         screenText().find(sysop_[sysopStep_].onScreen) != std::string::npos;
+}
+
 void World::react() {
   modem.tick();
   if (!sysopKeys_.empty()) {
@@ -51,9 +73,8 @@ void World::react() {
     sysopKeys_.pop_front();
     return;
   }
-  if (sysopStep_ >= sysop_.size()) return;
+  if (!sysopStepDue()) return;
   const SysopStep& step = sysop_[sysopStep_];
-  if (screenText().find(step.onScreen) == std::string::npos) return;
   ++sysopStep_;
   if (step.look) step.look();
   sysopKeys_.assign(step.keys.begin(), step.keys.end());

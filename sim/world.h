@@ -71,17 +71,28 @@ class World : private platform::Idler, private platform::Shell {
   std::string localOutput() const;
   // The command interpreters the door asked for.
   const std::vector<std::string>& shellRuns() const { return shellRuns_; }
-  void setHeadless(bool headless) { headless_ = headless; }
+  // No terminal: no command interpreter can run, no key can come.
+  void setHeadless(bool headless) {
+    headless_ = headless;
+    keyboard.setAttached(!headless);
+  }
   // Runs while the command interpreter would run.
   void setOnShell(std::function<void()> hook) { onShell_ = std::move(hook); }
 
  private:
-  void idle() override { clock.advance(1); }
+  // Moves the clock on to the first tick at which anything can happen: the
+  // deadline, an event of the modem or the caller, a key of the sysop, a
+  // stalled line's end; one tick when nothing is foreseen (a test's own
+  // step may change the world).
+  void idleUntil(std::uint64_t deadline) override;
+  std::optional<std::uint64_t> nextChange() const;
   bool runInterpreter(const std::string& dosName) override;
   void react();
+  bool sysopStepDue() const;
 
   platform::LineFossil lineFossil_;
   RecordingFossil recorder_;
+  platform::WaitSet waits_;
   std::vector<SysopStep> sysop_;
   std::size_t sysopStep_ = 0;
   std::deque<std::uint16_t> sysopKeys_;

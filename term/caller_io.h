@@ -46,7 +46,9 @@ class CallerIo {
   void releasePort() { port_.releasePort(); }
 
   // Reads one line into inputLine; ends the run on carrier loss (9) or
-  // when the line takes longer than USERTIMEOUT (8).
+  // when the line takes longer than USERTIMEOUT (8). A local caller is
+  // given all the time there is, unless no keyboard is attached (headless):
+  // then nobody can answer, and USERTIMEOUT holds for them too.
   void readLine();
   // One key taken the way readLine takes keys; the key is not kept.
   void waitForAnyKey();
@@ -60,8 +62,11 @@ class CallerIo {
 
  private:
   // The next key from the caller or the local keyboard, watching carrier
-  // and time; nothing for a local caller without a key waiting.
-  bool nextKey(std::uint8_t& key);
+  // and time.
+  std::uint8_t nextKey();
+  bool timeLimited() const { return !localCaller() || !platform_.keyboard.attached(); }
+  // The first tick at which the line has taken USERTIMEOUT seconds.
+  std::uint64_t inputDeadline() const;
   void echo(std::uint8_t key);
   void writeConsole(std::uint8_t ch);
   [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel);

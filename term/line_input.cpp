@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "term/caller_io.h"
 #include "util/console.h"
 #include "util/constants.h"
@@ -44,25 +46,29 @@ void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel) {
   util::exitDoor(errorLevel);
 }
 
-bool CallerIo::nextKey(std::uint8_t& key) {
-  if (localCaller()) {
-    hook_.betweenSteps();
-    if (!platform_.keyboard.keyWaiting()) return false;
-    key = platform_.keyboard.takeKey() & 0xFF;
-    return true;
-  }
+std::uint64_t CallerIo::inputDeadline() const {
+  return platform::tickCount(
+      std::ceil((inputStartTime + config_.userTimeout) * platform::kTicksPerSecond));
+}
+
+// A local caller's key is the console keyboard's, taken straight; a remote
+// caller's comes from either side, the carrier watched.
+std::uint8_t CallerIo::nextKey() {
   for (;;) {
     hook_.betweenSteps();
     checkCarrier();
-    if (platform_.clock.seconds() - inputStartTime >= config_.userTimeout) {
+    const std::uint64_t deadline = timeLimited() ? inputDeadline() : platform::Idler::kNoDeadline;
+    if (platform_.clock.ticks() >= deadline) {
       endWithHangUp(' ', "Inactivity - ", util::errorLevel::kInactivity);
     }
-    if (pollLocalKeyboard(key)) return true;
-    if (port_.peekReceived()) {
-      key = port_.receiveChar();
-      return true;
+    if (localCaller()) {
+      if (platform_.keyboard.keyWaiting()) return platform_.keyboard.takeKey() & 0xFF;
+    } else {
+      std::uint8_t key = 0;
+      if (pollLocalKeyboard(key)) return key;
+      if (port_.peekReceived()) return port_.receiveChar();
     }
-    platform_.idler.idle();
+    platform_.idler.idleUntil(deadline);
   }
 }
 
@@ -91,11 +97,7 @@ void CallerIo::readLine() {
   lastKey.clear();
   purgeInput();
   for (;;) {
-    std::uint8_t key = 0;
-    if (!nextKey(key)) {
-      platform_.idler.idle();
-      continue;
-    }
+    std::uint8_t key = nextKey();
     if (key == kDel) key = util::kBs;  // what most terminals send for Backspace
     echo(key);
     if (key == util::kBs) {
@@ -113,8 +115,7 @@ void CallerIo::readLine() {
 void CallerIo::waitForAnyKey() {
   restartInputTimer();
   purgeInput();
-  std::uint8_t key = 0;
-  while (!nextKey(key)) platform_.idler.idle();
+  nextKey();
 }
 
 }  // namespace term

@@ -42,6 +42,7 @@ class Checker {
   // files.cpp: the files and folders the settings name.
   void checkFiles();
   void checkCallerRecord();
+  void checkRecordLayout(int line, const std::string& what, const std::string& path);
   bool checkDrive(int line, const std::string& key, const std::string& name);
   void checkReadable(const std::string& key, const std::string& name, std::string_view without);
   void checkWritable(const std::string& key, const std::string& name);

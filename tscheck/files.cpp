@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bbsfiles/exit_info.h"
+#include "platform/file.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
@@ -135,6 +137,41 @@ void Checker::checkCallerRecord() {
            what + ": " + problem +
                ": the door must read and write it; every run ends with "
                "ERRORLEVEL 1");
+    return;
+  }
+  checkRecordLayout(line, what, path);
+}
+
+// The record as the door would read it now: which layout its size tells,
+// and whether its password can be checked. The password itself is never
+// shown.
+void Checker::checkRecordLayout(int line, const std::string& what, const std::string& path) {
+  platform::File file;
+  bbsfiles::ExitInfoRecord record;
+  if (!file.open(path, platform::File::Mode::Read)) return;
+  if (!bbsfiles::readExitInfo(file, record)) {
+    report(line, Severity::warning,
+           what + ": holds " + std::to_string(file.size()) +
+               " bytes, too few for a caller record (" +
+               std::to_string(bbsfiles::ExitInfoRecord::kMinSize) +
+               " or more): a run on it now ends with ERRORLEVEL 1");
+    return;
+  }
+  const bool ra2 = record.remoteAccess2();
+  std::string layout =
+      ra2 ? "the 2363-byte RemoteAccess 2.x record" : "the 476-byte RemoteAccess 1.x record";
+  if (!ra2 && file.size() > 476)
+    layout += " (its first 476 of " + std::to_string(file.size()) + " bytes)";
+  report(line, Severity::note, what + ": read as " + layout);
+  if (!record.password().empty()) return;
+  if (ra2) {
+    report(line, Severity::error,
+           what +
+               ": its plain password is empty (RemoteAccess 2.0x keeps only a CRC of it), "
+               "so no password can be checked: a run on it ends with ERRORLEVEL 1");
+  } else {
+    report(line, Severity::warning,
+           what + ": its password is empty: Enter alone passes the password prompt");
   }
 }
 

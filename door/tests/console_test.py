@@ -125,6 +125,10 @@ class Console(unittest.TestCase):
         self.assertEqual(rows[24][29:37], " B: 2400")
         self.assertEqual(rows[24][63:78], " ■   ■     2   ")
         self.assertIn("Select a Phone Number", "".join(rows[4:23]))
+        # Once the prompt has crossed the line to the caller: F1 during its
+        # drain would open the chat before the menu's input starts, and that
+        # input would throw away the caller's keys typed meanwhile.
+        self.pump(0.5)
         os.write(self.master, F1_XTERM)
         self.wait_for("Press <ESC> to exit chat mode!")
         self.assertEqual(self.finish(), 5)

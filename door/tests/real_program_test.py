@@ -275,6 +275,13 @@ class VisitsOverTheNetwork(Door):
         self.assertEqual(self.run_visit([["<1,A,E>: ", "a\r"]]), 5)
         self.assertTrue(self.read("caller.txt").startswith(b"\r\nTessaly 1.25R \r\n\r\n"))
 
+    def test_a_local_caller_with_nobody_at_the_keyboard_ends_by_inactivity(self):
+        self.write("exitinfo.bbs", exit_info(baud=0))
+        self.config("SYSOPNAME Sam", "USERTIMEOUT 2", "QUICKPHONE DATAPHONE",
+                    "LOGPATH tessaly.log")
+        self.assertEqual(self.run_visit([]), 8)
+        self.assertEqual(self.log_entries(), ["  Inactivity - John Caller"])
+
     def test_a_verified_visit(self):
         self.write("exitinfo.bbs", exit_info())
         self.write("valid.txt", "Welcome!\r\n")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -55,6 +57,25 @@ TEST(VirtualClock, TellsTheWorldAfterEveryAdvance) {
   clock.sleepTicks(18);
   clock.advance(1);
   EXPECT_EQ(seen, (std::vector<std::uint64_t>{start + 18, start + 19}));
+}
+
+// What idling waits: the time until a tick, none once it is reached, and a
+// tick beyond all reason a long wait rather than a broken one.
+TEST(Clocks, TellTheTimeUntilATick) {
+  using std::chrono::nanoseconds;
+  VirtualClock virtualClock;
+  RealClock realClock;
+  for (const Clock* clock :
+       {static_cast<const Clock*>(&virtualClock), static_cast<const Clock*>(&realClock)}) {
+    const std::uint64_t now = clock->ticks();
+    EXPECT_EQ(clock->untilTick(now > 0 ? now - 1 : 0), nanoseconds(0));
+    EXPECT_GT(clock->untilTick(now + 18), std::chrono::milliseconds(930));
+    EXPECT_LE(clock->untilTick(now + 18), std::chrono::milliseconds(990));
+    EXPECT_GT(clock->untilTick(std::numeric_limits<std::uint64_t>::max() - 1),
+              std::chrono::hours(24 * 365 * 30));
+  }
+  EXPECT_EQ(tickCount(-3.5), 0u);
+  EXPECT_EQ(tickCount(1e30), std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

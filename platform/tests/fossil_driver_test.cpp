@@ -218,6 +218,26 @@ TEST_F(FossilDriverTest, GivesUpALineWhoseOutputStallsForAMinute) {
   }
 }
 
+// The door may stall in a wait that asks the line nothing (a fixed pause):
+// idling wakes at the stall's end and gives the line up there.
+TEST_F(FossilDriverTest, IdlingGivesUpAStalledLineAtItsTime) {
+  call(0x0400);
+  ports[0].transmitterEmpty = false;
+  call(0x0300);
+  WaitSet set;
+  driver.prepareWait(set);
+  const std::uint64_t due = set.earliestTick();
+  EXPECT_EQ(due, clock.ticks() + static_cast<std::uint64_t>(std::ceil(60 * kTicksPerSecond)));
+  clock.advance(due - clock.ticks() - 1);
+  driver.prepareWait(set);
+  EXPECT_EQ(ports[0].givenUpFor, "");
+  clock.advance(1);
+  set.clear();
+  driver.prepareWait(set);
+  EXPECT_NE(ports[0].givenUpFor, "");
+  EXPECT_EQ(set.earliestTick(), WaitSet::kNoTick);
+}
+
 // A run that ends for a lost carrier on a line that never had one points
 // the sysop at the cabling or the server's set-up.
 TEST_F(FossilDriverTest, ToldWhenTheCarrierWasLostWithoutEverBeingSeen) {

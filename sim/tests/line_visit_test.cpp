@@ -1,6 +1,6 @@
 // Whole visits on a line as real ones behave: a caller whose terminal sends
-// DEL for Backspace, a line that stops taking bytes mid-goodbye, and a line
-// that never had carrier.
+// DEL for Backspace, a line that stops taking bytes mid-goodbye, a line
+// that never had carrier, and a local caller with no keyboard.
 #include "door/tests/visit_fixture.h"
 
 namespace {
@@ -66,6 +66,17 @@ TEST_F(LineVisitTest, ALineThatNeverHadCarrierIsToldOf) {
 TEST_F(LineVisitTest, ACarrierLostAfterItWasSeenIsNoNews) {
   EXPECT_EQ(run({{"Option: <1,A,E>: ", "", true}}), 9);
   EXPECT_TRUE(visit.world.problems().empty());
+}
+
+// A local caller on a node with no terminal: nobody can type, so every
+// entry has the time limit, and the run ends by inactivity.
+TEST_F(LineVisitTest, AHeadlessLocalCallerEndsByInactivity) {
+  caller.baudRate = 0;
+  visit.writeCaller(caller);
+  visit.world.setHeadless(true);
+  visit.world.modem.setOnline(false);
+  EXPECT_EQ(run({}), 8);
+  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"  Inactivity - John Caller"});
 }
 
 }  // namespace

@@ -107,12 +107,11 @@ TEST(ReadLine, TheTimeLimitCoversTheWholeLine) {
 TEST(ReadLine, CarrierLossEndsTheRun) {
   TermRig rig;
   rig.config.userTimeout = 60;
-  int steps = 0;
-  rig.hook.onStep = [&] {
-    if (++steps == 50) rig.world.modem.dropCarrier();
-  };
+  rig.world.modem.dropCarrierAfter(50);
+  const std::uint64_t begun = rig.now();
   const std::size_t from = rig.mark();
   EXPECT_EQ(exitLevelOf([&] { rig.io.readLine(); }), 9);
+  EXPECT_EQ(rig.since(from)[0].tick - begun + 50, rig.since(from).end()[-3].tick - begun);
   EXPECT_EQ(rig.shownLocally(from), "Carrier Lost... Aborting.");
   EXPECT_EQ(rig.lastLogEntry(), "! Lost Carrier John Caller");
   EXPECT_EQ(rig.world.modem.transcript(), "");
@@ -139,6 +138,21 @@ TEST(ReadLine, ALocalCallerWaitsWithoutCarrierOrTimeLimit) {
     EXPECT_NE(request.ax >> 8, 0x03);  // no carrier check
     EXPECT_NE(request.ax >> 8, 0x0B);  // no echo to the port
   }
+}
+
+// Headless nobody can answer for a local caller: the time limit and its
+// ending hold, as for a remote caller, without a carrier to watch.
+TEST(ReadLine, ALocalCallerWithNoKeyboardEndsByInactivity) {
+  TermRig rig;
+  rig.caller.setBaudRate(0);
+  rig.config.userTimeout = 60;
+  rig.world.setHeadless(true);
+  rig.world.modem.dropCarrier();
+  rig.hook.limitTo(5000);
+  const std::uint64_t begun = rig.now();
+  EXPECT_EQ(exitLevelOf([&] { rig.io.readLine(); }), 8);
+  EXPECT_EQ(rig.lastLogEntry(), "  Inactivity - John Caller");
+  EXPECT_NEAR(static_cast<double>(rig.now() - begun), 1093 + 36, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsfiles/exit_info.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tscheck {
@@ -44,7 +45,16 @@ struct Case {
   std::vector<std::string> files = {};         // made besides the good files
   platform::Environment environment = {};      // DRIVE letters resolve below the node
   std::vector<std::string> missingFiles = {};  // good files left out
+  std::string callerRecord = {};               // exitinfo.bbs; empty: a good record
 };
+
+// A RemoteAccess record of the layout's size for a caller with a password.
+std::string callerRecord(const bbsfiles::ExitInfoLayout& layout, const std::string& password) {
+  bbsfiles::ExitInfoRecord record(layout);
+  record.setUserName("Jane Caller");
+  record.setPassword(password);
+  return {record.bytes().begin(), record.bytes().end()};
+}
 
 void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
@@ -73,14 +83,19 @@ class NodeTest : public ::testing::Test {
   std::vector<Report> check(const Case& c, int& goodCount) {
     for (const std::string& file : kGoodFiles) {
       if (std::find(c.missingFiles.begin(), c.missingFiles.end(), file) == c.missingFiles.end()) {
-        node_.write(file, "x");
+        const bool record = file == "exitinfo.bbs";
+        node_.write(file, !record ? "x"
+                          : c.callerRecord.empty()
+                              ? callerRecord(bbsfiles::kRemoteAccess1, "SECRET")
+                              : c.callerRecord);
       }
     }
     for (const std::string& file : c.files) {
       if (file.back() == '/') {
         std::filesystem::create_directories(node_ / file);
       } else {
-        node_.write(file, "x");
+        node_.write(
+            file, file.ends_with(".bbs") ? callerRecord(bbsfiles::kRemoteAccess1, "SECRET") : "x");
       }
     }
     std::string text;
@@ -100,13 +115,15 @@ class NodeTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-TEST_F(NodeTest, AGoodNodeGetsOnlyThePortNotes) {
+TEST_F(NodeTest, AGoodNodeGetsOnlyNotes) {
   int goodCount = 0;
   EXPECT_EQ(
       check(Case{"Good", {}}, goodCount),
       (std::vector<Report>{
           {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
-          {2, Severity::note, "COM1 opens; carrier detect is on"}}));
+          {2, Severity::note, "COM1 opens; carrier detect is on"},
+          {0, Severity::note,
+           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"}}));
 }
 
 TEST_F(NodeTest, AnExistingFileThatCannotBeWritten) {
@@ -350,6 +367,42 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {},
              {"exitinfo.bbs"}},
+        Case{"CallerRecordTooShort",
+             {},
+             {},
+             {E{0, kWarning,
+                "EXITINFOPATH \"exitinfo.bbs\": holds 10 bytes, too few for a caller record "
+                "(476 or more): a run on it now ends with ERRORLEVEL 1"}},
+             {},
+             {},
+             {},
+             std::string(10, '\0')},
+        Case{"CallerRecordWithoutPassword",
+             {},
+             {},
+             {E{0, kWarning, "its password is empty: Enter alone passes the password prompt"}},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess1, "")},
+        Case{"RemoteAccess2RecordWithItsPassword",
+             {},
+             {},
+             {},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess2, "SECRET")},
+        Case{"RemoteAccess2RecordWithOnlyACrc",
+             {},
+             {},
+             {E{0, kError,
+                "its plain password is empty (RemoteAccess 2.0x keeps only a CRC of it), so no "
+                "password can be checked: a run on it ends with ERRORLEVEL 1"}},
+             {},
+             {},
+             {},
+             callerRecord(bbsfiles::kRemoteAccess2, "")},
         Case{"CallerRecordInAMissingFolder",
              {"EXITINFOPATH ra\\exitinfo.bbs"},
              {},

@@ -147,7 +147,7 @@ class ScriptedKeys : public platform::Idler {
  public:
   ScriptedKeys(platform::Keyboard& keyboard, std::vector<std::uint16_t> keys)
       : keyboard_(keyboard), keys_(std::move(keys)) {}
-  void idle() override {
+  void idleUntil(std::uint64_t) override {
     ++idles;
     if (next_ < keys_.size()) keyboard_.press(keys_[next_++]);
   }

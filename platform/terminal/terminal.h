@@ -15,6 +15,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "platform/wait_set.h"
 
 namespace platform {
 
@@ -56,6 +57,8 @@ class KeyDecoder {
   std::vector<std::uint16_t> expire(Time now);
   // The keys of a pending sequence, at once.
   std::vector<std::uint16_t> flush();
+  // When a pending sequence is given up; none while nothing is pending.
+  std::optional<Time> expiresAt() const;
 
  private:
   std::vector<std::uint16_t> settle();
@@ -76,8 +79,9 @@ std::string pageAsText(const TextScreen& screen, int page);
 // While it lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT first give
 // the terminal back and then end the program as they would have (one the
 // program was started with ignored stays ignored); LC_CTYPE is taken from the
-// environment, so curses writes in the terminal's encoding.
-class Terminal {
+// environment, so curses writes in the terminal's encoding. The resize
+// signal is blocked but while idling waits, which it then ends.
+class Terminal : public WaitSource {
  public:
   // True when stdin and stdout are both terminals.
   static bool available();
@@ -97,8 +101,10 @@ class Terminal {
   // Moves the keys waiting at the terminal into the keyboard; true when
   // any arrived.
   bool readKeys();
-  // The descriptor that becomes readable when a key is typed.
-  int inputHandle() const;
+  // Idling: draws what changed, then waits for a key, a resize, or the
+  // end of an escape sequence's time; takes the keys that came.
+  void prepareWait(WaitSet& set) override;
+  void afterWait(const WaitSet& set) override;
 
   // Hands the terminal in its normal mode to a child program, its cursor
   // below the page's text, and takes it back; keys typed meanwhile belong
@@ -121,6 +127,7 @@ class Terminal {
   bool redrawAll_ = true;
   int cursorShown_ = -1;  // the visibility last set, -1 before the first
   bool suspended_ = false;
+  bool inputGone_ = false;  // the terminal hung up: no key will come
   bool keysArrived_ = false;
   KeyDecoder decoder_;
   std::unique_ptr<Session> session_;

@@ -2,7 +2,7 @@
 // attribute colours, the key decoder, and the page text a child program
 // finds. The real terminal itself is exercised in a pseudo-terminal by
 // terminal_pty_test.py.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,26 @@
 // a real device played by a stand-in behind the ioctl seam, a
 // pseudo-terminal's own missing modem lines, and the choice of back end
 // per port.
-#include "platform/tty_line.h"
+#include "platform/serial/tty_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/idler.h"
 #include "platform/serial_line.h"
 #include "platform/tests/eventually.h"
 
@@ -49,16 +53,24 @@ class PtyPair {
   void write(const Bytes& bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Whatever the line has sent, until count bytes are in or time is up.
-  Bytes read(std::size_t count) {
+  // Whatever the line has sent, until count bytes are in or time is up;
+  // the line is asked to send what it holds as the reading makes room.
+  Bytes read(std::size_t count, SerialLine* line = nullptr) {
     Bytes got;
     eventually([&] {
+      if (line) line->flush();
       std::uint8_t chunk[512];
       ssize_t n = ::read(master_, chunk, sizeof chunk);
       if (n > 0) got.insert(got.end(), chunk, chunk + n);
       return got.size() >= count;
     });
     return got;
+  }
+  // What one read finds waiting now.
+  Bytes readNow() {
+    std::uint8_t chunk[4096];
+    ssize_t n = ::read(master_, chunk, sizeof chunk);
+    return n > 0 ? Bytes(chunk, chunk + n) : Bytes();
   }
   // The termios settings of the slave as another program sees them.
   termios slaveSettings() const {
@@ -90,9 +102,16 @@ Bytes receiveAll(SerialLine& line, std::size_t count) {
 }
 
 // The modem lines of a real serial port, played by a stand-in behind the
-// ioctl seam; the pseudo-terminal only gives the line a descriptor.
+// ioctl seam; the pseudo-terminal only gives the line a descriptor. Its
+// wait for a carrier change blocks until the test changes carrier, or
+// refuses at once like a driver that cannot wait so.
 class StandInModemLines : public ModemLines {
  public:
+  StandInModemLines() { EXPECT_EQ(::pipe2(changed_, O_CLOEXEC), 0); }
+  ~StandInModemLines() override {
+    ::close(changed_[0]);
+    ::close(changed_[1]);
+  }
   int read(int, int& bits) override {
     bits = bits_;
     return error_;
@@ -101,10 +120,39 @@ class StandInModemLines : public ModemLines {
     changes_.push_back({bits, raise});
     return error_;
   }
-  int bits_ = TIOCM_DTR | TIOCM_CAR;
+  int waitForChange(int) override {
+    if (refusesWait_) return EINVAL;
+    pollfd change{changed_[0], POLLIN, 0};
+    if (::poll(&change, 1, -1) < 0) return errno;
+    char ch;
+    return ::read(changed_[0], &ch, 1) == 1 ? 0 : EIO;
+  }
+  // From any thread.
+  void setCarrier(bool present) {
+    bits_ = present ? bits_ | TIOCM_CAR : bits_ & ~TIOCM_CAR;
+    ASSERT_EQ(::write(changed_[1], "c", 1), 1);
+  }
+  std::atomic<int> bits_ = TIOCM_DTR | TIOCM_CAR;
   int error_ = 0;
+  bool refusesWait_ = false;
   std::vector<std::pair<int, bool>> changes_;
+
+ private:
+  int changed_[2] = {-1, -1};
 };
+
+// What idling would wait on for a line.
+WaitSet waitsOf(SerialLine& line) {
+  WaitSet set;
+  line.prepareWait(set);
+  return set;
+}
+
+// The line's own descriptor (the first it waits on).
+int deviceHandle(SerialLine& line) {
+  WaitSet set = waitsOf(line);
+  return set.descriptors().empty() ? -1 : set.descriptors().front().fd;
+}
 
 // A line on a device with modem lines (the stand-in's), carrier up.
 std::unique_ptr<TtyLine> deviceLine(const PtyPair& pty, StandInModemLines** modem = nullptr) {
@@ -170,7 +218,17 @@ TEST_F(TtyLineTest, EveryByteValueCrossesBothWays) {
   EXPECT_EQ(receiveAll(*line, 256), everyByteValue());
 
   for (std::uint8_t byte : everyByteValue()) ASSERT_TRUE(line->offer(byte));
-  EXPECT_EQ(pty.read(256), everyByteValue());
+  EXPECT_EQ(pty.read(256, line.get()), everyByteValue());
+}
+
+// The bytes of a burst are collected and reach the device together when
+// the door waits (one write); nothing is sent before.
+TEST_F(TtyLineTest, ABurstGoesOutWhenTheDoorWaits) {
+  const std::string text = "\r\nSelect a Phone Number or Option: <1,A,E>: ";
+  for (char ch : text) ASSERT_TRUE(line->offer(static_cast<std::uint8_t>(ch)));
+  EXPECT_TRUE(pty.readNow().empty());
+  waitsOf(*line);
+  EXPECT_EQ(pty.readNow(), Bytes(text.begin(), text.end()));
 }
 
 TEST_F(TtyLineTest, PeekLeavesTheByteWaiting) {
@@ -191,7 +249,7 @@ TEST_F(TtyLineTest, PurgeDropsHeldAndPendingInput) {
   pty.write({'C', 'D'});
   ASSERT_TRUE(eventually([&] {
     int waiting = 0;
-    return ::ioctl(line->pollHandle(), FIONREAD, &waiting) == 0 && waiting == 2;
+    return ::ioctl(deviceHandle(*line), FIONREAD, &waiting) == 0 && waiting == 2;
   }));
   line->purgeInput();
   EXPECT_EQ(line->peek(), std::nullopt);
@@ -219,7 +277,7 @@ TEST_F(TtyLineTest, RefusesInsteadOfBlockingWhenTheOtherSideStopsReading) {
   while (taken < (1u << 22) && line->offer('x')) ++taken;
   EXPECT_GT(taken, 0u);
   EXPECT_LT(taken, 1u << 22) << "never refused";
-  EXPECT_EQ(pty.read(taken).size(), taken);
+  EXPECT_EQ(pty.read(taken, line.get()).size(), taken);
   EXPECT_TRUE(eventually([&] { return line->offer('y'); }));
 }
 
@@ -233,7 +291,7 @@ TEST_F(TtyLineTest, ADeviceThatHangsUpReadsAsNoCarrierAndSwallowsSends) {
   EXPECT_EQ(line->receive(), std::nullopt);
   EXPECT_TRUE(line->transmitterEmpty());
   // Nothing left to wait on, and the sysop is told.
-  EXPECT_EQ(line->pollHandle(), -1);
+  EXPECT_TRUE(waitsOf(*line).descriptors().empty());
   EXPECT_TRUE(line->problem().starts_with(pty.slavePath() + ": the line was lost ("))
       << line->problem();
 }
@@ -251,6 +309,50 @@ TEST_F(TtyLineTest, CarrierFollowsCarrierDetect) {
   EXPECT_FALSE(line->carrier());
   modem->bits_ |= TIOCM_CAR;
   EXPECT_TRUE(line->carrier());
+}
+
+// Where the driver waits for a carrier change, a change wakes idling at
+// once: a thread waits for it and makes a descriptor readable.
+TEST_F(TtyLineTest, ACarrierChangeWakesIdling) {
+  VirtualClock clock;
+  RealIdler idler(clock, {line.get()});
+  std::thread hangsUp([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    modem->setCarrier(false);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  idler.idleUntil(clock.ticks() + 200);  // eleven seconds away
+  const auto took = std::chrono::steady_clock::now() - start;
+  hangsUp.join();
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_FALSE(line->carrier());
+  // The news is taken: the next wait is a wait again.
+  const auto again = std::chrono::steady_clock::now();
+  idler.idleUntil(clock.ticks() + 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+}
+
+// A driver that cannot wait for a change (many USB adapters): the line
+// asks to be looked at four times a second instead.
+TEST(TtyLineCarrierWatch, WithoutTheWaitTheLinesAreLookedAtFourTimesASecond) {
+  PtyPair pty;
+  StandInModemLines* modem = nullptr;
+  auto standIn = std::make_unique<StandInModemLines>();
+  standIn->refusesWait_ = true;
+  modem = standIn.get();
+  TtyLine line(pty.slavePath(), std::move(standIn));
+  ASSERT_TRUE(line.open());
+  ASSERT_TRUE(eventually([&] {
+    WaitSet set = waitsOf(line);
+    line.afterWait(set);
+    return set.descriptors().size() == 1 && set.earliest().has_value();
+  }));
+  WaitSet set = waitsOf(line);
+  auto wait = *set.earliest() - std::chrono::steady_clock::now();
+  EXPECT_GT(wait, std::chrono::milliseconds(150));
+  EXPECT_LE(wait, std::chrono::milliseconds(250));
+  modem->bits_ &= ~TIOCM_CAR;
+  EXPECT_FALSE(line.carrier());
 }
 
 // A pseudo-terminal's driver cannot tell its shift register's state, like
@@ -365,7 +467,7 @@ TEST(PortSetting, LockedPortIsSetOnOpenAndKeepsItsRate) {
   line->setRate(2400);
   termios settings = pty.slaveSettings();
   EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B115200));
-  EXPECT_GE(line->pollHandle(), 0);
+  EXPECT_GE(deviceHandle(*line), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The termios serial line.
-#include "platform/tty_line.h"
+#include "platform/serial/tty_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -22,7 +24,17 @@ class DeviceModemLines : public ModemLines {
   int change(int fd, int bits, bool raise) override {
     return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
   }
+  int waitForChange(int fd) override { return ::ioctl(fd, TIOCMIWAIT, TIOCM_CD) == 0 ? 0 : errno; }
 };
+
+// Taken bytes beyond this wait: the line refuses them, as a full FOSSIL
+// transmit buffer does.
+constexpr std::size_t kTransmitLimit = 4096;
+// Beyond this the device is left unread, so that nothing is dropped.
+constexpr std::size_t kReceiveLimit = 65536;
+// How often the lines are looked at where the driver cannot wait for a
+// carrier change.
+constexpr auto kCarrierLook = std::chrono::milliseconds(250);
 
 // The FOSSIL rates and the faster ones a port may be locked at.
 struct Speed {
@@ -100,6 +112,8 @@ bool TtyLine::open() {
   timing_.setRate(rateOf(::cfgetospeed(&settings)));
   gone_ = givenUp_ = false;
   received_.clear();
+  outgoing_.clear();
+  watch_ = std::make_unique<CarrierWatch>(*lines_, fd_);
   return true;
 }
 
@@ -110,14 +124,18 @@ bool TtyLine::fail(const std::string& why) {
 }
 
 void TtyLine::close() {
+  flush();
+  watch_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   received_.clear();
+  outgoing_.clear();
 }
 
 void TtyLine::setRate(std::uint32_t bitsPerSecond) {
   std::optional<speed_t> speed = speedOf(bitsPerSecond);
   if (!speed || !usable()) return;
+  flush();
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0 || ::cfsetspeed(&settings, *speed) != 0 ||
       ::tcsetattr(fd_, TCSANOW, &settings) != 0) {
@@ -129,6 +147,7 @@ void TtyLine::setRate(std::uint32_t bitsPerSecond) {
 
 void TtyLine::setDtr(bool raised) {
   if (fd_ < 0 || gone_) return;
+  flush();
   if (int error = lines_->change(fd_, TIOCM_DTR, raised)) lose(error);
 }
 
@@ -141,30 +160,52 @@ bool TtyLine::carrier() {
 
 bool TtyLine::offer(std::uint8_t byte) {
   if (!usable()) return true;
-  ssize_t written = ::write(fd_, &byte, 1);
-  if (written == 1) {
-    timing_.handed(1, Clock::now());
-    return true;
-  }
-  if (written == 0 || transient(errno)) return false;
-  lose(errno);
+  if (outgoing_.size() >= kTransmitLimit) flush();
+  if (outgoing_.size() >= kTransmitLimit) return false;
+  outgoing_ += static_cast<char>(byte);
+  timing_.handed(1, Clock::now());
   return true;
 }
 
-bool TtyLine::transmitterEmpty() {
-  if (!usable()) return true;
+// One write: what the device does not take now waits for the next.
+void TtyLine::flush() {
+  if (outgoing_.empty() || !usable()) return;
+  ssize_t written = ::write(fd_, outgoing_.data(), outgoing_.size());
+  if (written > 0) {
+    outgoing_.erase(0, static_cast<std::size_t>(written));
+  } else if (written < 0 && !transient(errno)) {
+    lose(errno);
+  }
+}
+
+std::optional<std::size_t> TtyLine::kernelQueued() {
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
     lose(errno);
-    return true;
+    return std::nullopt;
   }
-  Clock::time_point now = Clock::now();
-  if (queued > 0) {
-    timing_.stillQueued(static_cast<std::size_t>(queued), now);
-    return false;
+  return outgoing_.size() + static_cast<std::size_t>(queued > 0 ? queued : 0);
+}
+
+bool TtyLine::transmitterEmpty() {
+  flush();
+  if (!usable()) return true;
+  std::optional<std::size_t> queued = kernelQueued();
+  if (!queued) return true;
+  Time now = Clock::now();
+  bool empty = false;
+  if (*queued > 0) {
+    timing_.stillQueued(*queued, now);
+  } else if (std::optional<bool> shiftEmpty = shiftRegisterEmpty()) {
+    empty = *shiftEmpty;
+  } else {
+    empty = timing_.done(now);
   }
-  if (std::optional<bool> empty = shiftRegisterEmpty()) return *empty;
-  return timing_.done(now);
+  // Not empty: look again once the bytes can have gone, a byte's time at
+  // the least.
+  lookAgainAt_.reset();
+  if (!empty) lookAgainAt_ = std::max(timing_.doneAt(), now + timing_.byteTime());
+  return empty;
 }
 
 std::optional<bool> TtyLine::shiftRegisterEmpty() {
@@ -182,13 +223,14 @@ std::optional<bool> TtyLine::shiftRegisterEmpty() {
 // line's rate (0 where the driver tells the shift register's state).
 std::size_t TtyLine::backlog() {
   if (!usable()) return 0;
-  int queued = 0;
-  if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return static_cast<std::size_t>(queued);
+  std::optional<std::size_t> queued = kernelQueued();
+  if (!queued) return 0;
+  if (*queued > 0) return *queued;
   return lineStatus_ == Support::yes ? 0 : timing_.left(Clock::now());
 }
 
 std::optional<std::uint8_t> TtyLine::peek() {
-  readAhead();
+  if (received_.empty()) readAhead();
   if (received_.empty()) return std::nullopt;
   return received_.front();
 }
@@ -210,8 +252,26 @@ void TtyLine::giveUp(const std::string& why) {
   if (!usable()) return;
   givenUp_ = true;
   problem_ = path_ + ": " + why;
+  outgoing_.clear();
   ::tcflush(fd_, TCOFLUSH);
   timing_.forget(Clock::now());
+}
+
+void TtyLine::prepareWait(WaitSet& set) {
+  flush();
+  if (!usable()) return;
+  set.watchStream(fd_, received_.size() < kReceiveLimit, !outgoing_.empty());
+  if (watch_->canWait()) {
+    set.watch(watch_->handle(), POLLIN);
+  } else {
+    set.wakeAt(Clock::now() + kCarrierLook);
+  }
+  set.wakeAtIfAhead(lookAgainAt_);
+}
+
+void TtyLine::afterWait(const WaitSet& set) {
+  if (watch_ && set.ready(watch_->handle())) watch_->takeNews();
+  if (usable() && set.ready(fd_)) readAhead();
 }
 
 void TtyLine::lose(int errorNumber) {
@@ -224,13 +284,15 @@ void TtyLine::lose(int errorNumber) {
 // End of file or a read error other than "nothing yet" means the device
 // hung up or went away.
 void TtyLine::readAhead() {
-  if (!received_.empty() || !usable()) return;
-  std::uint8_t chunk[256];
-  ssize_t count = ::read(fd_, chunk, sizeof chunk);
-  if (count > 0) {
-    received_.insert(received_.end(), chunk, chunk + count);
-  } else if (count == 0 || !transient(errno)) {
-    lose(count == 0 ? 0 : errno);
+  std::uint8_t chunk[4096];
+  while (usable() && received_.size() < kReceiveLimit) {
+    ssize_t count = ::read(fd_, chunk, sizeof chunk);
+    if (count > 0) {
+      received_.insert(received_.end(), chunk, chunk + count);
+      continue;
+    }
+    if (count == 0 || !transient(errno)) lose(count == 0 ? 0 : errno);
+    return;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/transmit_timing.h"
+#include "platform/serial/transmit_timing.h"
 
 #include <algorithm>
 

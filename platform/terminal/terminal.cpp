@@ -1,7 +1,9 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <term.h>  // after curses.h; it defines a macro for every capability name
 #include <termios.h>
@@ -362,6 +364,11 @@ std::vector<std::uint16_t> KeyDecoder::expire(Time now) {
   return flush();
 }
 
+std::optional<KeyDecoder::Time> KeyDecoder::expiresAt() const {
+  if (pending_.empty()) return std::nullopt;
+  return lastInput_ + kEscapeWait;
+}
+
 std::vector<std::uint16_t> KeyDecoder::flush() {
   std::vector<std::uint16_t> keys;
   while (!pending_.empty()) append(keys, giveUp());
@@ -389,6 +396,7 @@ std::string pageAsText(const TextScreen& screen, int page) {
 
 struct Terminal::Session {
   SCREEN* curses = nullptr;
+  sigset_t maskBefore{};
   int colours = 0;
   bool alternateScreen = false;
   std::array<chtype, 256> alternates{};  // 0: the glyph itself can be shown
@@ -469,6 +477,10 @@ Terminal::Terminal(TextScreen& screen, Keyboard& keyboard)
     throw std::runtime_error("the terminal type cannot be used; running without the local screen");
   }
   s.setUpCurses();
+  sigset_t resize;
+  sigemptyset(&resize);
+  sigaddset(&resize, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &resize, &s.maskBefore);
 }
 
 Terminal::~Terminal() {
@@ -481,11 +493,25 @@ Terminal::~Terminal() {
   delscreen(s.curses);
   tcsetattr(STDIN_FILENO, TCSANOW, &s.restore.settings);
   s.untrapSignals();
+  pthread_sigmask(SIG_SETMASK, &s.maskBefore, nullptr);
   liveRestore.store(nullptr);
 }
 
-int Terminal::inputHandle() const {
-  return STDIN_FILENO;
+void Terminal::prepareWait(WaitSet& set) {
+  if (suspended_) return;
+  draw();
+  if (!inputGone_) set.watch(STDIN_FILENO, POLLIN);
+  set.allowSignal(SIGWINCH);
+  if (std::optional<KeyDecoder::Time> expires = decoder_.expiresAt()) set.wakeAt(*expires);
+}
+
+// A resize arrives from curses as a key, once its signal has ended a wait.
+// A terminal that hung up stays readable for ever: it is not watched again,
+// or idling would never block.
+void Terminal::afterWait(const WaitSet& set) {
+  const short input = set.happened(STDIN_FILENO);
+  if (input || set.interrupted() || decoder_.expiresAt()) readKeys();
+  if (input & (POLLHUP | POLLERR | POLLNVAL)) inputGone_ = true;
 }
 
 void Terminal::drawCell(int row, int col, Cell cell) {

@@ -5,33 +5,23 @@
 // transmit that never blocks, and output counted as sent once the UART has
 // sent it. A device whose modem-control lines cannot be read (a
 // pseudo-terminal, many virtual serial ports) cannot tell a call from no
-// call, and does not open.
+// call, and does not open. Idling wakes on bytes from the device and on a
+// carrier change (see CarrierWatch).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/serial/carrier_watch.h"
+#include "platform/serial/modem_lines.h"
 #include "platform/serial_line.h"
-#include "platform/transmit_timing.h"
+#include "platform/serial/transmit_timing.h"
 
 namespace platform {
-
-// The modem-control lines of a tty as the TIOCM ioctls see them. Each call
-// answers 0 or the errno of the refusal.
-class ModemLines {
- public:
-  virtual ~ModemLines() = default;
-  // TIOCMGET: the TIOCM_* bits into bits.
-  virtual int read(int fd, int& bits) = 0;
-  // TIOCMBIS when raise, else TIOCMBIC.
-  virtual int change(int fd, int bits, bool raise) = 0;
-};
-
-// The real ioctls.
-std::unique_ptr<ModemLines> deviceModemLines();
 
 class TtyLine : public SerialLine {
  public:
@@ -47,6 +37,7 @@ class TtyLine : public SerialLine {
   void setDtr(bool raised) override;
   bool carrier() override;
   bool offer(std::uint8_t byte) override;
+  void flush() override;
   // The kernel's output queue empty, then the UART's shift register where
   // the driver reports it (TIOCSERGETLSR), else the time the bytes need at
   // the line's rate (USB adapters hold bytes the kernel no longer counts).
@@ -56,10 +47,12 @@ class TtyLine : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
-  int pollHandle() const override { return usable() ? fd_ : -1; }
+  void prepareWait(WaitSet& set) override;
+  void afterWait(const WaitSet& set) override;
   std::string problem() const override { return problem_; }
 
  private:
+  using Time = std::chrono::steady_clock::time_point;
   enum class Support { unknown, yes, no };
 
   // Data moves while the device is there and the line was not given up.
@@ -67,10 +60,12 @@ class TtyLine : public SerialLine {
   // The device is gone for good (errorNumber 0: it hung up).
   void lose(int errorNumber);
   bool fail(const std::string& why);
+  // What the kernel's output queue holds; none when the device is gone.
+  std::optional<std::size_t> kernelQueued();
   // The shift register empty, as the driver reports it; none when it
   // cannot tell.
   std::optional<bool> shiftRegisterEmpty();
-  // Fills the read-ahead buffer when it is empty.
+  // Reads what the device has, up to a limit.
   void readAhead();
 
   std::string path_;
@@ -79,9 +74,12 @@ class TtyLine : public SerialLine {
   bool gone_ = false;
   bool givenUp_ = false;
   std::string problem_;
+  std::string outgoing_;  // taken, not yet written to the device
   std::deque<std::uint8_t> received_;
   TransmitTiming timing_{9600};
   Support lineStatus_ = Support::unknown;
+  std::optional<Time> lookAgainAt_;  // when output found waiting may have gone
+  std::unique_ptr<CarrierWatch> watch_;
 };
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // negotiation, 0xFF escaping both ways); the COM-PORT messages and the
 // transmit queue are ours.
 // (libtelnet.h needs size_t declared before it; our header brings it.)
-#include "platform/rfc2217_line.h"
+#include "platform/serial/rfc2217_line.h"
 
 #include <libtelnet.h>
 #include <linux/sockios.h>
@@ -36,6 +36,10 @@ constexpr std::uint32_t kAssumedRate = 2400;
 // looked at its port too seldom to see it busy) is believed empty this
 // long after the bytes could have crossed.
 constexpr auto kLineStateGrace = std::chrono::seconds(2);
+// How often a drain looks whether the server has acknowledged what it was
+// sent: no event tells, and a server may hold its acknowledgement back for
+// some tens of milliseconds.
+constexpr auto kAcknowledgementLook = std::chrono::milliseconds(5);
 // Offered bytes beyond this wait: the line refuses them, as a full FOSSIL
 // transmit buffer does.
 constexpr std::size_t kTransmitLimit = 4096;
@@ -252,6 +256,7 @@ void Rfc2217Line::close() {
   carrier_ = false;
   modemStateKnown_ = false;
   drained_ = true;
+  lookAgainAt_.reset();
   rateAnswersDue_ = 0;
   lineStateReported_ = false;
   shiftRegister_ = ShiftRegister::untold;
@@ -289,30 +294,56 @@ bool Rfc2217Line::carrier() {
   return connected() && carrier_;
 }
 
+// Collected in the Telnet queue; sent when the door waits, drains or
+// idles.
 bool Rfc2217Line::offer(std::uint8_t byte) {
-  pump();
+  if (!connected()) return true;
+  if (wire_.size() >= kTransmitLimit) flushWire();
   if (!connected()) return true;
   if (wire_.size() >= kTransmitLimit) return false;
   telnet_send(telnet_.get(), reinterpret_cast<const char*>(&byte), 1);
   timing_.handed(1, Clock::now());
   drained_ = false;
   shiftRegister_ = ShiftRegister::untold;
-  flushWire();
   return true;
 }
 
-// Our socket's queue first: bytes it still holds have not even reached the
-// server, and take their time on the line after it.
+// Our socket's queue first (what the server has not acknowledged may not
+// have reached it): bytes it still holds take their time on the line after
+// it.
 bool Rfc2217Line::transmitterEmpty() {
   pump();
   if (!connected() || drained_) return true;
   Clock::time_point now = Clock::now();
   if (std::size_t queued = unsent()) {
     timing_.stillQueued(queued, now);
+    lookAgainAt_ = std::max(timing_.doneAt(), now + kAcknowledgementLook);
     return false;
   }
   drained_ = serverPortDrained(now);
+  lookAgainAt_ = drained_ ? std::nullopt : std::optional(lookAgainAt(now));
   return drained_;
+}
+
+// Where the server is to tell of its shift register and has not, the wait
+// for its word ends at the grace; where it said busy, its next word wakes
+// the wait.
+Clock::time_point Rfc2217Line::lookAgainAt(Clock::time_point now) const {
+  if (lineStateReported_ && shiftRegister_ == ShiftRegister::untold && timing_.done(now)) {
+    return timing_.doneAt() + kLineStateGrace;
+  }
+  return timing_.doneAt();
+}
+
+void Rfc2217Line::prepareWait(WaitSet& set) {
+  flushWire();
+  if (!connected()) return;
+  set.watchStream(socket_, received_.size() < kReceiveLimit, !wire_.empty());
+  if (!drained_) set.wakeAtIfAhead(lookAgainAt_);
+}
+
+void Rfc2217Line::afterWait(const WaitSet& set) {
+  if (connected() && set.ready(socket_)) pump();
 }
 
 std::size_t Rfc2217Line::unsent() const {

@@ -1,7 +1,7 @@
 // The RFC 2217 line against an independent server: pyserial's PortManager
 // in front of a stand-in serial port with a UART that takes its time
 // (rfc2217_test_server.py beside this file), on 127.0.0.1.
-#include "platform/rfc2217_line.h"
+#include "platform/serial/rfc2217_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,11 +19,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/fossil_driver.h"
+#include "platform/idler.h"
 #include "platform/tests/eventually.h"
 
 extern char** environ;
@@ -157,6 +159,13 @@ std::string hex(const Bytes& bytes) {
   return text;
 }
 
+// What idling would wait on for a line (what it collected is sent).
+WaitSet waitsOf(SerialLine& line) {
+  WaitSet set;
+  line.prepareWait(set);
+  return set;
+}
+
 class Rfc2217LineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -206,6 +215,7 @@ TEST_F(Rfc2217LineTest, EveryByteValueSurvivesBothWays) {
   bytes.insert(bytes.end(), {0xFF, 0xFF, 0x0D, 0x00, 0xFF});
 
   for (std::uint8_t byte : bytes) ASSERT_TRUE(eventually([&] { return line.offer(byte); }));
+  line.flush();
   EXPECT_TRUE(server.received(bytes));
   EXPECT_TRUE(eventually([&] { return line.transmitterEmpty(); }));
 
@@ -227,8 +237,43 @@ TEST_F(Rfc2217LineTest, ServerGoingAwayReadsAsNoCarrierAndSwallowsSends) {
   for (int i = 0; i < 100000; ++i) ASSERT_TRUE(line.offer('x'));
   EXPECT_EQ(line.receive(), std::nullopt);
   EXPECT_TRUE(line.transmitterEmpty());
-  EXPECT_EQ(line.pollHandle(), -1);
+  EXPECT_TRUE(waitsOf(line).descriptors().empty());
   EXPECT_NE(line.problem().find("the connection was lost"), std::string::npos) << line.problem();
+}
+
+// The bytes the door hands over one at a time go out together when it
+// waits: one segment, the bytes and their order as they were offered.
+TEST_F(Rfc2217LineTest, ABurstGoesOutInOneSend) {
+  const std::string text = "\r\nSelect a Phone Number or Option: <1,A,E>: \xFF";
+  for (char ch : text) ASSERT_TRUE(line.offer(static_cast<std::uint8_t>(ch)));
+  waitsOf(line);
+  EXPECT_TRUE(server.saw({"data " + hex(Bytes(text.begin(), text.end()))}));
+}
+
+// Idling wakes on what the server sends: a byte, a carrier change. (The
+// server's answers to the opening may wake it first.)
+TEST_F(Rfc2217LineTest, NewsFromTheServerWakesIdling) {
+  VirtualClock clock;
+  RealIdler idler(clock, {&line});
+  const struct {
+    const char* command;
+    std::function<bool()> arrived;
+  } news[] = {{"send 41", [&] { return line.peek() == 'A'; }},
+              {"carrier 1", [&] { return line.carrier(); }}};
+  for (const auto& item : news) {
+    SCOPED_TRACE(item.command);
+    std::thread server_([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      server.command(item.command);
+    });
+    const auto start = SteadyClock::now();
+    while (!item.arrived() && SteadyClock::now() - start < std::chrono::seconds(3)) {
+      idler.idleUntil(clock.ticks() + 200);  // eleven seconds away
+    }
+    server_.join();
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(item.arrived());
+  }
 }
 
 // A server that tells the modem state only when it changes, and when asked
@@ -345,13 +390,12 @@ TEST(Rfc2217Drain, AServerThatStopsReadingIsGivenUp) {
   server.command("stall");
   const auto start = SteadyClock::now();
   auto lastTaken = start;
-  while (fossil.call(0x0300, 0) & fossil::kCarrier) {
+  while (fossil.call(0x0300, 0) & fossil::kCarrier) {  // the door's carrier check
     ASSERT_LT(SteadyClock::now() - start, std::chrono::seconds(20)) << "never given up";
-    if (fossil.call(0x0B00 | 'x', 0) != 0) {
-      lastTaken = SteadyClock::now();
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int taken = 0;
+    while (taken < 4096 && fossil.call(0x0B00 | 'x', 0) != 0) ++taken;
+    if (taken > 0) lastTaken = SteadyClock::now();
+    if (taken < 4096) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_GE(SteadyClock::now() - lastTaken, std::chrono::milliseconds(900));
   EXPECT_NE(fossil.call(0x0B00 | 'x', 0), 0);  // swallowed from now on
@@ -364,7 +408,7 @@ TEST(Rfc2217Drain, AServerThatStopsReadingIsGivenUp) {
 // The kernel gives up a connection whose server stopped answering: probes
 // while the line is quiet, a limit on unacknowledged data.
 TEST_F(Rfc2217LineTest, TheSocketWatchesForAServerThatStopsAnswering) {
-  const int socket = line.pollHandle();
+  const int socket = waitsOf(line).descriptors().at(0).fd;
   int keepAlive = 0, userTimeout = 0;
   socklen_t length = sizeof keepAlive;
   ASSERT_EQ(::getsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);

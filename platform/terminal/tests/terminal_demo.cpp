@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   platform::RealPlatform real;
   platform::Platform& p = real.platform();
   if (!real.hasTerminal()) {
-    for (int pass = 0; pass < 3; ++pass) p.idler.idle();
+    for (int pass = 0; pass < 3; ++pass) p.idler.idleUntil(p.clock.ticks() + 1);
     std::printf("headless shell=%d\n", p.shell.runInterpreter(shellName) ? 1 : 0);
     return 0;
   }

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/serial_line.h"
-#include "platform/transmit_timing.h"
+#include "platform/serial/transmit_timing.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -45,13 +45,18 @@ class Rfc2217Line : public SerialLine {
   void setDtr(bool raised) override;
   bool carrier() override;
   bool offer(std::uint8_t byte) override;
+  void flush() override { flushWire(); }
   bool transmitterEmpty() override;
   std::size_t backlog() override;
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
-  int pollHandle() const override { return socket_; }
+  // Idling wakes on the socket: bytes and notifications from the server,
+  // room for what waits to be sent; and at the time the bytes in flight
+  // have left the server's port.
+  void prepareWait(WaitSet& set) override;
+  void afterWait(const WaitSet& set) override;
   std::string problem() const override { return problem_; }
 
  private:
@@ -70,6 +75,9 @@ class Rfc2217Line : public SerialLine {
   void awaitModemState();
   // Reads what has arrived and sends what the socket takes, never waiting.
   void pump();
+  // When a drain that found the bytes handed over should look again.
+  std::chrono::steady_clock::time_point lookAgainAt(
+      std::chrono::steady_clock::time_point now) const;
   void readSocket();
   void flushWire();
   void sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value);
@@ -103,6 +111,8 @@ class Rfc2217Line : public SerialLine {
   bool drained_ = true;             // nothing sent since the port was last found empty
   bool lineStateReported_ = false;  // the server has told its shift register empty
   ShiftRegister shiftRegister_ = ShiftRegister::untold;
+  // When a drain that found output waiting should look again.
+  std::optional<std::chrono::steady_clock::time_point> lookAgainAt_;
   std::string problem_;
   // Telnet-encoded bytes the socket has not taken yet.
   std::string wire_;

@@ -1,0 +1,47 @@
+#include "platform/idler.h"
+
+#include <poll.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+RealIdler::RealIdler(const Clock& clock, std::vector<WaitSource*> sources)
+    : clock_(clock), sources_(std::move(sources)) {
+  pthread_sigmask(SIG_SETMASK, nullptr, &outsideMask_);
+}
+
+std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(std::uint64_t deadline) const {
+  std::optional<std::chrono::nanoseconds> left;
+  const std::uint64_t tick = std::min(deadline, set_.earliestTick());
+  if (tick != kNoDeadline) left = clock_.untilTick(tick);
+  if (const std::optional<WaitSet::Time>& at = set_.earliest()) {
+    auto untilAt = std::max(std::chrono::nanoseconds(0), *at - WaitSet::Time::clock::now());
+    left = left ? std::min(*left, untilAt) : untilAt;
+  }
+  return left;
+}
+
+void RealIdler::idleUntil(std::uint64_t deadline) {
+  set_.clear();
+  for (WaitSource* source : sources_) source->prepareWait(set_);
+  std::optional<std::chrono::nanoseconds> left = timeLeft(deadline);
+  timespec timeout{};
+  if (left) {
+    timeout.tv_sec = static_cast<time_t>(left->count() / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(left->count() % 1'000'000'000);
+  }
+  sigset_t waitMask = outsideMask_;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&set_.signals(), signal) == 1) sigdelset(&waitMask, signal);
+  }
+  std::vector<pollfd>& fds = set_.descriptors();
+  int ready = ::ppoll(fds.data(), fds.size(), left ? &timeout : nullptr, &waitMask);
+  set_.setInterrupted(ready < 0 && errno == EINTR);
+  for (WaitSource* source : sources_) source->afterWait(set_);
+}
+
+}  // namespace platform
