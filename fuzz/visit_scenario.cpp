@@ -190,8 +190,8 @@ std::string takeDirectory(Input& in) {
 
 std::vector<sim::SysopStep> takeSysop(Input& in) {
   using namespace platform::keys;
-  // Rarely, since a sysop waiting for a text looks at the screen at every
-  // tick, which costs more than the rest of the visit.
+  // Rarely, since a sysop waiting for a text reads the whole screen each
+  // time the door waits, which costs more than the rest of the visit.
   const std::uint8_t key = in.byte() % 16;
   const char* screen = kScreens[in.byte() % kScreens.size()];
   switch (key) {
