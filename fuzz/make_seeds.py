@@ -95,7 +95,7 @@ def sized(data):
     return bytes([len(data)]) + data
 
 
-def visit(a=0x08, b=0xB3, c=0x01, user_timeout=30, modem_timeout=30, wait_time=1,
+def visit(a=0x08, b=0xB3, c=0x01, user_timeout=20, modem_timeout=20, wait_time=1,
           max_attempts=3, sec_level=50, time_limit=120, ld=(2300, 700),
           flags=((0x01, 0x02), (0, 0), (0, 0), (0, 0)), dials=(CONNECT,), tail=24,
           security=10, name=b"John Caller", password=b"SECRET", data_phone=b"555-123-4567",

@@ -102,8 +102,8 @@ std::vector<std::string> takeConfig(Input& in, const Switches& s) {
   for (int i = 0; i < (s.c & 3); ++i) lines.push_back(std::string("AREACODE ") + kAreaCodes[i]);
   lines.push_back(bit(s.c, 2) ? "MODEMRESET ATZ|" : "MODEMRESET NOATZ");
   lines.push_back(std::string("MODEMSUFFIX ") + kSuffixes[(s.c >> 3) & 3]);
-  lines.push_back("USERTIMEOUT " + std::to_string(in.byte() % 31));
-  lines.push_back("MODEMTIMEOUT " + std::to_string(in.byte() % 31));
+  lines.push_back("USERTIMEOUT " + std::to_string(in.byte() % 21));
+  lines.push_back("MODEMTIMEOUT " + std::to_string(in.byte() % 21));
   const std::uint8_t counts = in.byte();
   lines.push_back("WAITTIME " + std::to_string(counts & 3));
   lines.push_back("MAXATTEMPTS " + std::to_string((counts >> 2) % 5));
@@ -190,7 +190,9 @@ std::string takeDirectory(Input& in) {
 
 std::vector<sim::SysopStep> takeSysop(Input& in) {
   using namespace platform::keys;
-  const std::uint8_t key = in.byte() % 4;
+  // Rarely, since a sysop waiting for a text reads the whole screen each
+  // time the door waits, which costs more than the rest of the visit.
+  const std::uint8_t key = in.byte() % 16;
   const char* screen = kScreens[in.byte() % kScreens.size()];
   switch (key) {
     case 1:  // a chat the sysop ends

@@ -14,7 +14,7 @@
 //   switches C: bits 0-1 how many AREACODEs; 2 MODEMRESET ATZ (else
 //     NOATZ); 3-4 MODEMSUFFIX none, W, ; or ,; 5 the goodbye files
 //     missing; 6-7 the caller's speed;
-//   USERTIMEOUT and MODEMTIMEOUT (a byte each, seconds % 31); a byte with
+//   USERTIMEOUT and MODEMTIMEOUT (a byte each, seconds % 21); a byte with
 //   WAITTIME (bits 0-1) and MAXATTEMPTS (the rest % 5); SECLEVEL,
 //   TIMELIMIT (two bytes each, % 32768); LDSTART, LDSTOP (two bytes each,
 //   % 2400); per flag set a byte of bits set and one of bits cleared
@@ -26,8 +26,8 @@
 //   length byte and that many bytes;
 //   the directory: a count byte (% 5), then 12 bytes of number field each;
 //   the bad-number file: a length byte and its bytes;
-//   the sysop: a byte choosing the hot key (% 4: none, F1, F2, F10) and a
-//   byte choosing the prompt it is pressed at;
+//   the sysop: a byte choosing the hot key (% 16: 1 F1, 2 F2, 3 F10, any
+//   other none) and a byte choosing the screen text it is pressed at;
 //   then the caller's steps to the end: a byte choosing the prompt, a
 //   byte choosing the kind of answer, and for the kinds that type bytes a
 //   length byte (% 24) and the bytes.
