@@ -158,10 +158,10 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
     return;
   }
   const bool ra2 = record.remoteAccess2();
-  std::string layout =
-      ra2 ? "the 2363-byte RemoteAccess 2.x record" : "the 476-byte RemoteAccess 1.x record";
-  if (!ra2 && file.size() > 476)
-    layout += " (its first 476 of " + std::to_string(file.size()) + " bytes)";
+  const std::string size = std::to_string(record.layout().size);
+  std::string layout = "the " + size + "-byte RemoteAccess " + (ra2 ? "2.x" : "1.x") + " record";
+  if (file.size() > static_cast<std::int64_t>(record.layout().size))
+    layout += " (its first " + size + " of " + std::to_string(file.size()) + " bytes)";
   report(line, Severity::note, what + ": read as " + layout);
   if (!record.password().empty()) return;
   if (ra2) {
