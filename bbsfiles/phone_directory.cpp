@@ -28,15 +28,13 @@ bool isFiller(char ch) {
   return ch == ' ' || isPunctuation(ch);
 }
 
-// The stored number of a record (or of the partial record at the end of
-// the file, as far as it goes), without blanks and punctuation. Built in
+// The stored number of a record, without blanks and punctuation. Built in
 // out, so the scan allocates nothing per record.
-std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
+std::string_view storedNumber(const std::uint8_t* record,
                               std::array<char, PhoneDirRecord::kNumberWidth>& out) {
   const char* field = reinterpret_cast<const char*>(record);
-  const std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
   std::size_t length = 0;
-  for (std::size_t i = 0; i < end; ++i) {
+  for (std::size_t i = 0; i < PhoneDirRecord::kNumberWidth; ++i) {
     if (!isFiller(field[i])) out[length++] = field[i];
   }
   return {out.data(), length};
@@ -45,8 +43,8 @@ std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
 // The last character of the stored number as storedNumber builds it, or
 // -1 when it is empty: every duplicate ends in the chosen number's last
 // character, so this cheap look turns most records away.
-int lastCharacter(const std::uint8_t* record, std::size_t available) {
-  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
+int lastCharacter(const std::uint8_t* record) {
+  std::size_t end = PhoneDirRecord::kNumberWidth;
   while (end > 0 && isFiller(static_cast<char>(record[end - 1]))) --end;
   return end > 0 ? record[end - 1] : -1;
 }
@@ -99,7 +97,10 @@ void PhoneDirRecord::setPhoneNumber(const std::string& number) {
 }
 
 bool PhoneDirectory::open(const std::string& path) {
+  path_ = path;
+  problem_.clear();
   scannedTo_ = 0;
+  partialTail_ = 0;
   return file_.open(path, platform::File::Mode::ReadWriteCreate);
 }
 
@@ -108,50 +109,78 @@ bool PhoneDirectory::scan(std::string_view chosen) {
 }
 
 bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen) {
-  constexpr std::size_t kBlock = kScanBlockRecords * PhoneDirRecord::kSize;
-  std::vector<std::uint8_t> block(kBlock);
+  // A small directory gets a small buffer: the blocks are for the large.
+  const std::int64_t left = std::max<std::int64_t>(file_.size() - from, 0);
+  const std::size_t blockSize =
+      std::min<std::size_t>(kScanBlockRecords,
+                            static_cast<std::size_t>(left) / PhoneDirRecord::kSize + 1) *
+      PhoneDirRecord::kSize;
+  std::vector<std::uint8_t> block(blockSize);
   std::array<char, PhoneDirRecord::kNumberWidth> number{};
   const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
   for (std::int64_t offset = from;;) {
-    const std::size_t got = file_.readInto(offset, block.data(), kBlock);
+    const std::size_t got = file_.readInto(offset, block.data(), blockSize);
     offset += static_cast<std::int64_t>(got);
     scannedTo_ = offset;
-    for (std::size_t at = 0; at < got; at += PhoneDirRecord::kSize) {
-      if (lastCharacter(block.data() + at, got - at) != last) continue;
-      std::string_view stored = storedNumber(block.data() + at, got - at, number);
+    // A partial record at the end is no record: a store cut short left it
+    // (and the next store replaces it), or another node is writing it now
+    // (and the check under the lock reads it whole).
+    for (std::size_t at = 0; at + PhoneDirRecord::kSize <= got; at += PhoneDirRecord::kSize) {
+      if (lastCharacter(block.data() + at) != last) continue;
+      std::string_view stored = storedNumber(block.data() + at, number);
       // An all-blank number field holds no number and matches none.
       if (!stored.empty() && isDuplicateNumber(chosen, stored)) return true;
     }
-    if (got < kBlock) return false;
+    if (got < blockSize) return false;
   }
 }
 
 PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen) {
-  if (!file_.isOpen()) return Store::Failed;
+  if (!file_.isOpen() || !lockCurrentFile()) {
+    file_.close();
+    return Store::Failed;
+  }
   // The check and the length are taken under the lock, so two nodes never
   // pick the same record number nor store the same number twice. The
   // record the scan ended in may have been written whole since.
-  file_.lock();
   const std::int64_t recordSize = PhoneDirRecord::kSize;
   Store result = Store::Duplicate;
   if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen)) {
-    std::int64_t at = (nextRecordNumber(file_.size()) - 1) * recordSize;
-    result = file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize) ? Store::Stored
-                                                                             : Store::Failed;
+    result = writeAtLastBoundary(record) ? Store::Stored : Store::Failed;
   }
   file_.unlock();
   file_.close();
   return result;
 }
 
-std::int64_t nextRecordNumber(std::int64_t fileLength) {
-  std::int64_t records = fileLength / PhoneDirRecord::kSize;
-  std::int64_t twiceRest = 2 * (fileLength % PhoneDirRecord::kSize);
-  if (twiceRest > static_cast<std::int64_t>(PhoneDirRecord::kSize) ||
-      (twiceRest == static_cast<std::int64_t>(PhoneDirRecord::kSize) && records % 2 == 1)) {
-    ++records;
+// dirscrub puts a converted copy in the directory's place under the lock
+// of the file it replaces; a node that took that lock then holds a file
+// nobody reads any more, and goes on in the one the name leads to. The
+// records it scanned are in the copy at the same places.
+bool PhoneDirectory::lockCurrentFile() {
+  for (;;) {
+    file_.lock();
+    if (file_.sameFileAs(path_)) return true;
+    if (!file_.open(path_, platform::File::Mode::ReadWriteCreate)) return false;
   }
-  return records + 1;
+}
+
+// A partial record at the end (a store an older program or a crash cut
+// short) is no record: the new one takes its place, so every record stays
+// in step. A write that fails leaves the file as it was, that tail too.
+bool PhoneDirectory::writeAtLastBoundary(const PhoneDirRecord& record) {
+  const std::int64_t length = file_.size();
+  const auto tail = static_cast<std::size_t>(length % PhoneDirRecord::kSize);
+  const std::int64_t at = length - static_cast<std::int64_t>(tail);
+  const std::vector<std::uint8_t> oldTail = file_.readAt(at, tail);
+  if (file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize)) {
+    partialTail_ = tail;
+    return true;
+  }
+  const std::string problem = file_.problem();
+  file_.writeAt(at, oldTail.data(), oldTail.size());
+  problem_ = problem;
+  return false;
 }
 
 }  // namespace bbsfiles

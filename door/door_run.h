@@ -97,6 +97,7 @@ class DoorRun {
   bool askPassword();
   void upgradeCaller();
   void storeNumber();
+  void notePartialRecord(std::size_t bytes);
 
   // The sysop's hot keys (sysop_keys.cpp).
   void bindHotKeys();

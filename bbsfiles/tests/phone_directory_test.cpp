@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "platform/tests/file_size_limit.h"
 #include "platform/tests/temp_dir.h"
 
 namespace bbsfiles {
@@ -77,8 +78,8 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
       {{blank, "9055551234  "}, "4165551234", false},
       {{blank, blank}, "5551234", false},  // an all-blank record
       {{blank, blank}, "", false},
-      {{"9999999999  ", "5551234"}, "4165551234", true},  // a partial last record
-      {{"9999999999  ", "55512"}, "4165551234", false},
+      {{"9999999999  ", "5551234"}, "4165551234", false},  // a partial last record is none
+      {{"9999999999  ", "4165551234  "}, "4165551234", true},
       {{}, "5551234", false},
   };
   TempDir dir;
@@ -117,26 +118,63 @@ TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
 
-TEST(PhoneDirectory, RecordNumberRoundsTheLengthHalfToEven) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 1}, {29, 1}, {30, 1}, {31, 2}, {60, 2}, {90, 3}, {100, 3}, {150, 3}, {210, 5}, {600, 11},
-  };
-  for (const auto& [length, record] : cases) EXPECT_EQ(nextRecordNumber(length), record) << length;
+// A partial record at the end (a store cut short) is no record: the new
+// one takes its place, whatever part of a record it is.
+TEST(PhoneDirectory, StoreAfterAPartialRecordTakesItsPlace) {
+  for (std::size_t stray : {1u, 16u, 30u, 40u, 59u}) {
+    SCOPED_TRACE(stray);
+    TempDir dir;
+    const std::string whole = directoryOf({"4165551234  "});
+    std::string path = dir.write("phone.dir", whole + std::string(stray, 's'));
+    PhoneDirectory directory;
+    ASSERT_TRUE(directory.open(path));
+    ASSERT_FALSE(directory.scan("9055550000"));
+    PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "01-02-03");
+    EXPECT_EQ(directory.store(record, "9055550000"), PhoneDirectory::Store::Stored);
+    EXPECT_EQ(directory.replacedTail(), stray);
+    EXPECT_EQ(dir.read("phone.dir"),
+              whole + std::string(record.bytes().begin(), record.bytes().end()));
+  }
 }
 
-TEST(PhoneDirectory, AppendAfterStrayBytesGoesToTheRoundedRecord) {
-  TempDir dir;
-  const std::string stray = directoryOf({"4165551234  "}) + std::string(40, 's');
-  std::string path = dir.write("phone.dir", stray);
-  PhoneDirectory directory;
-  ASSERT_TRUE(directory.open(path));
-  ASSERT_FALSE(directory.scan("9055551234"));
-  PhoneDirRecord record = PhoneDirRecord::prepare("9055551234", ExitInfoRecord{}, "01-02-03");
-  EXPECT_EQ(directory.store(record, "9055551234"), PhoneDirectory::Store::Stored);
-  std::string file = dir.read("phone.dir");
-  ASSERT_EQ(file.size(), 180u);  // record 3
-  EXPECT_EQ(file.substr(0, 100), stray);
-  EXPECT_EQ(file.substr(120), std::string(record.bytes().begin(), record.bytes().end()));
+// A full file system lets the store write only part of the record: the
+// file goes back to what it was, a partial record at its end included,
+// and a later store that fits writes its record whole in its place.
+TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::uint64_t room;  // the most bytes the file may hold
+  };
+  const std::string two = directoryOf({"4165551234  ", "9055551111  "});
+  const Case cases[] = {
+      {"16 bytes of the record", two, two.size() + 16},
+      {"none of the record", two, two.size()},
+      {"after a partial record", two + "41655", two.size() + 30},
+      {"an empty file", "", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.write("phone.dir", c.before);
+    PhoneDirRecord record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
+    {
+      PhoneDirectory directory;
+      ASSERT_TRUE(directory.open(path));
+      ASSERT_FALSE(directory.scan("2125550000"));
+      platform::testing::FileSizeLimit full(c.room);
+      EXPECT_EQ(directory.store(record, "2125550000"), PhoneDirectory::Store::Failed);
+      EXPECT_EQ(directory.problem(), "file too large");
+    }
+    EXPECT_EQ(dir.read("phone.dir"), c.before);
+    PhoneDirectory again;
+    ASSERT_TRUE(again.open(path));
+    ASSERT_FALSE(again.scan("2125550000")) << "the number the failed store wrote part of";
+    EXPECT_EQ(again.store(record, "2125550000"), PhoneDirectory::Store::Stored);
+    const std::string whole = c.before.substr(0, c.before.size() - c.before.size() % 60);
+    EXPECT_EQ(dir.read("phone.dir"),
+              whole + std::string(record.bytes().begin(), record.bytes().end()));
+  }
 }
 
 TEST(PhoneDirectory, AFileThatCannotBeUsedIsRefusedWithItsReason) {
