@@ -56,6 +56,7 @@ class DoorRun {
   void startUp(std::string_view commandTail);
   void readCommandLine(std::string_view commandTail);
   void readConfig();
+  void refuseNulInFileNames();
   void checkSysopName();
   void openPort();
   void mainFlow();

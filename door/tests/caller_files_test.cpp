@@ -188,6 +188,45 @@ TEST_F(VisitTest, APartialRecordAtTheEndGivesWayToTheNewRecord) {
                                      "phone.dir)"});
 }
 
+// A NUL byte inside a file name would let the system open the name cut
+// at it: such a name names no file, and the run ends before anyone is
+// called, as for a file that cannot be opened.
+TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
+  using std::string_literals::operator""s;
+  const std::pair<const char*, std::string> cases[] = {
+      {"USERDIR", "phone.dir\0.junk"s},
+      {"LOGPATH", "tessaly.log\0.junk"s},
+      {"BADNUMBER", "bad.num\0.junk"s},
+      {"EXITINFOPATH", "exitinfo.bbs\0.junk"s},
+      {"VALIDGOODBYE", "valid.txt\0.junk"s},
+      {"INVALIDGOODBYE", "invalid.txt\0"s},
+      {"LDGOODBYE", "\0ld.txt"s},
+  };
+  for (const auto& [keyword, name] : cases) {
+    SCOPED_TRACE(keyword);
+    sim::Visit nul;
+    std::vector<std::string> lines = kBaseConfig;
+    lines.push_back(keyword + (" " + name));
+    nul.writeConfig(lines);
+    nul.writeCaller(caller);
+    nul.writeFile("valid.txt", "Welcome aboard!\r\n");
+    nul.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kPassword});
+    nul.world.modem.setDialOutcomes({DialOutcome::Connect});
+    EXPECT_EQ(nul.run(), 1);
+    EXPECT_NE(nul.world.localOutput().find("Could not open " + name + " - aborting run."),
+              std::string::npos);
+    std::string shown = name;
+    shown.replace(shown.find('\0'), 1, "<NUL>");
+    ASSERT_FALSE(nul.reasons().empty());
+    EXPECT_EQ(nul.reasons().front(),
+              std::string(keyword) + " " + shown +
+                  ": the name holds a NUL byte, so it names no file (tried " + shown + ")");
+    EXPECT_EQ(nul.world.modem.transcript().find("Select a Phone Number"), std::string::npos);
+    EXPECT_FALSE(nul.exists("phone.dir"));
+    EXPECT_EQ(nul.exists("tessaly.log"), std::string(keyword) != "LOGPATH");
+  }
+}
+
 // The voice lock-out is the one write to the bad-number file; when it
 // cannot be made, the sysop learns which number is still open.
 TEST_F(VisitTest, ALockOutThatCannotBeWrittenIsTold) {
