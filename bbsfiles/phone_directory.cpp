@@ -136,7 +136,10 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen) {
 }
 
 PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen) {
-  if (!file_.isOpen() || !lockCurrentFile()) {
+  // dirscrub puts a converted copy in the directory's place under the
+  // lock of the file it replaces: the records scanned are in the copy at
+  // the same places, and new ones go there.
+  if (!file_.isOpen() || !file_.lockCurrent(path_, platform::File::Mode::ReadWriteCreate)) {
     file_.close();
     return Store::Failed;
   }
@@ -151,18 +154,6 @@ PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::s
   file_.unlock();
   file_.close();
   return result;
-}
-
-// dirscrub puts a converted copy in the directory's place under the lock
-// of the file it replaces; a node that took that lock then holds a file
-// nobody reads any more, and goes on in the one the name leads to. The
-// records it scanned are in the copy at the same places.
-bool PhoneDirectory::lockCurrentFile() {
-  for (;;) {
-    file_.lock();
-    if (file_.sameFileAs(path_)) return true;
-    if (!file_.open(path_, platform::File::Mode::ReadWriteCreate)) return false;
-  }
 }
 
 // A partial record at the end (a store an older program or a crash cut

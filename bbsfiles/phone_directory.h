@@ -74,7 +74,6 @@ class PhoneDirectory {
   // Whether a record from byte offset from on holds a duplicate; notes
   // how far the file was read.
   bool findDuplicate(std::int64_t from, std::string_view chosen);
-  bool lockCurrentFile();
   bool writeAtLastBoundary(const PhoneDirRecord& record);
 
   platform::File file_;

@@ -49,6 +49,8 @@ int openFlags(File::Mode mode) {
       return flags | O_RDWR | O_CREAT;
     case File::Mode::Append:
       return flags | O_WRONLY | O_APPEND;
+    case File::Mode::CreateNew:
+      return flags | O_RDWR | O_CREAT | O_EXCL;
   }
   return flags;
 }
@@ -221,6 +223,14 @@ void File::lock() {
 
 void File::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);
+}
+
+bool File::lockCurrent(const std::string& path, Mode mode) {
+  for (;;) {
+    lock();
+    if (sameFileAs(path)) return true;
+    if (!open(path, mode)) return false;
+  }
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

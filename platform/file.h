@@ -21,8 +21,8 @@ inline constexpr const char* kNulInName = "the name holds a NUL byte, so it name
 class File {
  public:
   // Append opens an existing file only: a new text file is made whole by
-  // createWith.
-  enum class Mode { Read, ReadWrite, ReadWriteCreate, Append };
+  // createWith. CreateNew makes a file that is not there yet.
+  enum class Mode { Read, ReadWrite, ReadWriteCreate, Append, CreateNew };
 
   File() = default;
   File(File&& other) noexcept;
@@ -62,12 +62,18 @@ class File {
   // Whether the name still leads to the file this object holds open, and
   // not to one put in its place since.
   bool sameFileAs(const std::string& path) const;
+  // The descriptor, for the few system calls this class does not offer.
+  int descriptor() const { return fd_; }
   // The whole file from the start.
   std::string readAll() const;
 
   // An exclusive advisory lock, held until unlock or close.
   void lock();
   void unlock();
+  // The lock on the file the name leads to now: when another file was put
+  // in this one's place (FileReplacement) before the lock was had, that one
+  // is opened in mode and locked instead. False when it cannot be opened.
+  bool lockCurrent(const std::string& path, Mode mode);
 
  private:
   bool writeAll(std::int64_t offset, const void* data, std::size_t count);

@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "platform/file_replacement.h"
 #include "platform/tests/file_size_limit.h"
 #include "platform/tests/temp_dir.h"
 
@@ -238,6 +239,39 @@ TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
       EXPECT_EQ(file, afterOther + std::string(record.bytes().begin(), record.bytes().end()));
     }
   }
+}
+
+// dirscrub puts a converted copy in the directory's place while a node
+// calls its caller back: the node's store checks and adds to the copy,
+// not to the file it scanned, which nobody reads any more.
+TEST(PhoneDirectory, AStoreAfterTheDirectoryWasReplacedGoesIntoTheNewFile) {
+  TempDir dir;
+  const std::string path = dir.write("phone.dir", directoryOf({"(416)555-1234"}));
+  PhoneDirectory mine;
+  ASSERT_TRUE(mine.open(path));
+  ASSERT_FALSE(mine.scan("9055550000"));
+  const std::string converted = directoryOf({"4165551234  ", "9055550000  "});
+  {
+    platform::File old;
+    ASSERT_TRUE(old.open(path, platform::File::Mode::ReadWrite));
+    old.lock();
+    platform::FileReplacement copy;
+    ASSERT_TRUE(copy.begin(path));
+    ASSERT_TRUE(copy.file().append(converted));
+    ASSERT_TRUE(copy.commit());
+  }
+  PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "12-20-26");
+  EXPECT_EQ(mine.store(record, "9055550000"), PhoneDirectory::Store::Duplicate)
+      << "the copy holds a record the scanned file did not";
+  ASSERT_TRUE(mine.open(path));
+  ASSERT_FALSE(mine.scan("2125550000"));
+  std::filesystem::rename(path, dir / "old.dir");
+  dir.write("phone.dir", converted);
+  record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
+  EXPECT_EQ(mine.store(record, "2125550000"), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(dir.read("phone.dir"),
+            converted + std::string(record.bytes().begin(), record.bytes().end()));
+  EXPECT_EQ(dir.read("old.dir"), converted);
 }
 
 // Two nodes verify one number at once: both scan before either stores, and
