@@ -173,17 +173,33 @@ class DirscrubTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Runs dirscrub with input waiting on a pipe, closed after it.
-  Outcome run(const std::string& input, const std::vector<std::string>& env = {}) {
+  // Runs dirscrub with input waiting on a pipe, closed after it; inChild
+  // runs in the child before dirscrub starts.
+  Outcome runToTheEnd(
+      const std::string& input, const std::vector<std::string>& env = {},
+      const std::function<void()>& inChild = [] {}) {
     int in[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    DirscrubProcess process(dir_, env, [&] { dup2(in[0], 0); });
+    DirscrubProcess process(dir_, env, [&] {
+      dup2(in[0], 0);
+      inChild();
+    });
     close(in[0]);
-    Outcome outcome = process.finish();
+    return process.finish();
+  }
+  Outcome run(const std::string& input, const std::vector<std::string>& env = {}) {
+    Outcome outcome = runToTheEnd(input, env);
     EXPECT_EQ(outcome.exitCode, 0);
     return outcome;
+  }
+  // Enter, with no file of dirscrub's allowed to grow beyond limit bytes.
+  Outcome runWithFileSizeLimit(rlim_t limit) {
+    return runToTheEnd("\r", {}, [limit] {
+      rlimit fileSize{limit, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
   }
 
   fs::path dir_;
@@ -379,17 +395,7 @@ TEST_F(DirscrubTest, AStopAtAnyByteLeavesEveryRecordAsItWas) {
                             before.size() - 1}) {
     SCOPED_TRACE(limit);
     put("phone.dir", before);
-    int in[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(write(in[1], "\r", 1), 1);
-    close(in[1]);
-    DirscrubProcess process(dir_, {}, [&] {
-      dup2(in[0], 0);
-      rlimit fileSize{limit, RLIM_INFINITY};
-      setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    close(in[0]);
-    EXPECT_EQ(process.finish().exitCode, -1) << "the limit stops it";
+    EXPECT_EQ(runWithFileSizeLimit(limit).exitCode, -1) << "the limit stops it";
     EXPECT_TRUE(get("phone.dir") == before) << "the directory changed";
   }
   EXPECT_EQ(run("\r").output, kConverted);
@@ -402,18 +408,9 @@ TEST_F(DirscrubTest, AStopAtAnyByteLeavesEveryRecordAsItWas) {
 TEST_F(DirscrubTest, NoRoomForTheCopyLeavesTheDirectoryAsItWas) {
   put("ts.cfg", "USERDIR phone.dir\r\n");
   put("phone.dir", kPunctuated);
-  int in[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(write(in[1], "\r", 1), 1);
-  close(in[1]);
-  DirscrubProcess process(dir_, {}, [&] {
-    dup2(in[0], 0);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit fileSize{100, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &fileSize);
-  });
-  close(in[0]);
-  const Outcome outcome = process.finish();
+  signal(SIGXFSZ, SIG_IGN);  // kept across the exec: writes fail instead
+  const Outcome outcome = runWithFileSizeLimit(100);
+  signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.output, kHeader + kQuestion +
                                 "User Directory: phone.dir could not be converted (file too "

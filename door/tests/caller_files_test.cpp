@@ -160,13 +160,8 @@ TEST_F(VisitTest, AStoreOnAFullDiskLeavesTheDirectoryWholeAndTheNextVisitPasses)
             std::vector<std::string>{"USERDIR phone.dir: file too large (tried phone.dir)"});
 
   sim::Visit next;
-  next.writeConfig(kBaseConfig);
-  next.writeFile("exitinfo.bbs", record);
-  next.writeFile("valid.txt", "Welcome aboard!\r\n");
   next.writeFile("phone.dir", directory);
-  next.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kPassword});
-  next.world.modem.setDialOutcomes({DialOutcome::Connect});
-  EXPECT_EQ(next.run(), 0);
+  EXPECT_EQ(runOther(next, {}), 0);
   const std::string after = next.readFile("phone.dir");
   ASSERT_EQ(after.size(), directory.size() + 60);
   EXPECT_EQ(after.substr(directory.size(), 12), "5551234567  ");
@@ -205,14 +200,7 @@ TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
   for (const auto& [keyword, name] : cases) {
     SCOPED_TRACE(keyword);
     sim::Visit nul;
-    std::vector<std::string> lines = kBaseConfig;
-    lines.push_back(keyword + (" " + name));
-    nul.writeConfig(lines);
-    nul.writeCaller(caller);
-    nul.writeFile("valid.txt", "Welcome aboard!\r\n");
-    nul.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kPassword});
-    nul.world.modem.setDialOutcomes({DialOutcome::Connect});
-    EXPECT_EQ(nul.run(), 1);
+    EXPECT_EQ(runOther(nul, {keyword + (" " + name)}), 1);
     EXPECT_NE(nul.world.localOutput().find("Could not open " + name + " - aborting run."),
               std::string::npos);
     std::string shown = name;
