@@ -12,6 +12,7 @@
 
 #include "platform/file_replacement.h"
 #include "platform/tests/file_size_limit.h"
+#include "platform/tests/small_tmpfs.h"
 #include "platform/tests/temp_dir.h"
 
 namespace bbsfiles {
@@ -176,6 +177,34 @@ TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
     EXPECT_EQ(dir.read("phone.dir"),
               whole + std::string(record.bytes().begin(), record.bytes().end()));
   }
+}
+
+// The same on a real full file system: a directory whose last page has
+// room for 16 bytes of the record and no page left after it.
+TEST(PhoneDirectory, AStoreOnAFullTmpfsLeavesTheFileAsItWas) {
+  TempDir dir;
+  platform::testing::SmallTmpfs disk(dir.path(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::vector<std::string> fields;
+  for (int i = 0; i < 68; ++i) fields.push_back("41655" + std::to_string(10000 + i) + "  ");
+  const std::string before = directoryOf(fields);
+  ASSERT_EQ(before.size(), 4096u - 16);
+  const std::string path = dir.write("phone.dir", before);
+  disk.fill("filler");
+  PhoneDirRecord record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
+  PhoneDirectory directory;
+  ASSERT_TRUE(directory.open(path));
+  ASSERT_FALSE(directory.scan("2125550000"));
+  EXPECT_EQ(directory.store(record, "2125550000"), PhoneDirectory::Store::Failed);
+  EXPECT_EQ(directory.problem(), "no space left on device");
+  EXPECT_EQ(dir.read("phone.dir"), before);
+
+  std::filesystem::remove(dir / "filler");
+  ASSERT_TRUE(directory.open(path));
+  ASSERT_FALSE(directory.scan("2125550000"));
+  EXPECT_EQ(directory.store(record, "2125550000"), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(dir.read("phone.dir"),
+            before + std::string(record.bytes().begin(), record.bytes().end()));
 }
 
 TEST(PhoneDirectory, AFileThatCannotBeUsedIsRefusedWithItsReason) {
