@@ -237,6 +237,14 @@ TEST(ConfigReader, ReadsNumbersLikeBasicAndRoundsHalfToEven) {
       {"\t7", 0},
       {"- 7", 0},
       {"12abc", 12},
+      {std::string("3\0"
+                   "9",
+                   3),
+       3},  // a NUL ends the number like any other letter
+      {std::string("\0"
+                   "9",
+                   2),
+       0},
       {"1.2.3", 1},
       {"1e3", 1},
       {"40000", 32767},

@@ -18,6 +18,8 @@
 namespace tscheck {
 namespace {
 
+using std::string_literals::operator""s;
+
 // A node's configuration without a fault; every file it names is there.
 const std::vector<std::string> kGoodLines = {
     "SYSOPNAME Sam Sysop",    "PORT 0",
@@ -485,6 +487,34 @@ INSTANTIATE_TEST_SUITE_P(
                "no number"},
              E{1, kWarning, "line 4 \"911\": not a 7 or 10 digit number"},
              E{1, kWarning, "line 5 \"555-123-45678\""}, E{1, kWarning, "line 6 \"fax\""}})),
+    [](const auto& info) { return info.param.name; });
+
+// A NUL byte anywhere in a value is an error, whatever the keyword.
+INSTANTIATE_TEST_SUITE_P(
+    NulBytes, CheckTest,
+    ::testing::Values(
+        Case{"InAFileName",
+             {"USERDIR phone.dir\0.junk"s},
+             {"USERDIR"},
+             {E{1, kError,
+                "USERDIR \"phone.dir<0x00>.junk\": holds a NUL byte; a name holding one names no "
+                "file, so the door ends every run with ERRORLEVEL 1 before the call-back"}}},
+        Case{"AtTheEndOfAGoodbyeFile",
+             {"VALIDGOODBYE valid.txt\0"s},
+             {"VALIDGOODBYE"},
+             {E{1, kError, "VALIDGOODBYE \"valid.txt<0x00>\": holds a NUL byte; a name holding"}}},
+        Case{"InANumber",
+             {"MAXATTEMPTS 3\0 9"s},
+             {"MAXATTEMPTS"},
+             {E{1, kError,
+                "MAXATTEMPTS \"3<0x00> 9\": holds a NUL byte; the door reads the number only "
+                "up to it"}}},
+        Case{"InAText",
+             {"SYSNAME1 The\0Board"s},
+             {},
+             {E{1, kError,
+                "SYSNAME1 \"The<0x00>Board\": holds a NUL byte; the door keeps it in the "
+                "value"}}}),
     [](const auto& info) { return info.param.name; });
 
 // The port: which TESSALY_COM<n> applies is what the probe is given.
