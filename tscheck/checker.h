@@ -48,6 +48,7 @@ class Checker {
   void checkWritable(const std::string& key, const std::string& name);
   // numbers.cpp: the numbers the files and settings lead to.
   void checkDialPlan();
+  void checkNorthAmericanAreaCodes();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
   // port.cpp: the serial line behind PORT.

@@ -38,7 +38,10 @@ void Checker::checkDialPlan() {
              std::string(value.key) + " has no effect without TRUNKPREFIX");
     }
   }
-  if (!config_.dialPlanConfigured) return;
+  if (!config_.dialPlanConfigured) {
+    checkNorthAmericanAreaCodes();
+    return;
+  }
   const bbsfiles::NumberPlan plan = door::numberPlanOf(config_);
   const bool closed = plan.kind == bbsfiles::NumberPlan::Kind::closed;
   report(lastLine("TRUNKPREFIX"), Severity::note,
@@ -62,6 +65,21 @@ void Checker::checkDialPlan() {
                  ": under TRUNKPREFIX an area code is written without it, and as written no "
                  "number is in this area");
     }
+  }
+}
+
+// North America's area codes are three digits: the door compares a
+// number's first three with them, and puts the own one in front of a
+// 7-digit number only when it has three.
+void Checker::checkNorthAmericanAreaCodes() {
+  for (const Occurrence& areaCode : occurrences("AREACODE")) {
+    const std::string& value = areaCode.value;
+    if (value.size() == 3 && bbsfiles::digitsOf(value) == value) continue;
+    report(areaCode.line, Severity::warning,
+           "AREACODE " + quoted(value) + ": not three digits, so no number is in this area" +
+               (areaCode.line == occurrences("AREACODE").front().line
+                    ? " and a 7-digit number is checked and stored without an area code"
+                    : ""));
   }
 }
 

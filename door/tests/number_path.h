@@ -106,6 +106,9 @@ inline void runRows(const Node& node, const std::vector<Row>& rows) {
     visit.world.modem.setDialOutcomes({DialOutcome::Connect});
 
     EXPECT_EQ(visit.run(), row.errorLevel);
+    // Under a plan the number tells long distance; the caller is not asked.
+    EXPECT_EQ(visit.world.modem.transcript().find("Will I need to dial a 1-") == std::string::npos,
+              node.plan || !row.refusal.empty() || row.errorLevel == 4 || row.errorLevel == 11);
     const std::string dialled = firstDial(visit);
     EXPECT_EQ(dialled.empty() ? loggedNumber(visit) : dialled, row.dialled);
     const std::string after = visit.readFile("phone.dir");

@@ -516,6 +516,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"TRUNKPREFIX NONE", "AREACODE 33"},
              {},
              {E{2, kWarning, "AREACODE \"33\": has no effect in a closed plan"}}},
+        Case{
+            "NorthAmericanAreaCodesOfThreeDigits",
+            {"AREACODE 55", "AREACODE 217", "AREACODE (309)"},
+            {},
+            {E{1, kWarning,
+               "AREACODE \"55\": not three digits, so no number is in this area and a 7-digit "
+               "number is checked and stored without an area code"},
+             E{3, kWarning, "AREACODE \"(309)\": not three digits, so no number is in this area"}}},
         Case{"PlanValuesWithoutTrunkPrefix",
              {"INTLPREFIX 00", "COUNTRYCODE 1"},
              {},
