@@ -49,6 +49,9 @@ class Checker {
   void checkReadable(const std::string& key, const std::string& name, std::string_view without);
   void checkWritable(const std::string& key, const std::string& name);
   // numbers.cpp: the numbers the files and settings lead to.
+  void checkDialPlan();
+  void checkNorthAmericanAreaCodes();
+  void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
   // port.cpp: the serial line behind PORT.
   void checkPort();

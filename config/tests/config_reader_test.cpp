@@ -123,6 +123,9 @@ const std::vector<KeywordCase> kKeywords = {
     {"LDSTART", "2300", "2300", "0", get<&C::ldStart>, is<&C::ldWindowConfigured>},
     {"LDSTOP", "0700", "700", "0", get<&C::ldStop>},
     {"TWITLINE", "Bye now", "Bye now", "SYS ERROR - disconnecting . . .", get<&C::twitLine>},
+    {"TRUNKPREFIX", "none", "NONE", "", get<&C::trunkPrefix>, is<&C::dialPlanConfigured>},
+    {"INTLPREFIX", "00", "00", "", get<&C::intlPrefix>},
+    {"COUNTRYCODE", "49", "49", "", get<&C::countryCode>},
 };
 
 std::string lowerCased(std::string text) {
