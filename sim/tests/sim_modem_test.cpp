@@ -61,6 +61,18 @@ TEST(SimModem, NoCarrierArrivesBeforeTheCarrierChange) {
   EXPECT_FALSE(world.modem.carrier());
 }
 
+// What was in flight when the far side hung up reaches command mode, and
+// is told from the door's own commands.
+TEST(SimModem, TheLineInFlightAtAHangUpIsAStrayCommand) {
+  sim::World world;
+  send(world, "Hello ATDTabc\r");
+  world.modem.dropCarrier();
+  send(world, "ATZ\r");
+  world.clock.advance(2);
+  EXPECT_EQ(world.modem.commands(), (std::vector<std::string>{"ATDTabc", "ATZ"}));
+  EXPECT_EQ(world.modem.strayCommands(), std::vector<std::string>{"ATDTabc"});
+}
+
 TEST(SimModem, AnIncomingCallRingsOnHookWithDtrUp) {
   const struct {
     int autoAnswer;
