@@ -48,6 +48,7 @@ class Checker {
   void checkWritable(const std::string& key, const std::string& name);
   // port.cpp: the serial line behind PORT.
   void checkPort();
+  void checkLineLeftAlone(int line, const std::string& com, const PortOutcome& outcome);
 
   void report(int line, Severity severity, std::string text);
   bool given(const std::string& key) const;

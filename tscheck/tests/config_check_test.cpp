@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbsfiles/exit_info.h"
+#include "platform/serial/tests/tty_rig.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tscheck {
@@ -500,6 +501,52 @@ TEST_F(PortCheck, ANegativePortIsNoComPortAndIsNotOpened) {
             (std::vector<Report>{{1, Severity::error,
                                   "PORT -1: FOSSIL ports count from 0 for COM1, so the door "
                                   "cannot open it (ERRORLEVEL 6)"}}));
+}
+
+// A line not opened at all: as asked, or because it is the system console,
+// which the door refuses.
+TEST_F(PortCheck, ALineLeftAloneIsSaidSo) {
+  EXPECT_EQ(portReports(check("PORT 0", {}, {.leftAlone = LeftAlone::asked})).back(),
+            (Report{1, Severity::note, "COM1 is left alone (--no-port): the line is not opened"}));
+  EXPECT_EQ(portReports(check("PORT 0", {},
+                              {.problem = "/dev/ttyS0 is the system console (named in "
+                                          "/sys/class/tty/console/active)",
+                               .leftAlone = LeftAlone::console}))
+                .back(),
+            (Report{1, Severity::error,
+                    "COM1: /dev/ttyS0 is the system console (named in "
+                    "/sys/class/tty/console/active): tscheck leaves it alone, and the door "
+                    "refuses it (ERRORLEVEL 6): the BBS dialogue would go to the console"}));
+}
+
+TEST(ProbePort, LeavesTheSystemConsoleAlone) {
+  platform::testing::PtyPair pty;
+  platform::testing::ScratchPlaces scratch;
+  scratch.setConsoles("tty0 " + platform::lockName(pty.slavePath()));
+  termios before = pty.slaveSettings();
+  PortOutcome outcome = probePort({pty.slavePath(), 0}, scratch.places());
+  EXPECT_EQ(outcome.leftAlone, LeftAlone::console);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.problem, pty.slavePath() + " is the system console (named in " +
+                                 scratch.places().consoleList + ")");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
+  EXPECT_EQ(pty.slaveSettings().c_lflag, before.c_lflag);
+}
+
+// tscheck opens the line as the door does, and leaves it as it found it.
+TEST(ProbePort, PutsTheLinesSettingsBack) {
+  platform::testing::PtyPair pty;
+  termios before = pty.slaveSettings();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  auto line = platform::testing::deviceLine(pty);
+  PortOutcome outcome = probeLine(*line);
+  EXPECT_TRUE(outcome.opened);
+  EXPECT_TRUE(outcome.carrier);
+  termios after = pty.slaveSettings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag & ~HUPCL);
 }
 
 }  // namespace
