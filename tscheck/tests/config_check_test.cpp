@@ -418,9 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FlagLineBeforeExitInfoPath",
              {"AFLAG XNNNNNNN", "EXITINFOPATH caller.bbs"},
              {},
-             {E{1, kWarning,
+             {E{1, kError,
                 "this flag line reads the caller record from \"exitinfo.bbs\", the "
-                "EXITINFOPATH known here; EXITINFOPATH \"caller.bbs\" comes later"}},
+                "EXITINFOPATH known here; EXITINFOPATH \"caller.bbs\" comes later: the door "
+                "ends every run with ERRORLEVEL 1 where that file is not there, and takes the "
+                "kept flags (N) from it where it is"}},
              {"caller.bbs"}},
         Case{"WrittenFilesNeedTheirFolders",
              {"USERDIR nodir/phone.dir", "LOGPATH logs", "BADNUMBER valid.txt/bad.txt"},
@@ -451,6 +453,74 @@ INSTANTIATE_TEST_SUITE_P(
              {"bbs/"},
              {"TESSALY_DRIVE_C="}}),
     [](const auto& info) { return info.param.name; });
+
+// A tab is part of a value as a blank is, and a value that reads as
+// something else than it says is an error where it undoes the line.
+INSTANTIATE_TEST_SUITE_P(
+    AsTheDoorReads, CheckTest,
+    ::testing::Values(
+        Case{"TrailingTabs",
+             {"LONGDISTANCE NOLDCALL\t", "LDGOODBYE valid.txt", "QUICKPHONE DATAPHONE\t",
+              "USERDIR phone.dir\t", "DISPLAY \tDIRECT "},
+             {"USERDIR"},
+             {E{1, kError,
+                "LONGDISTANCE \"NOLDCALL<TAB>\": a tab after NOLDCALL belongs to the value, so "
+                "it is not NOLDCALL and long-distance call-backs are not refused"},
+              E{3, kError,
+                "QUICKPHONE \"DATAPHONE<TAB>\": a tab after DATAPHONE belongs to the value, so "
+                "it is not DATAPHONE and the menu offers the text itself as a phone number"},
+              E{4, kWarning,
+                "USERDIR \"phone.dir<TAB>\": the tabs at the ends belong to the file name, so "
+                "the door uses a file whose name has them"},
+              E{5, kError,
+                "DISPLAY \"<TAB>DIRECT \": the blanks and tabs around DIRECT belong to the "
+                "value"}}},
+        Case{"EmptySecLevel",
+             {"SECLEVEL "},
+             {},
+             {E{1, kError,
+                "SECLEVEL \"\": no number, so the door takes 0: every verified caller gets "
+                "security level 0"}}},
+        Case{"TimeWithAColon",
+             {"LDSTART 18:00", "LDSTOP 0700", "LDGOODBYE valid.txt"},
+             {},
+             {E{1, kError,
+                "LDSTART \"18:00\": reads as 18, the time 00:18; the door ignores the rest, "
+                "\":00\": write the time as HHMM"},
+              E{1, kWarning, "LDSTART 18 and LDSTOP 700 never refuse a long-distance call-back"}}}),
+    [](const auto& info) { return info.param.name; });
+
+// Lone CRs end lines for the door as CR LF does: the same file, read the
+// same.
+TEST_F(NodeTest, LoneCarriageReturnsEndLinesAsForTheDoor) {
+  int goodCount = 0;
+  const std::vector<Report> withCrLf = check(Case{"CrLf", {"SYSNAME1 The Board"}}, goodCount);
+  std::string text;
+  for (const std::string& line : kGoodLines) text += line + "\r";
+  text += "SYSNAME1 The Board\r";
+  EXPECT_EQ(checkConfig(text, {}, openedWithCarrier), withCrLf);
+}
+
+// The door reads a DOS name on a drive without its TESSALY_DRIVE_<letter>
+// from the current directory, as documented: the record is checked there.
+TEST_F(NodeTest, ACallerRecordOnAnUnmappedDriveIsANoteAndCheckedWhereTheDoorReads) {
+  int goodCount = 0;
+  std::vector<Report> reports =
+      check(Case{"Unmapped", {"EXITINFOPATH C:\\RA\\EXITINFO.BBS"}, {}, {}, {"ra/exitinfo.bbs"}},
+            goodCount);
+  const int line = goodCount + 1;
+  EXPECT_EQ(
+      reports,
+      (std::vector<Report>{
+          {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
+          {2, Severity::note, "COM1 opens; carrier detect is on"},
+          {line, Severity::note,
+           "EXITINFOPATH \"C:\\RA\\EXITINFO.BBS\": drive C: has no TESSALY_DRIVE_C, so "
+           "the door reads ra/exitinfo.bbs below the current directory"},
+          {line, Severity::note,
+           "EXITINFOPATH \"C:\\RA\\EXITINFO.BBS\" (ra/exitinfo.bbs): read as the "
+           "476-byte RemoteAccess 1.x record"}}));
+}
 
 // The port: which TESSALY_COM<n> applies is what the probe is given.
 struct PortCheck : ::testing::Test {
