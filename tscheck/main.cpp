@@ -40,7 +40,9 @@ std::string counted(std::size_t count, const std::string& word) {
 
 // --no-port: the line is not opened.
 tscheck::PortOutcome portLeftAlone(const platform::PortSetting&) {
-  return {.leftAlone = tscheck::LeftAlone::asked};
+  tscheck::PortOutcome outcome;
+  outcome.leftAlone = tscheck::LeftAlone::asked;
+  return outcome;
 }
 
 }  // namespace

@@ -576,12 +576,13 @@ TEST_F(PortCheck, ANegativePortIsNoComPortAndIsNotOpened) {
 // A line not opened at all: as asked, or because it is the system console,
 // which the door refuses.
 TEST_F(PortCheck, ALineLeftAloneIsSaidSo) {
-  EXPECT_EQ(portReports(check("PORT 0", {}, {.leftAlone = LeftAlone::asked})).back(),
+  EXPECT_EQ(portReports(check("PORT 0", {}, {false, false, "", LeftAlone::asked})).back(),
             (Report{1, Severity::note, "COM1 is left alone (--no-port): the line is not opened"}));
   EXPECT_EQ(portReports(check("PORT 0", {},
-                              {.problem = "/dev/ttyS0 is the system console (named in "
-                                          "/sys/class/tty/console/active)",
-                               .leftAlone = LeftAlone::console}))
+                              {false, false,
+                               "/dev/ttyS0 is the system console (named in "
+                               "/sys/class/tty/console/active)",
+                               LeftAlone::console}))
                 .back(),
             (Report{1, Severity::error,
                     "COM1: /dev/ttyS0 is the system console (named in "
