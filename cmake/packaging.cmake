@@ -19,13 +19,11 @@ install(FILES examples/ts.cfg examples/valid.txt examples/invalid.txt examples/l
         DESTINATION ${TESSALY_DOCDIR}/examples)
 install(PROGRAMS examples/make_exitinfo.py examples/test_modem.py examples/tessaly-node1
         DESTINATION ${TESSALY_DOCDIR}/examples)
-# The changelog as Debian keeps it: compressed, without a name or a time
-# in the gzip header, so the same file gives the same bytes.
+# The changelog as Debian keeps it, compressed.
 install(CODE "
-  execute_process(COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog
-                  OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TESSALY_DOCDIR}\" TYPE FILE
-       FILES ${CMAKE_BINARY_DIR}/changelog.gz)")
+  include(${CMAKE_CURRENT_LIST_DIR}/install_gzipped.cmake)
+  set(GZIP_WORK_DIR ${CMAKE_BINARY_DIR}/installing)
+  install_gzipped(${CMAKE_SOURCE_DIR}/doc/changelog ${TESSALY_DOCDIR} OFF)")
 
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VERSION ${TESSALY_VERSION})

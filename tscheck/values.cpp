@@ -67,21 +67,22 @@ bool listed(const std::string_view (&list)[n], std::string_view key) {
   return std::find(std::begin(list), std::end(list), key) != std::end(list);
 }
 
-// "blanks", "tabs" or "blanks and tabs": what the text holds of them.
-std::string blankKinds(std::string_view text) {
-  const bool blanks = text.find(' ') != std::string_view::npos;
-  const bool tabs = text.find('\t') != std::string_view::npos;
+// "blanks", "tabs" or "blanks and tabs": what a value has at its ends.
+std::string blankKinds(const std::string& value) {
+  const std::size_t first = value.find_first_not_of(kBlanksAndTabs);
+  const std::string ends =
+      value.substr(0, first) + value.substr(value.find_last_not_of(kBlanksAndTabs) + 1);
+  const bool blanks = ends.find(' ') != std::string::npos;
+  const bool tabs = ends.find('\t') != std::string::npos;
   return blanks && tabs ? "blanks and tabs" : tabs ? "tabs" : "blanks";
 }
 
 // The blanks and tabs around a word of the value, as the sysop reads them:
 // "a blank after NOLDCALL belongs to the value".
 std::string blanksAround(const std::string& value, std::string_view word) {
-  const std::size_t first = value.find_first_not_of(kBlanksAndTabs);
-  const std::size_t last = value.find_last_not_of(kBlanksAndTabs);
-  const bool before = first > 0;
-  const bool after = last + 1 < value.size();
-  const std::string kinds = blankKinds(value.substr(0, first) + value.substr(last + 1));
+  const bool before = value.find_first_not_of(kBlanksAndTabs) > 0;
+  const bool after = value.find_last_not_of(kBlanksAndTabs) + 1 < value.size();
+  const std::string kinds = blankKinds(value);
   const std::string where = std::string(before && after ? " around "
                                         : before        ? " before "
                                                         : " after ") +
@@ -112,9 +113,7 @@ void Checker::checkFileNameEnds(int line, const std::string& key, const std::str
   const std::string trimmed = trimmedBlanks(value, kBlanksAndTabs);
   if (value.empty() || value == trimmed) return;
   report(line, Severity::warning,
-         key + " " + quoted(value) + ": the " +
-             blankKinds(value.substr(0, value.find(trimmed)) +
-                        value.substr(value.find(trimmed) + trimmed.size())) +
+         key + " " + quoted(value) + ": the " + blankKinds(value) +
              " at the ends belong to the file name, so the door uses a file whose name has them");
 }
 
@@ -126,11 +125,15 @@ void Checker::checkTimeOfDay(int line, const std::string& key, const std::string
   config::readNumber(value, &used);
   const std::string rest = trimmedBlanks(value.substr(used));
   if (used == 0 || rest.empty()) return;
-  char time[8];
-  std::snprintf(time, sizeof time, "%02d:%02d", hhmm / 100 % 100, hhmm % 100);
+  std::string read = std::to_string(hhmm);
+  if (hhmm >= 0 && hhmm <= 2359) {
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", hhmm / 100, hhmm % 100);
+    read += std::string(", the time ") + time;
+  }
   report(line, Severity::error,
-         key + " " + quoted(value) + ": reads as " + std::to_string(hhmm) + ", the time " + time +
-             "; the door ignores the rest, " + quoted(rest) + ": write the time as HHMM");
+         key + " " + quoted(value) + ": reads as " + read + "; the door ignores the rest, " +
+             quoted(rest) + ": write the time as HHMM");
 }
 
 void Checker::checkMeaningfulWords(int line, const std::string& key, const std::string& value) {
