@@ -202,9 +202,10 @@ TEST_F(LineLockTest, TheDeviceIsExclusiveWhileHeld) {
 }
 
 // The line as another program left it: cooked, echoing, 1200 bits/s. The
-// door makes it raw and sets its own rate; after it all is back but the
-// hang-up on close, which stays off so that closing never hangs up.
-TEST_F(LineLockTest, TheSettingsFoundAreBackOnceTheLineIsLetGo) {
+// door makes it raw and sets its own rate through the FOSSIL driver; once
+// the driver lets it go all is back but the hang-up on close, which stays
+// off so that closing never hangs up.
+TEST_F(LineLockTest, TheSettingsFoundAreBackOnceTheDoorLetsTheLineGo) {
   int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   termios found{};
@@ -216,11 +217,16 @@ TEST_F(LineLockTest, TheSettingsFoundAreBackOnceTheLineIsLetGo) {
   ASSERT_EQ(::tcsetattr(fd, TCSANOW, &found), 0);
   ASSERT_EQ(::tcgetattr(fd, &found), 0);
 
-  auto tty = line();
-  ASSERT_TRUE(tty->open());
-  tty->setRate(19200);
-  EXPECT_NE(pty.slaveSettings().c_lflag, found.c_lflag);
-  tty->close();
+  Keyboard keyboard;
+  TextScreen screen;
+  VirtualClock clock;
+  LineFossil fossil([&](int) { return line(); }, keyboard, screen, clock);
+  ASSERT_EQ(fossil.call(0x0400, 0), fossil::kInitialised);
+  fossil.call(0x0003, 0);  // 19200 bits/s, 8N1
+  termios held = pty.slaveSettings();
+  EXPECT_NE(held.c_lflag, found.c_lflag);
+  EXPECT_EQ(::cfgetospeed(&held), static_cast<speed_t>(B19200));
+  fossil.call(0x0500, 0);
 
   termios after = pty.slaveSettings();
   EXPECT_EQ(after.c_lflag, found.c_lflag);
