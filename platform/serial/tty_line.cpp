@@ -90,6 +90,8 @@ bool TtyLine::open() {
   if (!claim()) return false;
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(std::strerror(errno));
+  int exclusive = 0;
+  foundExclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
   ::ioctl(fd_, TIOCEXCL);
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0) {
@@ -158,7 +160,7 @@ void TtyLine::close() {
   watch_.reset();
   if (fd_ >= 0) {
     restoreSettings();
-    ::ioctl(fd_, TIOCNXCL);
+    if (!foundExclusive_) ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
   }
   fd_ = -1;

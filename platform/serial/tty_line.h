@@ -7,8 +7,8 @@
 // pseudo-terminal, many virtual serial ports) cannot tell a call from no
 // call, and does not open. Neither does the system console, nor a line
 // another program holds (see LineLock); while the line is held it is also
-// opened for this program alone (TIOCEXCL), and on close its settings go
-// back to what they were at open, all but the hang-up on close (HUPCL),
+// opened for this program alone (TIOCEXCL), and on close its settings and
+// that mode go back to what they were at open, all but the hang-up on close (HUPCL),
 // which stays off so that closing never hangs the caller up. Idling wakes
 // on bytes from the device and on a carrier change (see CarrierWatch).
 #pragma once
@@ -86,6 +86,7 @@ class TtyLine : public SerialLine {
   LineLock lock_;
   int fd_ = -1;
   std::optional<termios> found_;  // the settings at open
+  bool foundExclusive_ = false;   // another program had set TIOCEXCL
   bool gone_ = false;
   bool givenUp_ = false;
   std::string problem_;

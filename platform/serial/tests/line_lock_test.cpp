@@ -199,6 +199,14 @@ TEST_F(LineLockTest, TheDeviceIsExclusiveWhileHeld) {
   EXPECT_EQ(exclusive(), 1);
   tty->close();
   EXPECT_EQ(exclusive(), 0);
+  // A program that holds the device exclusively itself keeps it so (only
+  // root may open it then).
+  int other = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+  EXPECT_EQ(tty->open(), ::geteuid() == 0);
+  tty->close();
+  EXPECT_EQ(exclusive(), 1);
+  ::close(other);
 }
 
 // The line as another program left it: cooked, echoing, 1200 bits/s. The
