@@ -185,13 +185,14 @@ TEST_F(LineLockTest, SigtermRemovesTheOwnLock) {
 }
 
 // TIOCEXCL: no further open of the device while the line is held (root
-// may still, so the flag itself is asked).
+// may still open it, so then the flag itself is asked).
 TEST_F(LineLockTest, TheDeviceIsExclusiveWhileHeld) {
   auto exclusive = [&] {
     int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY ? 1 : -1;
     int flag = -1;
-    if (fd >= 0) ::ioctl(fd, TIOCGEXCL, &flag);
-    if (fd >= 0) ::close(fd);
+    ::ioctl(fd, TIOCGEXCL, &flag);
+    ::close(fd);
     return flag;
   };
   auto tty = line();
