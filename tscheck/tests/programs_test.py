@@ -120,6 +120,31 @@ class TheExampleSetUp(Node):
                           "opened"])
 
 
+    def rewrite_config(self, change):
+        path = os.path.join(self.dir, "ts.cfg")
+        with open(path, "rb") as config:
+            text = config.read()
+        with open(path, "wb") as config:
+            config.write(change(text))
+
+    def test_read_as_the_door_reads_it(self):
+        self.set_up_example()
+        # Old Mac line endings: the door reads the file the same.
+        self.rewrite_config(lambda text: text.replace(b"\r\n", b"\r").replace(b"\n", b"\r"))
+        result = self.run_program(TSCHECK, ["--no-port"])
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
+        # A tab after NOLDCALL is part of the value for the door.
+        self.rewrite_config(lambda text: text.replace(b"LONGDISTANCE LDCALL",
+                                                      b"LONGDISTANCE NOLDCALL\t"))
+        result = self.run_program(TSCHECK, ["--no-port"])
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertEqual(self.reports(result, "error"),
+                         ['ts.cfg:16: error: LONGDISTANCE "NOLDCALL<TAB>": a tab after NOLDCALL '
+                          "belongs to the value, so it is not NOLDCALL and long-distance "
+                          "call-backs are not refused"])
+
+
 class PortsThatDoNotWork(Node):
     def setUp(self):
         super().setUp()
