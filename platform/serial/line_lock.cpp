@@ -177,6 +177,18 @@ int makeLock(const std::string& directory, const std::string& file) {
   return error;
 }
 
+std::string firstDirectory(const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    if (isDirectory(candidate)) return candidate;
+  }
+  return {};
+}
+
+// Why the line is used without a lock of this program's own.
+std::string unlocked(const std::string& path, const std::string& why) {
+  return path + ": " + why + "; other programs are not kept off the line";
+}
+
 }  // namespace
 
 std::string lockName(const std::string& path) {
@@ -207,46 +219,47 @@ bool isSystemConsole(const std::string& path, const LinePlaces& places) {
 bool LineLock::take(const std::string& path, const LinePlaces& places) {
   release();
   problem_.clear();
-  std::string directory;
-  for (const std::string& candidate : places.lockDirectories) {
-    if (isDirectory(candidate)) {
-      directory = candidate;
-      break;
-    }
-  }
+  const std::string directory = firstDirectory(places.lockDirectories);
   if (directory.empty()) return true;
   const std::string file = directory + "/LCK.." + lockName(path);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int error = 0;
-    if (std::optional<pid_t> owner = lockOwner(file, &error)) {
-      if (*owner < 0) {
-        problem_ = path + " may be in use: its lock file " + file + " cannot be read (" +
-                   std::strerror(error) + ")";
-        return false;
-      }
-      if (isAlive(*owner)) {
-        if (isSelfOrAncestor(*owner)) return true;
-        problem_ =
-            path + " is in use by process " + std::to_string(*owner) + " (lock file " + file + ")";
-        return false;
-      }
-      ::unlink(file.c_str());  // stale: its process is gone
-    }
-    error = makeLock(directory, file);
+    if (std::optional<bool> answer = judgeLockFound(path, file)) return *answer;
+    const int error = makeLock(directory, file);
     if (error == EEXIST) continue;  // another program was quicker: look again
     if (error != 0) {
-      problem_ = path + ": no lock file " + file + " (" + std::strerror(error) +
-                 "); other programs are not kept off the line";
-      return true;
+      problem_ = unlocked(path, "no lock file " + file + " (" + std::strerror(error) + ")");
+    } else {
+      file_ = file;
+      slot_ = useSlot(file_);
     }
-    file_ = file;
-    slot_ = useSlot(file_);
     return true;
   }
-  problem_ = path + ": the lock file " + file +
-             " keeps changing; other programs are not kept "
-             "off the line";
+  problem_ = unlocked(path, "the lock file " + file + " keeps changing");
   return true;
+}
+
+// None when the way is free: no lock, or a stale one now removed.
+std::optional<bool> LineLock::judgeLockFound(const std::string& path, const std::string& file) {
+  int error = 0;
+  std::optional<pid_t> owner = lockOwner(file, &error);
+  if (!owner) return std::nullopt;
+  if (*owner < 0) {
+    problem_ = path + " may be in use: its lock file " + file + " cannot be read (" +
+               std::strerror(error) + ")";
+    return false;
+  }
+  if (isAlive(*owner)) {
+    if (isSelfOrAncestor(*owner)) return true;
+    problem_ =
+        path + " is in use by process " + std::to_string(*owner) + " (lock file " + file + ")";
+    return false;
+  }
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    problem_ = unlocked(
+        path, "the stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")");
+    return true;
+  }
+  return std::nullopt;
 }
 
 void LineLock::release() {

@@ -10,6 +10,7 @@
 // kernel's messages and a login may use, is no line for a caller.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class LineLock {
   const std::string& problem() const { return problem_; }
 
  private:
+  // What a lock already there answers (true: the line may be used without
+  // a lock of its own; false: refused); none when there is none, or it
+  // was stale and is gone.
+  std::optional<bool> judgeLockFound(const std::string& path, const std::string& file);
+
   std::string file_;
   std::string problem_;
   int slot_ = -1;  // where the signal handler finds the file
