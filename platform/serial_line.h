@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/serial/line_lock.h"
 #include "platform/wait_set.h"
 
 namespace platform {
@@ -69,8 +70,10 @@ struct PortSetting {
 
 PortSetting portSetting(int port, const Environment& environment);
 
-// The back end for a port setting: a tty device or an RFC 2217 client.
-std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting);
+// The back end for a port setting: a tty device or an RFC 2217 client. A
+// tty keeps to the lock directories and console list of places.
+std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting,
+                                           const LinePlaces& places = {});
 
 // A line locked at one rate: set to it on open, the door's rate requests
 // change nothing.
