@@ -33,11 +33,12 @@ silence), after --ringing "RINGING" reports. With --call-in S the caller
 calls the BBS S seconds after their own call ended: the modem reports
 "RING" every half second while it is on-hook (and DTR is up, unless
 &D0), answers at the S0-th ring, and a dial while the line rings picks
-up that call instead of dialling out.
+up that call instead of dialling out. --rate is the rate the port runs at
+until the door sets one (2400 bit/s without it).
 
   test_modem.py --port-file F [--script F] [--dials connect,busy]
                 [--profile "&C1&D2S0=0"] [--escape none|guard|ties]
-                [--ringing N] [--call-in S]
+                [--ringing N] [--call-in S] [--rate BPS]
                 [--transcript F] [--time-limit S]
 
 The script is a JSON list of [expect, type] pairs; type is a text to
@@ -80,7 +81,7 @@ class ModemLines:
     """The attributes and calls PortManager uses on a serial port."""
 
     def __init__(self, modem):
-        self.__dict__.update(modem=modem, baudrate=2400, bytesize=8, parity="N",
+        self.__dict__.update(modem=modem, baudrate=modem.rate, bytesize=8, parity="N",
                              stopbits=1, rts=True, dsr=True, cts=True, ri=False,
                              xonxoff=False, rtscts=False, break_condition=False)
         self.__dict__["dtr"] = True
@@ -130,7 +131,8 @@ def parse_settings(text, settings):
 
 
 class Modem:
-    def __init__(self, script, dials, profile="", escape="none", ringing=0, call_in=None):
+    def __init__(self, script, dials, profile="", escape="none", ringing=0, call_in=None,
+                 rate=2400):
         self.profile = {"&C": 1, "&D": 2, "S0": 0}
         parse_settings(profile, self.profile)
         self.settings = dict(self.profile)
@@ -148,7 +150,7 @@ class Modem:
         self.events = []
         self.order = itertools.count()
         self.to_door = bytearray()
-        self.rate = 2400
+        self.rate = rate
         self.dtr = True
         self.line_free = 0.0  # when the UART has sent all it was given
         self.call = 1  # the call that is up (the caller's own at the start), or None
@@ -456,7 +458,8 @@ class Modem:
 def serve(args):
     script = json.load(open(args.script)) if args.script else []
     dials = [d for d in args.dials.split(",") if d]
-    modem = Modem(script, dials, args.profile, args.escape, args.ringing, args.call_in)
+    modem = Modem(script, dials, args.profile, args.escape, args.ringing, args.call_in,
+                  args.rate)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
@@ -524,6 +527,7 @@ def main():
     parser.add_argument("--escape", choices=("none", "guard", "ties"), default="none")
     parser.add_argument("--ringing", type=int, default=0)
     parser.add_argument("--call-in", type=float)
+    parser.add_argument("--rate", type=int, default=2400)
     parser.add_argument("--transcript")
     parser.add_argument("--time-limit", type=float, default=120.0)
     serve(parser.parse_args())
