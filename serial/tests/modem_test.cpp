@@ -143,17 +143,18 @@ struct InitCase {
 
 TEST(ResetAndInitModem, SendsAndPausesAsConfigured) {
   const InitCase cases[] = {
-      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0A00@18"},
-      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0A00@18 T@18:ATE0\r 0A00@36"},
-      {"", "OFF", "ATE0\r", "0A00@18 T@18:ATE0\r 0A00@36"},
-      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0A00@9"},
-      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0A00@9"},
-      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0A00@18 T@18:A T@21:T T@24:\r 0A00@27"},
+      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0C00@18 0A00@18"},
+      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
+      {"", "OFF", "ATE0\r", "0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
+      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
+      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
+      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:A T@21:T T@24:\r 0C00@27 0A00@27"},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(std::string(c.modemReset) + "/" + c.slowModem);
     ModemRig rig;
     rig.world.modem.setOnline(false);
+    rig.world.modem.stopReading();  // the trace shows the sending, not the answers
     rig.config.modemReset = c.modemReset;
     rig.config.slowModem = c.slowModem;
     rig.config.modemInit = c.modemInit;

@@ -41,8 +41,8 @@ TEST(DualOutput, OtherModeHandsEachCharacterToTheDriverLocalFirst) {
   const std::size_t from = rig.mark();
   rig.io.printLocal("hi");
   rig.io.printBoth("ab");
-  EXPECT_EQ(trace(rig.since(from), rig.now()), "1568@0 1569@0 1561@0 T@0:a 1562@0 T@0:b");
-  EXPECT_EQ(rig.world.modem.transcript(), "ab");
+  EXPECT_EQ(trace(rig.since(from), rig.now()), "1568@0 1569@0 0300@0 1561@0 T@0:a 1562@0 T@0:b");
+  EXPECT_EQ(rig.delivered(), "ab");
 }
 
 TEST(DualOutput, ScreenAndKeyboardRequestsCarryThePort) {
@@ -81,7 +81,7 @@ TEST(DualOutput, PasswordEchoMasksOnlyTheLocalRoute) {
     const std::size_t from = rig.mark();
     c.both ? rig.io.printBoth(c.message) : rig.io.printLocal(c.message);
     EXPECT_EQ(rig.shownLocally(from), c.local);
-    EXPECT_EQ(rig.world.modem.transcript(), c.remote);
+    EXPECT_EQ(rig.delivered(), c.remote);
     EXPECT_EQ(rig.io.messageBuffer, c.message);
   }
 }
@@ -110,7 +110,7 @@ TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
     EXPECT_EQ(rig.world.screen.cursor(), c.after);
     EXPECT_TRUE(rig.world.screen.cursorVisible());
     EXPECT_EQ(rig.rowText(c.after.row, 7, c.shown.size()), c.shown);
-    EXPECT_EQ(rig.world.modem.transcript(), c.message);
+    EXPECT_EQ(rig.delivered(), c.message);
   }
 }
 
@@ -164,8 +164,8 @@ TEST(DualOutput, RefusedCharacterIsOfferedAgainAfterACarrierCheck) {
   const std::size_t from = rig.mark();
   rig.io.printBoth("abc");
   EXPECT_EQ(trace(rig.since(from), start),
-            "1561@0 T@0:a 1562@0 R@0:b 0300@0 T@1:b 1563@1 R@1:c 0300@1 T@2:c");
-  EXPECT_EQ(rig.world.modem.transcript(), "abc");
+            "0300@0 1561@0 T@0:a 1562@0 R@0:b 0300@0 T@1:b 1563@1 R@1:c 0300@1 T@2:c");
+  EXPECT_EQ(rig.delivered(), "abc");
 }
 
 TEST(DualOutput, FullBufferWithoutCarrierEndsTheRunForARemoteCaller) {
