@@ -200,6 +200,7 @@ class Modem:
         self.off_hook = False
         self.dialling = None
         self.command = None
+        self.previous = 0
 
     def set_dtr(self, raised):
         self.dtr = raised
@@ -323,6 +324,7 @@ class Modem:
     def enter_command_mode(self, how, answer=True):
         self.data_mode = False
         self.command = None
+        self.previous = 0
         self.commands.append(how)
         if answer:
             self.send(b"\r\nOK\r\n")
