@@ -13,7 +13,7 @@ what has not crossed. The caller follows a script: each step waits until
 the caller has seen a text, then types a reply, one key every 20 ms.
 
 The modem is set the way real ones are, by its stored profile (--profile,
-Hayes commands; ATZ returns to it):
+Hayes commands, &C1&D2S0=0 without it; ATZ returns to it):
   &D2 hangs up when DTR drops, &D1 goes to online command mode, &D0
       ignores DTR; with &D1 or &D2 nothing is taken from the door while
       DTR is low;
@@ -520,7 +520,8 @@ def start(port_file, *options):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--script")
