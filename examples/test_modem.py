@@ -45,7 +45,8 @@ The script is a JSON list of [expect, type] pairs; type is a text to
 type, null to hang up, or a list of texts and numbers (seconds of
 silence between them). The listening port is written to --port-file;
 what the caller received while online goes to --transcript, the
-commands the modem executed (and "+++" for each escape it took) to the
+commands the modem executed (and "+++" for each escape it took, "DTR"
+for each drop of DTR that put it in online command mode) to the
 transcript file + ".commands", one a line, and every byte it took in
 command mode to the transcript file + ".offline". Ends when the door
 closes the connection, or after the time limit.
