@@ -105,7 +105,7 @@ bool SimModem::offer(std::uint8_t byte) {
   if (capacity_ != 0 && inFlight_.size() >= capacity_) return false;
   const double start = std::max(static_cast<double>(clock_.ticks()), lineFreeAt_);
   lineFreeAt_ = start + 10.0 * platform::kTicksPerSecond / rate_;
-  inFlight_.push_back({byte, lineFreeAt_});
+  inFlight_.push_back({byte, lineFreeAt_, carrier()});
   return true;
 }
 
@@ -134,7 +134,7 @@ void SimModem::arrive(const Byte& byte) {
     return;
   }
   commandText_ += static_cast<char>(byte.value);
-  commandByte(byte.value);
+  commandByte(byte);
 }
 
 void SimModem::dataByte(const Byte& byte) {
@@ -172,7 +172,7 @@ void SimModem::watchTiesEscape(std::uint8_t byte) {
   if (recentData_ != kTiesEscape) return;
   recentData_.clear();
   dataMode_ = false;
-  inCommand_ = true;
+  inCommand_ = lineStray_ = true;
   commandLine_ = "AT";
 }
 

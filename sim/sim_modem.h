@@ -79,6 +79,10 @@ class SimModem : public platform::SerialLine {
   const std::string& transcript() const { return transcript_; }
   const std::string& commandText() const { return commandText_; }
   const std::vector<std::string>& commands() const { return commands_; }
+  // The command lines among them made of text the door sent while carrier
+  // detect was on: dialogue that reached command mode, such as the line in
+  // flight when the far side hung up.
+  const std::vector<std::string>& strayCommands() const { return strayCommands_; }
   const std::vector<std::uint32_t>& rates() const { return rates_; }
   const std::vector<bool>& dtrChanges() const { return dtr_; }
   int purges() const { return purges_; }
@@ -119,6 +123,7 @@ class SimModem : public platform::SerialLine {
   struct Byte {
     std::uint8_t value;
     double arrivesAt;  // in ticks, fractional
+    bool withCarrier;  // sent while carrier detect was on
   };
   struct Event {
     std::uint64_t at;
@@ -135,7 +140,7 @@ class SimModem : public platform::SerialLine {
   void callerSees(std::uint8_t byte);
   void enterCommandMode();
   // The Hayes command parser and the commands (sim_modem_commands.cpp).
-  void commandByte(std::uint8_t byte);
+  void commandByte(const Byte& byte);
   void execute(const std::string& line);
   bool executeOne(const std::string& command, std::size_t& at);
   void setAmpersand(char letter, int value);
@@ -176,10 +181,12 @@ class SimModem : public platform::SerialLine {
   std::string typing_;
   bool inCommand_ = false;  // an "AT" was seen and the line is being taken
   char previous_ = 0;
+  bool previousStray_ = false, lineStray_ = false;
   std::string commandLine_;
   std::string transcript_;
   std::string commandText_;
   std::vector<std::string> commands_;
+  std::vector<std::string> strayCommands_;
   std::vector<std::uint32_t> rates_;
   std::vector<bool> dtr_;
   int purges_ = 0, rings_ = 0;

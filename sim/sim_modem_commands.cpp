@@ -24,22 +24,26 @@ char upper(char ch) {
 
 }  // namespace
 
-void SimModem::commandByte(std::uint8_t byte) {
-  const char ch = static_cast<char>(byte);
+void SimModem::commandByte(const Byte& byte) {
+  const char ch = static_cast<char>(byte.value);
   if (!inCommand_) {
     if (upper(previous_) == 'A' && upper(ch) == 'T') {
       inCommand_ = true;
+      lineStray_ = previousStray_ || byte.withCarrier;
       commandLine_ = {previous_, ch};
     }
     previous_ = ch;
+    previousStray_ = byte.withCarrier;
     return;
   }
+  lineStray_ = lineStray_ || byte.withCarrier;
   if (ch == '\r') {
     inCommand_ = false;
     previous_ = 0;
     const std::string line = commandLine_;
     commandLine_.clear();
     commands_.push_back(line);
+    if (lineStray_) strayCommands_.push_back(line);
     execute(line);
   } else if (ch == '\b') {
     if (commandLine_.size() > 2) commandLine_.pop_back();

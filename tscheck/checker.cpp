@@ -84,6 +84,7 @@ std::vector<Report> Checker::run(std::string_view text) {
   checkLongDistanceWindow();
   checkMenu();
   checkFiles();
+  checkBadNumberEntries();
   checkModemStrings();
   checkPort();
   std::stable_sort(reports_.begin(), reports_.end(), [](const Report& a, const Report& b) {

@@ -106,6 +106,27 @@ TEST(FossilPort, SendRawOffersEachByteUntilTaken) {
   EXPECT_EQ(rig.world.modem.transcript(), "hello");
 }
 
+// What the caller typed never puts three "+" in a row on the line, also
+// across sends and after the door's own "+"; the door's own text goes as
+// it is.
+TEST(FossilPort, CallerTextNeverFormsTheEscape) {
+  const struct {
+    const char* own;
+    const char* caller;
+    const char* onTheLine;
+  } cases[] = {
+      {"", "+++ATH0", "++ATH0"}, {"", "+++++", "++"}, {"", "+a+++", "+a++"}, {"++", "+", "++"},
+      {"+", "+ +", "++ +"},      {"+++", "", "+++"},  {"", "a+b+", "a+b+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + "|" + c.caller);
+    PortRig rig;
+    rig.port.sendRaw(c.own);
+    rig.port.sendFromCaller(c.caller);
+    EXPECT_EQ(rig.delivered(), c.onTheLine);
+  }
+}
+
 TEST(FossilPort, SendRawOfNothingMakesNoRequest) {
   PortRig rig;
   const std::size_t from = rig.mark();

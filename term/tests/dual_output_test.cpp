@@ -1,6 +1,6 @@
 // Output to the local screen and the caller: the two display modes, the
 // password mask, the cursor step of printBoth, the destructive backspace,
-// and a caller whose transmit buffer is full.
+// a caller whose transmit buffer is full, and a line without carrier.
 #include <gtest/gtest.h>
 
 #include "term/tests/term_rig.h"
@@ -168,16 +168,24 @@ TEST(DualOutput, RefusedCharacterIsOfferedAgainAfterACarrierCheck) {
   EXPECT_EQ(rig.delivered(), "abc");
 }
 
-TEST(DualOutput, FullBufferWithoutCarrierEndsTheRunForARemoteCaller) {
+// A line without carrier is a modem in command mode: a remote caller's
+// burst ends the run before its first byte; a local caller's dialogue
+// never goes to the port at all, carrier or not.
+TEST(DualOutput, NothingGoesToALineWithoutCarrierOrToALocalCallersPort) {
   for (std::uint16_t baudRate : {2400, 0}) {
     SCOPED_TRACE(baudRate);
     TermRig rig;
     rig.caller.setBaudRate(baudRate);
-    rig.world.modem.setTransmitCapacity(1);
     rig.world.modem.dropCarrier();
-    const int level = exitLevelOf([&] { rig.io.printBoth("ab"); });
+    const std::size_t from = rig.mark();
+    const int level = exitLevelOf([&] {
+      rig.io.printBoth("ATDT900\r");
+      rig.io.sendToCaller("\a");
+    });
+    EXPECT_EQ(port_rig::characters(rig.since(from), 0x0B), "");
     if (baudRate == 0) {
       EXPECT_EQ(level, -1);  // a local caller's carrier is not watched
+      EXPECT_EQ(rig.shownLocally(from), "ATDT900\r");
     } else {
       EXPECT_EQ(level, 9);
       EXPECT_EQ(rig.lastLogEntry(), "! Lost Carrier John Caller");
