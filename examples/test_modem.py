@@ -170,6 +170,12 @@ class Modem:
     def later(self, delay, action):
         heapq.heappush(self.events, (time.monotonic() + delay, next(self.order), action))
 
+    def wait_time(self):
+        """How long the modem may wait for the door: until its next event."""
+        if not self.events:
+            return 0.01
+        return min(0.01, max(0.0, self.events[0][0] - time.monotonic()))
+
     def run_due(self):
         now = time.monotonic()
         while self.events and self.events[0][0] <= now:
@@ -484,7 +490,10 @@ def serve(args):
 
     manager = rfc2217.PortManager(lines, Connection())
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([conn], [], [], 0.01)
+        ready, _, _ = select.select([conn], [], [], modem.wait_time())
+        # What came due while the modem waited happened before what arrives
+        # now, and a byte arrives before a DTR change that follows it.
+        modem.run_due()
         if ready:
             try:
                 data = conn.recv(4096)
@@ -492,7 +501,8 @@ def serve(args):
                 data = b""
             if not data:
                 break
-            modem.from_door(b"".join(manager.filter(data)))
+            for byte in manager.filter(data):
+                modem.from_door(byte)
         modem.run_due()
         if modem.to_door:
             conn.sendall(b"".join(manager.escape(bytes(modem.to_door))))

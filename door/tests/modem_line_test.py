@@ -20,6 +20,7 @@ import real_program_test as real  # noqa: E402
 from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info  # noqa: E402
 
 CONFIG = NODE_CONFIG + ("VALIDGOODBYE valid.txt", "INVALIDGOODBYE invalid.txt",
+                        "OFFHOOK ATH1|", "ONHOOK ATH0|",
                         "SYSNAME1 The Example Board, the friendliest node of all Springfield",
                         "SYSNAME2 Open to all callers around the clock, every day of the year")
 PASSWORD = [["password carefully: ", "secret\r"]]
@@ -170,6 +171,8 @@ class Rings(ModemLine):
         ringing = rows[2]
         self.assertEqual(ringing.level, 0)
         self.assertEqual(ringing.log_entries(), ["+ User Validated - John Caller at 5550142"])
+        # Each modem string crossed the line before DTR dropped after it.
+        self.assertEqual(ringing.executed(), ["ATH1", "ATH0", "ATZ", DIAL])
 
 
 if __name__ == "__main__":
