@@ -85,6 +85,7 @@ std::vector<Report> Checker::run(std::string_view text) {
   checkDialPlan();
   checkFiles();
   checkBadNumberEntries();
+  checkModemStrings();
   checkPort();
   std::stable_sort(reports_.begin(), reports_.end(), [](const Report& a, const Report& b) {
     return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);

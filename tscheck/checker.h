@@ -57,6 +57,8 @@ class Checker {
   void checkNorthAmericanAreaCodes();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
+  // modem_strings.cpp: what MODEMRESET and MODEMINIT set the modem to.
+  void checkModemStrings();
   // port.cpp: the serial line behind PORT.
   void checkPort();
   void checkLineLeftAlone(int line, const std::string& com, const PortOutcome& outcome);

@@ -128,7 +128,10 @@ TEST_F(NodeTest, AGoodNodeGetsOnlyNotes) {
           {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
           {2, Severity::note, "COM1 opens; carrier detect is on"},
           {0, Severity::note,
-           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"}}));
+           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"},
+          {0, Severity::note,
+           "no MODEMINIT: the modem keeps the settings it has; it should answer no calls (S0=0), "
+           "report carrier (&C1) and hang up when DTR drops (&D2)"}}));
 }
 
 TEST_F(NodeTest, AnExistingFileThatCannotBeWritten) {
