@@ -251,10 +251,7 @@ TEST_F(CallBackTest, ALocalCallersDialogueStaysOnTheScreen) {
   caller.baudRate = 0;
   visit.writeCaller(caller);
   visit.world.modem.setOnline(false);
-  visit.world.setSysopScript({{"Option: <1,A,E>: ", {'1', 0x1C0D}},
-                              {"<Y/N>", {'N', 0x1C0D}},
-                              {"Press <ENTER>.", {0x1C0D}},
-                              {"password carefully: ", {'S', 'E', 'C', 'R', 'E', 'T', 0x1C0D}}});
+  visit.world.setSysopScript(kLocalCallerVerifies);
   EXPECT_EQ(visit.run(), 0);
   EXPECT_EQ(commandText(), "ATZ\r");
   EXPECT_EQ(seen(), "");

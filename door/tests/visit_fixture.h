@@ -48,6 +48,13 @@ inline const CallerStep kReady{"When you are ready to start, Press <ENTER>.", "\
 inline const CallerStep kPassword{"Please enter your password carefully: ", "secret\r"};
 inline const CallerStep kWrongPassword{"Please enter your password carefully: ", "guess\r"};
 
+// The sysop at the keyboard as a local caller (speed 0), to a verified end.
+inline const std::vector<sim::SysopStep> kLocalCallerVerifies = {
+    {"Option: <1,A,E>: ", {'1', 0x1C0D}},
+    {"<Y/N>", {'N', 0x1C0D}},
+    {"Press <ENTER>.", {0x1C0D}},
+    {"password carefully: ", {'S', 'E', 'C', 'R', 'E', 'T', 0x1C0D}}};
+
 // A visit in which the caller types a new number at the menu ("E"), then
 // goes on to a verified end.
 inline std::vector<CallerStep> typingANewNumber(const std::string& number) {
