@@ -335,14 +335,19 @@ Clock::time_point Rfc2217Line::lookAgainAt(Clock::time_point now) const {
   return timing_.doneAt();
 }
 
+// The time to look again wakes the wait even when it passed before the
+// wait began (drawing the screen may take longer than a fast line's
+// bytes): the drain has not looked since. A wait that reached it has
+// served it, so a loop that asks nothing of the drain does not spin.
 void Rfc2217Line::prepareWait(WaitSet& set) {
   flushWire();
   if (!connected()) return;
   set.watchStream(socket_, received_.size() < kReceiveLimit, !wire_.empty());
-  if (!drained_) set.wakeAtIfAhead(lookAgainAt_);
+  if (!drained_ && lookAgainAt_) set.wakeAt(*lookAgainAt_);
 }
 
 void Rfc2217Line::afterWait(const WaitSet& set) {
+  if (lookAgainAt_ && Clock::now() >= *lookAgainAt_) lookAgainAt_.reset();
   if (connected() && set.ready(socket_)) pump();
 }
 
