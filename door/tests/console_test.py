@@ -166,12 +166,19 @@ class Console(unittest.TestCase):
                 return
         self.fail("never shown: %r\n%s" % (text, "\n".join(self.screen.display)))
 
-    def type_keys(self, keys):
+    def type_keys(self, keys, seconds=20):
         # The local keyboard keeps only the last key waiting, so the sysop
-        # types one key at a time.
-        for key in keys:
+        # types the next key once the door has echoed the one before: the
+        # cursor has moved on. The last key may end the door instead.
+        for key in keys[:-1]:
+            before = (self.screen.cursor.x, self.screen.cursor.y)
             os.write(self.master, bytes([key]))
-            self.pump(0.2)
+            deadline = time.monotonic() + seconds
+            while (self.screen.cursor.x, self.screen.cursor.y) == before:
+                if time.monotonic() > deadline:
+                    self.fail("no echo of %r\n%s" % (bytes([key]), "\n".join(self.screen.display)))
+                self.pump()
+        os.write(self.master, keys[-1:])
 
     def finish(self):
         deadline = time.monotonic() + 20
