@@ -59,6 +59,7 @@ class LockedRateLine : public SerialLine {
   std::optional<std::uint8_t> receive() override { return line_->receive(); }
   void purgeInput() override { line_->purgeInput(); }
   void giveUp(const std::string& why) override { line_->giveUp(why); }
+  bool gone() const override { return line_->gone(); }
   void prepareWait(WaitSet& set) override { line_->prepareWait(set); }
   void afterWait(const WaitSet& set) override { line_->afterWait(set); }
   std::string problem() const override { return line_->problem(); }

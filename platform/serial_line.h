@@ -45,6 +45,9 @@ class SerialLine : public WaitSource {
   // on and what is sent is swallowed, but DTR still reaches the device
   // where it can, so that the modem can be hung up.
   virtual void giveUp(const std::string& why) = 0;
+  // True once the line is gone for good or was given up (a stand-in line
+  // may never go).
+  virtual bool gone() const { return false; }
   // Idling: sends what was collected, then adds what the line waits on
   // (its descriptors, the time its output drains or its modem lines are
   // due a look); after the wait, takes in what came.

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial_line.h"
 #include "platform/serial/transmit_timing.h"
+#include "platform/serial_line.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -52,6 +52,7 @@ class Rfc2217Line : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
+  bool gone() const override { return !connected(); }
   // Idling wakes on the socket: bytes and notifications from the server,
   // room for what waits to be sent; and at the time the bytes in flight
   // have left the server's port.

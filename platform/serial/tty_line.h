@@ -18,8 +18,8 @@
 
 #include "platform/serial/carrier_watch.h"
 #include "platform/serial/modem_lines.h"
-#include "platform/serial_line.h"
 #include "platform/serial/transmit_timing.h"
+#include "platform/serial_line.h"
 
 namespace platform {
 
@@ -47,6 +47,7 @@ class TtyLine : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
+  bool gone() const override { return !usable(); }
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
   std::string problem() const override { return problem_; }
