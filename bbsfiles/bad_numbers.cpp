@@ -1,5 +1,6 @@
-// The bad-number file: the suffix rule, the check that creates a missing
-// file with its title, and the lock-out line added after a voice answer.
+// The bad-number file: entries read as numbers, the check that creates a
+// missing file with its title, and the lock-out line added after a voice
+// answer.
 #include "bbsfiles/bad_numbers.h"
 
 #include "platform/file.h"
@@ -23,8 +24,8 @@ std::string_view lineBreakBefore(const platform::File& file, std::int64_t size) 
 
 }  // namespace
 
-bool matchesBadNumber(std::string_view number, std::string_view line) {
-  return number.ends_with(line);
+bool matchesBadNumber(std::string_view number, std::string_view line, const NumberPlan& plan) {
+  return sameLine(number, storedLine(line, plan), plan);
 }
 
 std::string badNumberTitle(std::string_view versionText) {
@@ -32,7 +33,7 @@ std::string badNumberTitle(std::string_view versionText) {
 }
 
 BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
-                              std::string_view versionText) {
+                              const NumberPlan& plan, std::string_view versionText) {
   using Result = BadNumberCheck::Result;
   platform::File file;
   if (!file.open(path, platform::File::Mode::Read) && file.notFound()) {
@@ -47,12 +48,10 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
     }
   }
   if (!file.isOpen()) return {Result::Unusable, file.problem()};
-  // A line longer than the number can never flag it, so no more of a line
-  // is kept.
   bool flagged = false;
-  platform::LineReader reader(number.size());
+  platform::LineReader reader(kLongestBadNumberEntry);
   reader.read(file, [&](const platform::TextLine& line) {
-    flagged = line.whole && matchesBadNumber(number, line.text);
+    flagged = line.whole && matchesBadNumber(number, line.text, plan);
     return !flagged;
   });
   return {flagged ? Result::Flagged : Result::Passed, {}};

@@ -1,15 +1,23 @@
-// The bad-number file: a text file of entries, one a line; a number that
-// ends with an entry is never called back.
+// The bad-number file: a text file of entries, one a line; a number whose
+// line an entry denotes is never called back.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/phone_numbers.h"
+
 namespace bbsfiles {
 
-// The last line.size() characters of number equal line; an empty line
-// matches every number, a line longer than the number none.
-bool matchesBadNumber(std::string_view number, std::string_view line);
+// The longest line read as an entry, a number written with all the
+// punctuation and blanks a sysop or an older tool may put in it; a longer
+// one flags nothing.
+constexpr std::size_t kLongestBadNumberEntry = 64;
+
+// Whether the line, read by its digits as a stored number of the plan
+// (storedLine), denotes the line of number (a canonical number). A line
+// that denotes no line, an empty one included, matches nothing.
+bool matchesBadNumber(std::string_view number, std::string_view line, const NumberPlan& plan);
 
 // The title line written when the check creates the file.
 std::string badNumberTitle(std::string_view versionText);
@@ -23,10 +31,10 @@ struct BadNumberCheck {
 };
 
 // Reads the file at the Linux path a block at a time, holding only the
-// line at hand, and reports whether a line flags number; a missing file
-// is created holding only the title line.
+// line at hand, and reports whether a line flags number (canonical); a
+// missing file is created holding only the title line.
 BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
-                              std::string_view versionText);
+                              const NumberPlan& plan, std::string_view versionText);
 
 // Appends number and CR LF under the file's lock, creating the file
 // without a title; starts a line of its own when the file does not end

@@ -13,42 +13,22 @@ namespace {
 // Records read in one go: about 1 MiB.
 constexpr std::size_t kScanBlockRecords = 17476;
 
-std::string_view lastSeven(std::string_view text) {
-  return text.size() <= 7 ? text : text.substr(text.size() - 7);
-}
-
 bool isPunctuation(char ch) {
   return ch == '-' || ch == '(' || ch == ')';
 }
 
-// What a stored number is compared by: its field without blanks and
-// without punctuation, since only the digits are dialled (a record an
-// earlier version stored with a blank inside still holds its number).
-bool isFiller(char ch) {
-  return ch == ' ' || isPunctuation(ch);
+// The number field of a record, or of the partial record at the end of
+// the file as far as it goes.
+std::string_view numberField(const std::uint8_t* record, std::size_t available) {
+  return {reinterpret_cast<const char*>(record), std::min(available, PhoneDirRecord::kNumberWidth)};
 }
 
-// The stored number of a record (or of the partial record at the end of
-// the file, as far as it goes), without blanks and punctuation. Built in
-// out, so the scan allocates nothing per record.
-std::string_view storedNumber(const std::uint8_t* record, std::size_t available,
-                              std::array<char, PhoneDirRecord::kNumberWidth>& out) {
-  const char* field = reinterpret_cast<const char*>(record);
-  const std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (!isFiller(field[i])) out[length++] = field[i];
-  }
-  return {out.data(), length};
-}
-
-// The last character of the stored number as storedNumber builds it, or
-// -1 when it is empty: every duplicate ends in the chosen number's last
-// character, so this cheap look turns most records away.
-int lastCharacter(const std::uint8_t* record, std::size_t available) {
-  std::size_t end = std::min(available, PhoneDirRecord::kNumberWidth);
-  while (end > 0 && isFiller(static_cast<char>(record[end - 1]))) --end;
-  return end > 0 ? record[end - 1] : -1;
+// The field's last digit, or -1 without one: a record that holds the
+// chosen line ends in the chosen number's last digit, so this cheap look
+// turns most records away before the field is read as a number.
+int lastDigit(std::string_view field) {
+  const std::size_t at = field.find_last_of("0123456789");
+  return at == std::string_view::npos ? -1 : static_cast<unsigned char>(field[at]);
 }
 
 }  // namespace
@@ -67,8 +47,8 @@ bool stripNumberField(std::uint8_t* field) {
   return kept < PhoneDirRecord::kNumberWidth;
 }
 
-bool isDuplicateNumber(std::string_view chosen, std::string_view stored) {
-  return chosen == stored || lastSeven(stored) == chosen || lastSeven(chosen) == stored;
+bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
+  return sameLine(chosen, storedLine(stored, plan), plan);
 }
 
 PhoneDirRecord PhoneDirRecord::prepare(const std::string& number, const ExitInfoRecord& caller,
@@ -103,30 +83,29 @@ bool PhoneDirectory::open(const std::string& path) {
   return file_.open(path, platform::File::Mode::ReadWriteCreate);
 }
 
-bool PhoneDirectory::scan(std::string_view chosen) {
-  return findDuplicate(0, chosen);
+bool PhoneDirectory::scan(std::string_view chosen, const NumberPlan& plan) {
+  return findDuplicate(0, chosen, plan);
 }
 
-bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen) {
+bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
+                                   const NumberPlan& plan) {
   constexpr std::size_t kBlock = kScanBlockRecords * PhoneDirRecord::kSize;
   std::vector<std::uint8_t> block(kBlock);
-  std::array<char, PhoneDirRecord::kNumberWidth> number{};
   const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
   for (std::int64_t offset = from;;) {
     const std::size_t got = file_.readInto(offset, block.data(), kBlock);
     offset += static_cast<std::int64_t>(got);
     scannedTo_ = offset;
     for (std::size_t at = 0; at < got; at += PhoneDirRecord::kSize) {
-      if (lastCharacter(block.data() + at, got - at) != last) continue;
-      std::string_view stored = storedNumber(block.data() + at, got - at, number);
-      // An all-blank number field holds no number and matches none.
-      if (!stored.empty() && isDuplicateNumber(chosen, stored)) return true;
+      const std::string_view field = numberField(block.data() + at, got - at);
+      if (lastDigit(field) == last && isDuplicateNumber(chosen, field, plan)) return true;
     }
     if (got < kBlock) return false;
   }
 }
 
-PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen) {
+PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen,
+                                            const NumberPlan& plan) {
   if (!file_.isOpen()) return Store::Failed;
   // The check and the length are taken under the lock, so two nodes never
   // pick the same record number nor store the same number twice. The
@@ -134,7 +113,7 @@ PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::s
   file_.lock();
   const std::int64_t recordSize = PhoneDirRecord::kSize;
   Store result = Store::Duplicate;
-  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen)) {
+  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen, plan)) {
     std::int64_t at = (nextRecordNumber(file_.size()) - 1) * recordSize;
     result = file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize) ? Store::Stored
                                                                              : Store::Failed;

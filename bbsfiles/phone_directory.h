@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bbsfiles/exit_info.h"
+#include "bbsfiles/phone_numbers.h"
 #include "platform/file.h"
 
 namespace bbsfiles {
@@ -20,8 +21,9 @@ std::string stripPhonePunctuation(std::string text);
 // a whole directory can go through it quickly.
 bool stripNumberField(std::uint8_t* field);
 
-// a equals b, or the last seven characters of one equal the other.
-bool isDuplicateNumber(std::string_view chosen, std::string_view stored);
+// Whether a stored number field, read by its digits, denotes the line of
+// the chosen (canonical) number.
+bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
 
 class PhoneDirRecord {
  public:
@@ -53,22 +55,23 @@ class PhoneDirectory {
   bool open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
   const std::string& problem() const { return file_.problem(); }
-  // Whether a stored number, taken without blanks and punctuation, is a
-  // duplicate of chosen (the digits of the caller's number). Reads the file in large blocks and
-  // builds nothing per record. The file stays open.
-  bool scan(std::string_view chosen);
+  // Whether a stored number, read by its digits in the plan, denotes the
+  // line of chosen (the caller's canonical number). Reads the file in
+  // large blocks and reads only the records that end in chosen's last
+  // digit as numbers. The file stays open.
+  bool scan(std::string_view chosen, const NumberPlan& plan);
   // Under the file's lock, so that two nodes never store one number:
   // Duplicate when a record added since the scan holds a duplicate of
   // chosen, and nothing is written; otherwise the record goes to the
   // number computed from the file's length (length / 60, a half to even,
   // + 1). Failed when it could not be written. Closes the file.
-  Store store(const PhoneDirRecord& record, std::string_view chosen);
+  Store store(const PhoneDirRecord& record, std::string_view chosen, const NumberPlan& plan);
   void close() { file_.close(); }
 
  private:
   // Whether a record from byte offset from on holds a duplicate; notes
   // how far the file was read.
-  bool findDuplicate(std::int64_t from, std::string_view chosen);
+  bool findDuplicate(std::int64_t from, std::string_view chosen, const NumberPlan& plan);
 
   platform::File file_;
   std::int64_t scannedTo_ = 0;

@@ -30,13 +30,14 @@ int scan(const std::string& path, const std::string& number) {
     std::fprintf(stderr, "files_probe: %s: %s\n", path.c_str(), directory.problem().c_str());
     return 2;
   }
-  std::puts(directory.scan(number) ? "duplicate" : "clear");
+  std::puts(directory.scan(number, bbsfiles::NumberPlan{}) ? "duplicate" : "clear");
   return 0;
 }
 
 int badNumber(const std::string& path, const std::string& number) {
   using Result = bbsfiles::BadNumberCheck::Result;
-  const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(path, number, util::kVersionText);
+  const bbsfiles::BadNumberCheck check =
+      bbsfiles::checkBadNumber(path, number, bbsfiles::NumberPlan{}, util::kVersionText);
   if (check.result == Result::Unusable) {
     std::fprintf(stderr, "files_probe: %s: %s\n", path.c_str(), check.problem.c_str());
     return 2;

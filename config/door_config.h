@@ -67,6 +67,11 @@ struct DoorConfig {
   bool ldWindowConfigured = false;
   std::int16_t ldStop = 0;                                   // LDSTOP, HHMM
   std::string twitLine = "SYS ERROR - disconnecting . . .";  // TWITLINE
+  // The dial plan: without TRUNKPREFIX North America's.
+  std::string trunkPrefix;  // TRUNKPREFIX: digits, or NONE for a closed plan
+  bool dialPlanConfigured = false;
+  std::string intlPrefix;   // INTLPREFIX
+  std::string countryCode;  // COUNTRYCODE
 
   bool direct() const { return displayMode == "DIRECT"; }
 };

@@ -16,40 +16,7 @@ namespace {
 using util::kCRLF;
 const std::string crlf(kCRLF);
 
-std::string lastSeven(const std::string& number) {
-  return number.size() <= 7 ? number : number.substr(number.size() - 7);
-}
-
 }  // namespace
-
-std::string digitsOf(const std::string& number) {
-  std::string digits;
-  for (char ch : number) {
-    if (ch >= '0' && ch <= '9') digits += ch;
-  }
-  return digits;
-}
-
-std::string dialNumberFor(const std::string& number, bool needsDialOne,
-                          const config::DoorConfig& config) {
-  const bool isLong = number.size() >= 10;
-  const std::string prefix = number.substr(0, 3);
-  std::string dialled = number;
-  if (isLong && config.areaCodeCount >= 1 && prefix == config.areaCodes[0]) {
-    if (!needsDialOne || config.stripLocalToSeven) dialled = lastSeven(number);
-  } else if (isLong) {
-    for (int i = 1; i < config.areaCodeCount; ++i) {
-      if (prefix != config.areaCodes[i]) continue;
-      if (!needsDialOne && config.stripLocalToSeven) dialled = lastSeven(number);
-      break;
-    }
-  }
-  return needsDialOne ? "1" + dialled : dialled;
-}
-
-bool outsideLongDistanceHours(int hhmm, const config::DoorConfig& config) {
-  return config.ldStop < hhmm && hhmm < config.ldStart;
-}
 
 void DoorRun::callBack() {
   prepareDialNumber();

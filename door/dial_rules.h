@@ -1,22 +1,34 @@
-// The rules that turn a screened number into the digits to dial, and the
-// hours in which long-distance call-backs are allowed.
+// The rules that turn a screened number into the digits to dial, the dial
+// plan the configuration describes, and the hours in which long-distance
+// call-backs are allowed.
 #pragma once
 
 #include <string>
 
+#include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
 
 namespace door {
 
-// The digits of a number, in order; blanks, punctuation and anything else
-// dropped.
-std::string digitsOf(const std::string& number);
+using bbsfiles::digitsOf;
 
-// The number to dial for a number without punctuation: shortened to its
-// last seven digits inside the local calling area the AREACODE lines
+// The dial plan of the TRUNKPREFIX, INTLPREFIX, COUNTRYCODE and AREACODE
+// lines: North America's without TRUNKPREFIX; a closed plan when its
+// value holds no digit (NONE).
+bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config);
+
+// The number to dial for a canonical number. North America: shortened to
+// its last seven digits inside the local calling area the AREACODE lines
 // describe, with "1" in front when the caller said it is long distance.
+// A plan: a number in the own area without the trunk prefix and the area
+// code (whole with YOURCODELD NOSTRIP), every other number as it is.
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
                           const config::DoorConfig& config);
+
+// Under a plan the number itself tells whether calling it is long
+// distance: a trunk-prefix number outside the AREACODE areas. A closed
+// plan has no long distance.
+bool isLongDistance(const std::string& number, const bbsfiles::NumberPlan& plan);
 
 // True when a long-distance call-back is refused at this time of day
 // (HHMM): strictly after LDSTOP and strictly before LDSTART.

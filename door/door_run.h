@@ -8,6 +8,7 @@
 
 #include "bbsfiles/exit_info.h"
 #include "bbsfiles/phone_directory.h"
+#include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
 #include "door/hot_keys.h"
 #include "log/activity_log.h"
@@ -28,7 +29,7 @@ struct DoorState {
   std::uint16_t lineSettingCode = 0;
   std::string expectedPassword;
   std::vector<std::string> offeredNumbers;
-  std::string chosenNumber;
+  std::string chosenNumber;  // canonical from the screening on
   std::string dialNumber;
   char needsDialOne = 0;  // 'Y' or 'N'
   int attemptCount = 0;
@@ -83,9 +84,10 @@ class DoorRun {
   char askMenu();
   bool takeChoice(char choice);
   std::string editPhoneNumber();
+  bbsfiles::ChosenNumber judgedNumber(const std::string& number) const;
   void screenChosenNumber();
   [[noreturn]] void endAsDuplicate();
-  void refuseBadNumber();
+  void refuseBadNumber(const bbsfiles::NumberPlan& plan);
   void checkLongDistanceWindow();
   void callBack();
   void prepareDialNumber();

@@ -16,12 +16,14 @@ const std::string crlf(kCRLF);
 
 }  // namespace
 
-// Only the digits of the chosen number are ever dialled, so only they are
-// checked and stored: a blank typed inside a number would let it slip past
-// the phone directory and the bad-number file, and shift the last seven
-// digits a local call-back dials. The choice let nothing else through.
+// From here on the chosen number is its canonical form, the line the
+// door calls: the checks, the dial, the log and the store all take it, so
+// no way of writing a number lets it pass a check as one line and be
+// called or stored as another. The choice let only callable numbers
+// through.
 void DoorRun::screenChosenNumber() {
-  state_.chosenNumber = digitsOf(state_.chosenNumber);
+  const bbsfiles::NumberPlan plan = numberPlanOf(config_);
+  state_.chosenNumber = bbsfiles::judgeChosenNumber(state_.chosenNumber, plan).canonical;
   state_.dialNumber = state_.chosenNumber;
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();
@@ -32,11 +34,16 @@ void DoorRun::screenChosenNumber() {
     if (!directory.open(platform_.files.resolve(config_.userDir))) {
       abortUnopened("USERDIR", config_.userDir, directory.problem());
     }
-    if (directory.scan(state_.chosenNumber)) endAsDuplicate();
+    if (directory.scan(state_.chosenNumber, plan)) endAsDuplicate();
   }
-  if (config_.badNumberConfigured) refuseBadNumber();
+  if (config_.badNumberConfigured) refuseBadNumber(plan);
   state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
                                                             util::shortDate(platform_.clock.now()));
+  // Under a dial plan the number tells whether it is long distance.
+  if (plan.dialPlan()) {
+    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? 'Y' : 'N';
+    return;
+  }
   state_.needsDialOne = 0;
   while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
     io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
@@ -46,10 +53,10 @@ void DoorRun::screenChosenNumber() {
   }
 }
 
-void DoorRun::refuseBadNumber() {
+void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
   using Result = bbsfiles::BadNumberCheck::Result;
   const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
-      platform_.files.resolve(config_.badNumber), state_.chosenNumber, util::kVersionText);
+      platform_.files.resolve(config_.badNumber), state_.chosenNumber, plan, util::kVersionText);
   if (check.result == Result::Unusable) {
     abortUnopened("BADNUMBER", config_.badNumber, check.problem);
   }

@@ -1,5 +1,8 @@
 // The number menu: the caller picks an offered number, types a new one
-// where the configuration allows it, or aborts.
+// where the configuration allows it, or aborts. A number is judged by its
+// digits as soon as it is chosen, so one the door will not call is
+// refused here.
+#include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
@@ -11,18 +14,35 @@ namespace {
 using util::kCRLF;
 const std::string crlf(kCRLF);
 
-// A number that starts with 1 or 0 is never called back.
-bool hasForbiddenFirstDigit(const std::string& number) {
-  return !number.empty() && (number[0] == '1' || number[0] == '0');
-}
+// What the caller is told about a number the door will not call, in the
+// menu and in the edit dialogue; each is followed by the dialogue's own
+// ending.
+struct Refusal {
+  std::string menu;
+  std::string edit;
+};
 
-// Letters and signs in a dial string are modem commands, and control
-// characters would split a line of the bad-number file: a number holds
-// only digits, blanks and the punctuation that screening removes, and at
-// least one digit (a blank entry in the bad-number file flags everyone).
-bool canBeDialled(const std::string& number) {
-  return number.find_first_not_of("0123456789 -()") == std::string::npos &&
-         number.find_first_of("0123456789") != std::string::npos;
+Refusal refusalFor(bbsfiles::NumberFault fault, const bbsfiles::NumberPlan& plan) {
+  using Fault = bbsfiles::NumberFault;
+  const std::string international = plan.intlPrefix.empty() ? "+" : plan.intlPrefix;
+  switch (fault) {
+    case Fault::forbiddenFirstDigit:
+      return {"Can't have 1 or 0 as a first digit", "You can't enter a 1 or 0 as your first digit"};
+    case Fault::notDigits:
+      return {"Only digits can be dialled", "You can only use digits"};
+    case Fault::notSevenOrTen:
+      return {"That is not a 7 or 10 digit number", "That is not a 7 or 10 digit number"};
+    case Fault::international:
+      return {"Can't call a number that begins with " + international,
+              "You can't enter a number that begins with " + international};
+    case Fault::tooShort:
+      return {"Can't call a number that short", "You can't enter a number that short"};
+    case Fault::tooLong:
+      return {"Can't call a number that long", "You can't enter a number that long"};
+    case Fault::none:
+      break;
+  }
+  return {};
 }
 
 std::string countWords(std::size_t count) {
@@ -98,11 +118,10 @@ bool DoorRun::takeChoice(char choice) {
     util::waitSeconds(platform_.clock, 1);
   } else {
     state_.chosenNumber = state_.offeredNumbers[choice - '1'];
-    if (hasForbiddenFirstDigit(state_.chosenNumber)) {
-      io_.printBoth(crlf + "Can't have 1 or 0 as a first digit... Edit your number!!");
-      state_.chosenNumber.clear();
-    } else if (!state_.chosenNumber.empty() && !canBeDialled(state_.chosenNumber)) {
-      io_.printBoth(crlf + "Only digits can be dialled... Edit your number!!");
+    const bbsfiles::NumberFault fault = judgedNumber(state_.chosenNumber).fault;
+    if (fault != bbsfiles::NumberFault::none) {
+      io_.printBoth(crlf + refusalFor(fault, numberPlanOf(config_)).menu +
+                    "... Edit your number!!");
       state_.chosenNumber.clear();
     }
   }
@@ -111,6 +130,7 @@ bool DoorRun::takeChoice(char choice) {
 
 std::string DoorRun::editPhoneNumber() {
   std::string entry;
+  bbsfiles::ChosenNumber judged;
   char answer = 0;
   while (answer != 'Y') {
     io_.printBoth(crlf + "Enter New Phone Number: ");
@@ -120,19 +140,27 @@ std::string DoorRun::editPhoneNumber() {
     io_.printBoth(crlf + "Is this correct? ");
     io_.readLine();
     answer = io_.inputLine.empty() ? 0 : io_.inputLine[0];
-    if (hasForbiddenFirstDigit(entry)) {
-      io_.printBoth(crlf + "You can't enter a 1 or 0 as your first digit... Try again.");
-      answer = 'N';
-    } else if (!entry.empty() && !canBeDialled(entry)) {
-      io_.printBoth(crlf + "You can only use digits... Try again.");
+    judged = judgedNumber(entry);
+    if (judged.fault != bbsfiles::NumberFault::none) {
+      io_.printBoth(crlf + refusalFor(judged.fault, numberPlanOf(config_)).edit + "... Try again.");
       answer = 'N';
     }
   }
   if (config_.replaceDataPhone && !entry.empty()) {
-    io_.show(crlf + "Your DATA Phone number will be changed permanently to " + entry);
-    record_.setDataPhone(entry);
+    // The number as typed where the field holds it whole; cut, it would be
+    // a number nobody called. The canonical digits always fit.
+    const bool fits = entry.size() <= record_.layout().phoneWidth;
+    const std::string dataPhone = fits ? entry : judged.canonical;
+    io_.show(crlf + "Your DATA Phone number will be changed permanently to " + dataPhone);
+    record_.setDataPhone(dataPhone);
   }
   return entry;
+}
+
+// An empty number is no choice yet and is not judged: the menu comes back.
+bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
+  if (number.empty()) return {};
+  return bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
 }
 
 }  // namespace door

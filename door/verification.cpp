@@ -1,5 +1,6 @@
 // The caller's verification on the new connection: three tries at the
 // password, the record upgrade, the goodbye file, and the end of the run.
+#include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "term/local_screen.h"
 #include "util/constants.h"
@@ -108,7 +109,7 @@ void DoorRun::upgradeCaller() {
 void DoorRun::storeNumber() {
   if (!config_.phoneDirConfigured || io_.localCaller()) return;
   bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber)) {
+  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, numberPlanOf(config_))) {
     case bbsfiles::PhoneDirectory::Store::Stored:
       return;
     case bbsfiles::PhoneDirectory::Store::Duplicate:

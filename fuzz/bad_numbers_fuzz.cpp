@@ -4,7 +4,7 @@
 // number exactly when one of an existing file's lines does; the file's
 // lines reach it as they are, also across the blocks it reads; locking a
 // number out keeps every entry as it was and adds the number as one entry
-// of its own, which the next check flags.
+// of its own, which the next check flags when it is a line the door calls.
 //
 // Input: a byte (bit 0: the file exists), a byte choosing the block size
 // and the line length kept for the look at the line reader, the number up
@@ -23,6 +23,9 @@ namespace {
 
 using Result = bbsfiles::BadNumberCheck::Result;
 
+// North America's plan without an area code.
+const bbsfiles::NumberPlan kPlan;
+
 // The caller's number as line input delivers it: a CR ends the line, so
 // none is ever in it.
 std::string typedNumber(std::string text) {
@@ -32,14 +35,17 @@ std::string typedNumber(std::string text) {
 
 bool flaggedByALine(const std::string& file, const std::string& number) {
   for (const std::string& line : platform::splitLines(file)) {
-    if (bbsfiles::matchesBadNumber(number, line)) return true;
+    if (line.size() <= bbsfiles::kLongestBadNumberEntry &&
+        bbsfiles::matchesBadNumber(number, line, kPlan)) {
+      return true;
+    }
   }
   return false;
 }
 
 Result check(const std::string& path, const std::string& number) {
   const bbsfiles::BadNumberCheck checked =
-      bbsfiles::checkBadNumber(path, number, util::kVersionText);
+      bbsfiles::checkBadNumber(path, number, kPlan, util::kVersionText);
   fuzz::require(checked.result != Result::Unusable, "a scratch file is usable");
   return checked.result;
 }
@@ -94,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(after.starts_with(before), "the lock-out only adds to the file");
   fuzz::require(platform::splitLines(after) == entries,
                 "the entries stay as they were, the number one of its own");
-  fuzz::require(check(path, number) == Result::Flagged,
+  const bool canonical = !number.empty() && bbsfiles::storedLine(number, kPlan) == number;
+  fuzz::require(!canonical || check(path, number) == Result::Flagged,
                 "the number locked out is flagged next time");
   return 0;
 }

@@ -1,7 +1,7 @@
 // The phone directory of any content, scanned and stored to the way a
 // verified visit does it: the scan leaves the file as it was (a missing
 // one created empty) and finds a duplicate exactly when a record's number,
-// compared the plain way, is one; the store, under the lock, refuses a
+// read record by record, denotes the chosen line; the store, under the lock, refuses a
 // number that another node added since the scan and otherwise writes the
 // caller's whole record at the place the file's length gives, touching no
 // byte before it; and the number just stored is found by the next scan.
@@ -25,22 +25,22 @@ namespace {
 using bbsfiles::PhoneDirectory;
 using bbsfiles::PhoneDirRecord;
 
-// A number the directory stores as it is: it fits the field, and the
-// blanks and punctuation the scan drops do not change it.
+// North America's plan without an area code.
+const bbsfiles::NumberPlan kPlan;
+
+// A canonical number, which the directory stores as it is and reads back
+// as the same line.
 bool storedAsIs(const std::string& number) {
-  return !number.empty() && number.size() <= PhoneDirRecord::kNumberWidth &&
-         number.find_first_of(" -()") == std::string::npos;
+  return !number.empty() && bbsfiles::storedLine(number, kPlan) == number;
 }
 
 // The duplicate rule on whole strings, record by record (the last one as
-// far as the file goes): the number field without blanks and punctuation;
-// an empty one matches nothing.
+// far as the file goes).
 bool holdsDuplicate(const std::string& file, const std::string& chosen) {
   for (std::size_t at = 0; at < file.size(); at += PhoneDirRecord::kSize) {
-    std::string field = file.substr(at, std::min(file.size() - at, PhoneDirRecord::kNumberWidth));
-    std::erase(field, ' ');
-    const std::string stored = bbsfiles::stripPhonePunctuation(field);
-    if (!stored.empty() && bbsfiles::isDuplicateNumber(chosen, stored)) return true;
+    const std::string field =
+        file.substr(at, std::min(file.size() - at, PhoneDirRecord::kNumberWidth));
+    if (bbsfiles::isDuplicateNumber(chosen, field, kPlan)) return true;
   }
   return false;
 }
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   PhoneDirectory directory;
   fuzz::require(directory.open(path), "the directory opens, a missing one created");
-  const bool duplicate = directory.scan(chosen);
+  const bool duplicate = directory.scan(chosen, kPlan);
   fuzz::require(fuzz::fileContent(path) == before, "the scan changes nothing");
   fuzz::require(duplicate == holdsDuplicate(before, chosen),
                 "the scan finds a duplicate exactly where the rule does");
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   addBytes(path, added);
   const std::string meanwhile = before + added;
   const PhoneDirRecord record = callersRecord(chosen);
-  const PhoneDirectory::Store stored = directory.store(record, chosen);
+  const PhoneDirectory::Store stored = directory.store(record, chosen, kPlan);
   fuzz::require(!directory.opened(), "the store closes the directory");
   if (holdsDuplicate(meanwhile, chosen)) {
     fuzz::require(stored == PhoneDirectory::Store::Duplicate,
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (storedAsIs(chosen)) {
     PhoneDirectory next;
-    fuzz::require(next.open(path) && next.scan(chosen),
+    fuzz::require(next.open(path) && next.scan(chosen, kPlan),
                   "the number just stored is a duplicate next time");
   }
   return 0;

@@ -84,6 +84,7 @@ std::vector<Report> Checker::run(std::string_view text) {
   checkLongDistanceWindow();
   checkMenu();
   checkFiles();
+  checkBadNumberEntries();
   checkPort();
   std::stable_sort(reports_.begin(), reports_.end(), [](const Report& a, const Report& b) {
     return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);

@@ -46,6 +46,8 @@ class Checker {
   bool checkDrive(int line, const std::string& key, const std::string& name);
   void checkReadable(const std::string& key, const std::string& name, std::string_view without);
   void checkWritable(const std::string& key, const std::string& name);
+  // numbers.cpp: the numbers the files and settings lead to.
+  void checkBadNumberEntries();
   // port.cpp: the serial line behind PORT.
   void checkPort();
 

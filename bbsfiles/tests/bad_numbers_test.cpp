@@ -1,4 +1,4 @@
-// The bad-number file: the suffix rule, the check over a file's lines, the
+// The bad-number file: entries read as numbers, the check over a file's lines, the
 // title of a new file and the lock-out line after a voice answer.
 #include "bbsfiles/bad_numbers.h"
 
@@ -18,29 +18,43 @@ namespace {
 using platform::testing::TempDir;
 using Result = BadNumberCheck::Result;
 
+// North America's plan with no AREACODE: a 7-digit number may be any
+// area's.
+const NumberPlan kPlan;
+
 Result checked(const std::string& path, const std::string& number) {
-  return checkBadNumber(path, number, util::kVersionText).result;
+  return checkBadNumber(path, number, kPlan, util::kVersionText).result;
 }
 
-TEST(BadNumbers, NumberEndingWithTheLineMatches) {
+// An entry is read as a number, by its digits: what an older tool or an
+// editor put around them does not hide it, and an entry that denotes no
+// line (a blank line, too few digits, the title) flags nobody.
+TEST(BadNumbers, EntriesAreReadAsNumbers) {
+  NumberPlan own;
+  own.areaCodes = {"416"};
   struct Case {
     const char* number;
     const char* line;
+    const NumberPlan& plan;
     bool matches;
   };
+  const std::string title = badNumberTitle(util::kVersionText);
   const Case cases[] = {
-      {"4165551234", "5551234", true},  // seven digits, whatever area code
-      {"9055551234", "5551234", true},
-      {"4165551234", "4165551234", true},
-      {"14165551234", "4165551234", true},  // and with a leading 1
-      {"4165551234", "5551234 ", false},    // a trailing blank
-      {"4165551234", "", true},             // a blank line
-      {"5551234", "4165551234", false},     // longer than the number
-      {"4165551234", "555123", false},
+      {"4165551234", "5551234", own, true},  // seven digits: the own area's line
+      {"9055551234", "5551234", own, false},
+      {"9055551234", "5551234", kPlan, true},  // no area code known: any area's
+      {"4165551234", "4165551234", own, true},
+      {"4165551234", "14165551234", own, true},  // with the long-distance 1
+      {"4165551234", "(416) 555-1234 ", own, true},
+      {"4165551234", "416.555.1234", own, true},
+      {"4165551234", "", own, false},  // a blank line
+      {"4165551234", "555123", own, false},
+      {"4165551234", "41655512345", own, false},
+      {"4165551234", title.c_str(), own, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.number) + " / '" + c.line + "'");
-    EXPECT_EQ(matchesBadNumber(c.number, c.line), c.matches);
+    EXPECT_EQ(matchesBadNumber(c.number, c.line, c.plan), c.matches);
   }
 }
 
@@ -53,11 +67,12 @@ TEST(BadNumbers, CheckReadsEveryLineWhole) {
   };
   const Case cases[] = {
       {title + "5551234\r\n", "4165551234", true},
-      {title + "4165551234\r\n", "14165551234", true},
-      {title + "5551234 \r\n", "4165551234", false},
-      {"1111111\r\n\r\n2222222\r\n", "4165551234", true},  // a blank line in the middle
-      {"9999999\r\n5551234", "4165551234", true},          // the last line without ending
-      {"9999999\n5551234\n", "4165551234", true},          // an editor's lone LF
+      {title + "14165551234\r\n", "4165551234", true},
+      {title + "555 1234 \r\n", "4165551234", true},
+      {"1111111\r\n\r\n2222222\r\n", "4165551234", false},  // a blank line flags nobody
+      {"1111111\r\n\r\n5551234\r\n", "4165551234", true},
+      {"9999999\r\n5551234", "4165551234", true},  // the last line without ending
+      {"9999999\n5551234\n", "4165551234", true},  // an editor's lone LF
       {title, "4165551234", false},
       {"", "4165551234", false},
   };
@@ -146,7 +161,7 @@ TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
       {dir / "missing/bad.lst", "no such file or directory"},
   };
   for (const auto& [path, problem] : cases) {
-    const BadNumberCheck check = checkBadNumber(path, "4165551234", util::kVersionText);
+    const BadNumberCheck check = checkBadNumber(path, "4165551234", kPlan, util::kVersionText);
     EXPECT_EQ(check.result, Result::Unusable) << path;
     EXPECT_EQ(check.problem, problem) << path;
     EXPECT_NE(appendBadNumber(path, "4165551234"), "") << path;

@@ -17,6 +17,10 @@ namespace {
 
 using platform::testing::TempDir;
 
+// North America's plan with no AREACODE: a 7-digit number may be any
+// area's.
+const NumberPlan kPlan;
+
 // A directory file made of records whose number fields are given as
 // stored (12 characters each, or fewer for a partial record at the end).
 std::string directoryOf(const std::vector<std::string>& numberFields) {
@@ -36,26 +40,35 @@ TEST(PhoneDirectory, StripsPunctuationButKeepsBlanks) {
   EXPECT_EQ(stripPhonePunctuation("--()"), "");
 }
 
+// A stored number is read by its digits, as this door or an older tool
+// wrote it, and compared with the chosen line.
 TEST(PhoneDirectory, DuplicateRule) {
+  NumberPlan own;
+  own.areaCodes = {"416"};
   struct Case {
     const char* chosen;
     const char* stored;
+    const NumberPlan& plan;
     bool duplicate;
   };
   const Case cases[] = {
-      {"5551234", "4165551234", true},  // seven against ten
-      {"4165551234", "5551234", true},  // ten against seven
-      {"4165551234", "4165551234", true},
-      {"4165551234", "9055551234", false},  // another area code
-      {"5551234", "14165551234", true},     // seven against a leading 1 and ten
-      {"14165551234", "4165551234", false},
-      {"5551234", "5551235", false},
-      {"555", "555", true},
-      {"5551234", "", false},
+      {"4165551234", "5551234", own, true},  // seven digits: the own area's line
+      {"9055551234", "5551234", own, false},
+      {"9055551234", "5551234", kPlan, true},  // no area code known: any area's
+      {"5551234", "4165551234", kPlan, true},
+      {"4165551234", "4165551234", own, true},
+      {"4165551234", "9055551234", own, false},  // another area code
+      {"4165551234", "14165551234", own, true},  // older tools' forms
+      {"4165551234", "+14165551234", own, true},
+      {"4165551234", "416.555.1234", own, true},
+      {"4165551234", "416/555-1234", own, true},
+      {"4165551234", "41655512349", own, false},
+      {"4165551234", "416555123", own, false},
+      {"4165551234", "", own, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chosen) + " / " + c.stored);
-    EXPECT_EQ(isDuplicateNumber(c.chosen, c.stored), c.duplicate);
+    EXPECT_EQ(isDuplicateNumber(c.chosen, c.stored, c.plan), c.duplicate);
   }
 }
 
@@ -87,7 +100,7 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
     std::string path = dir.write("phone.dir", directoryOf(c.fields));
     PhoneDirectory directory;
     ASSERT_TRUE(directory.open(path));
-    EXPECT_EQ(directory.scan(c.chosen), c.duplicate);
+    EXPECT_EQ(directory.scan(c.chosen, kPlan), c.duplicate);
     EXPECT_TRUE(directory.opened());
   }
 }
@@ -100,19 +113,19 @@ TEST(PhoneDirectory, ScanReadsPastTheFirstBlockOfRecords) {
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
   for (int i : {17475, 17476, 17477, 39999})
-    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i)));
-  EXPECT_FALSE(directory.scan("1040000"));
+    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i), kPlan));
+  EXPECT_FALSE(directory.scan("1040000", kPlan));
 }
 
 TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   TempDir dir;
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(dir / "phone.dir"));
-  EXPECT_FALSE(directory.scan("5551234"));
+  EXPECT_FALSE(directory.scan("5551234", kPlan));
   EXPECT_TRUE(std::filesystem::exists(dir / "phone.dir"));
   ExitInfoRecord caller;
   PhoneDirRecord record = PhoneDirRecord::prepare("5551234", caller, "12-20-26");
-  EXPECT_EQ(directory.store(record, "5551234"), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(directory.store(record, "5551234", kPlan), PhoneDirectory::Store::Stored);
   EXPECT_FALSE(directory.opened());
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -130,9 +143,9 @@ TEST(PhoneDirectory, AppendAfterStrayBytesGoesToTheRoundedRecord) {
   std::string path = dir.write("phone.dir", stray);
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
-  ASSERT_FALSE(directory.scan("9055551234"));
+  ASSERT_FALSE(directory.scan("9055551234", kPlan));
   PhoneDirRecord record = PhoneDirRecord::prepare("9055551234", ExitInfoRecord{}, "01-02-03");
-  EXPECT_EQ(directory.store(record, "9055551234"), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(directory.store(record, "9055551234", kPlan), PhoneDirectory::Store::Stored);
   std::string file = dir.read("phone.dir");
   ASSERT_EQ(file.size(), 180u);  // record 3
   EXPECT_EQ(file.substr(0, 100), stray);
@@ -182,16 +195,16 @@ TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
     const std::string path = dir.write("phone.dir", c.before);
     PhoneDirectory mine;
     ASSERT_TRUE(mine.open(path));
-    ASSERT_FALSE(mine.scan(c.chosen));
+    ASSERT_FALSE(mine.scan(c.chosen, kPlan));
     PhoneDirectory other;
     ASSERT_TRUE(other.open(path));
-    ASSERT_FALSE(other.scan(c.storedMeanwhile));
+    ASSERT_FALSE(other.scan(c.storedMeanwhile, kPlan));
     PhoneDirRecord theirs = PhoneDirRecord::prepare(c.storedMeanwhile, ExitInfoRecord{}, "x");
-    ASSERT_EQ(other.store(theirs, c.storedMeanwhile), PhoneDirectory::Store::Stored);
+    ASSERT_EQ(other.store(theirs, c.storedMeanwhile, kPlan), PhoneDirectory::Store::Stored);
     const std::string afterOther = dir.read("phone.dir");
 
     PhoneDirRecord record = PhoneDirRecord::prepare(c.chosen, ExitInfoRecord{}, "12-20-26");
-    EXPECT_EQ(mine.store(record, c.chosen), c.result);
+    EXPECT_EQ(mine.store(record, c.chosen, kPlan), c.result);
     EXPECT_FALSE(mine.opened());
     const std::string file = dir.read("phone.dir");
     if (c.result == PhoneDirectory::Store::Duplicate) {
@@ -219,11 +232,11 @@ TEST(PhoneDirectory, TwoProcessesStoringOneNumberStoreItOnce) {
     close(scanned[0]);
     close(go[1]);
     PhoneDirectory directory;
-    if (!directory.open(path) || directory.scan("4165551234")) _exit(9);
+    if (!directory.open(path) || directory.scan("4165551234", kPlan)) _exit(9);
     char byte = 's';
     if (write(scanned[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(9);
     auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
-    _exit(static_cast<int>(directory.store(record, "4165551234")));
+    _exit(static_cast<int>(directory.store(record, "4165551234", kPlan)));
   }
   close(scanned[1]);
   close(go[0]);
@@ -282,8 +295,8 @@ TEST(PhoneDirectory, AppendsFromTwoProcessesStayWhole) {
     for (int i = 0; i < kAppends; ++i) {
       PhoneDirectory directory;
       directory.open(path);
-      directory.scan("0");
-      if (directory.store(record, "0") != PhoneDirectory::Store::Stored) _exit(3);
+      directory.scan("0", kPlan);
+      if (directory.store(record, "0", kPlan) != PhoneDirectory::Store::Stored) _exit(3);
     }
     _exit(0);
   }

@@ -60,12 +60,12 @@ TEST_F(RemoteAccess2Test, OfferedVerifiedAndUpgradedAtItsOwnOffsets) {
 
 TEST_F(RemoteAccess2Test, EditPhoneTwoStoresFifteenCharacters) {
   withConfig({"EDITPHONE 2"});
-  EXPECT_EQ(run(typingANewNumber("555-1234-567-89"), {DialOutcome::Connect}), 0);
+  EXPECT_EQ(run(typingANewNumber("(555) 123-45-67"), {DialOutcome::Connect}), 0);
   bbsfiles::ExitInfoRecord record = recordOnDisk();
-  EXPECT_EQ(record.dataPhone(), "555-1234-567-89");
+  EXPECT_EQ(record.dataPhone(), "(555) 123-45-67");
   EXPECT_EQ(record.bytes()[628], 15);
   expectOnlyChanged({{628, 16}, {677, 1}, {691, 2}, {1293, 2}});
-  EXPECT_EQ(visit.readFile("phone.dir").substr(0, 12), "555123456789");
+  EXPECT_EQ(visit.readFile("phone.dir").substr(0, 12), "5551234567  ");
 }
 
 TEST_F(RemoteAccess2Test, TwitZeroesItsSecurityLevel) {

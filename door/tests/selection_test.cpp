@@ -132,14 +132,16 @@ TEST_F(SelectionTest, TypedNumbersThatCannotBeDialledAreAskedAgain) {
   EXPECT_EQ(dials(), std::vector<std::string>{"ATDT7654321"});
 }
 
-TEST_F(SelectionTest, EditPhoneTwoStoresTheTypedDataPhoneCutToTwelve) {
+// Cut to its field, the typed number would be one nobody called: the
+// record gets the number's digits instead.
+TEST_F(SelectionTest, EditPhoneTwoStoresADataPhoneTooLongForItsFieldAsItsDigits) {
   withConfig({"EDITPHONE 2"});
-  EXPECT_EQ(run(typingANewNumber("(555)123-45678"), {DialOutcome::Connect}), 0);
-  EXPECT_NE(seen().find("\r\nYour DATA Phone number will be changed permanently to (555)123-45678"),
+  EXPECT_EQ(run(typingANewNumber("(555)123-4567"), {DialOutcome::Connect}), 0);
+  EXPECT_NE(seen().find("\r\nYour DATA Phone number will be changed permanently to 5551234567"),
             std::string::npos);
   const std::string record = visit.readFile("exitinfo.bbs");
-  EXPECT_EQ(record[319], 12);
-  EXPECT_EQ(record.substr(320, 12), "(555)123-456");
+  EXPECT_EQ(record[319], 10);
+  EXPECT_EQ(record.substr(320, 10), "5551234567");
 }
 
 TEST_F(SelectionTest, NoDialToneAttemptsDoNotCount) {

@@ -9,7 +9,18 @@ namespace {
 
 using namespace visit_fixture;
 
-TEST_F(VisitTest, VerifiedCallerIsUpgradedStoredAndLogged) {
+// Every visit once for each way the caller record may hold the caller's
+// number: whatever the punctuation, the door checks, dials, logs and
+// stores the same line.
+class WrittenNumberVisit : public VisitTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    caller.dataPhone = GetParam();
+    VisitTest::SetUp();
+  }
+};
+
+TEST_P(WrittenNumberVisit, VerifiedCallerIsUpgradedStoredAndLogged) {
   const std::string before = visit.readFile("exitinfo.bbs");
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
 
@@ -42,14 +53,14 @@ TEST_F(VisitTest, VerifiedCallerIsUpgradedStoredAndLogged) {
   EXPECT_NE(std::find(commands.begin(), commands.end(), "ATDT1234567"), commands.end());
 }
 
-TEST_F(VisitTest, ThirdTryStillVerifies) {
+TEST_P(WrittenNumberVisit, ThirdTryStillVerifies) {
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kWrongPassword, kWrongPassword, kPassword},
                 {DialOutcome::Connect}),
             0);
   EXPECT_EQ(recordOnDisk().securityLevel(), 50);
 }
 
-TEST_F(VisitTest, ThreeWrongPasswordsEndWithTwo) {
+TEST_P(WrittenNumberVisit, ThreeWrongPasswordsEndWithTwo) {
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kWrongPassword, kWrongPassword, kWrongPassword,
                  kPassword},
                 {DialOutcome::Connect}),
@@ -61,7 +72,7 @@ TEST_F(VisitTest, ThreeWrongPasswordsEndWithTwo) {
   EXPECT_EQ(visit.readFile("phone.dir").size(), 0u);
 }
 
-TEST_F(VisitTest, AnEmptyPasswordIsStillAskedFor) {
+TEST_P(WrittenNumberVisit, AnEmptyPasswordIsStillAskedFor) {
   caller.password = "";
   visit.writeCaller(caller);
   EXPECT_EQ(
@@ -77,7 +88,7 @@ TEST_F(VisitTest, AnEmptyPasswordIsStillAskedFor) {
   EXPECT_EQ(wrong.run(), 2);
 }
 
-TEST_F(VisitTest, HitAnyKeyWaitsForOneKeyFromTheCaller) {
+TEST_P(WrittenNumberVisit, HitAnyKeyWaitsForOneKeyFromTheCaller) {
   withConfig({"HITANYKEY yes"});
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword, {"Hit Any Key...", "x"}},
                 {DialOutcome::Connect}),
@@ -95,7 +106,7 @@ TEST_F(VisitTest, HitAnyKeyWaitsForOneKeyFromTheCaller) {
   EXPECT_EQ(silent.run(), 8);
 }
 
-TEST_F(VisitTest, NoConnectAfterMaxAttemptsBusy) {
+TEST_P(WrittenNumberVisit, NoConnectAfterMaxAttemptsBusy) {
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady},
                 {DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Connect}),
             2);
@@ -103,7 +114,7 @@ TEST_F(VisitTest, NoConnectAfterMaxAttemptsBusy) {
   EXPECT_NE(visit.world.screenText().find("Attempt # 3"), std::string::npos);
 }
 
-TEST_F(VisitTest, MissingGoodbyeFileAbortsWithTheCaller) {
+TEST_P(WrittenNumberVisit, MissingGoodbyeFileAbortsWithTheCaller) {
   std::filesystem::remove(visit.dir() + "/valid.txt");
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 1);
   EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
@@ -117,7 +128,7 @@ TEST_F(VisitTest, MissingGoodbyeFileAbortsWithTheCaller) {
                 "VALIDGOODBYE valid.txt: no such file or directory (tried valid.txt)"});
 }
 
-TEST_F(VisitTest, DuplicateNumberEndsWithFour) {
+TEST_P(WrittenNumberVisit, DuplicateNumberEndsWithFour) {
   bbsfiles::ExitInfoRecord other = sim::makeCallerRecord({});
   auto stored = bbsfiles::PhoneDirRecord::prepare("(555)1234567", other, "01-01-26");
   visit.writeFile("phone.dir", std::string(stored.bytes().begin(), stored.bytes().end()));
@@ -129,13 +140,13 @@ TEST_F(VisitTest, DuplicateNumberEndsWithFour) {
             std::string::npos);
 }
 
-TEST_F(VisitTest, CallerAbortEndsWithFive) {
+TEST_P(WrittenNumberVisit, CallerAbortEndsWithFive) {
   EXPECT_EQ(run({{"<1,A,E>: ", "a\r"}}), 5);
   EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"* User Abort - John Caller"});
   EXPECT_NE(seen().find("\r\n\r\nReturning you to the BBS...\r\n"), std::string::npos);
 }
 
-TEST_F(VisitTest, LongDistanceRefusedByNoLdCall) {
+TEST_P(WrittenNumberVisit, LongDistanceRefusedByNoLdCall) {
   withConfig({"LONGDISTANCE NOLDCALL"});
   EXPECT_EQ(run({kPickFirst, {"? <Y/N>", "y\r"}}), 7);
   EXPECT_EQ(visit.logEntries(),
@@ -144,18 +155,18 @@ TEST_F(VisitTest, LongDistanceRefusedByNoLdCall) {
   EXPECT_TRUE(visit.world.modem.carrier());  // no hang-up
 }
 
-TEST_F(VisitTest, LongDistanceRefusedOutsideTheWindow) {
+TEST_P(WrittenNumberVisit, LongDistanceRefusedOutsideTheWindow) {
   withConfig({"LDSTART 2300", "LDSTOP 700"});  // the clock says 12:00
   EXPECT_EQ(run({kPickFirst, {"? <Y/N>", "y\r"}}), 7);
 }
 
-TEST_F(VisitTest, InactivityEndsWithEight) {
+TEST_P(WrittenNumberVisit, InactivityEndsWithEight) {
   EXPECT_EQ(run({}), 8);
   EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"  Inactivity - John Caller"});
   EXPECT_FALSE(visit.world.modem.carrier());  // hung up
 }
 
-TEST_F(VisitTest, CarrierLostDuringThePasswordShowsAsterisks) {
+TEST_P(WrittenNumberVisit, CarrierLostDuringThePasswordShowsAsterisks) {
   EXPECT_EQ(
       run({kPickFirst, kLocalCall, kReady, {"Please enter your password carefully: ", "", true}},
           {DialOutcome::Connect}),
@@ -164,7 +175,7 @@ TEST_F(VisitTest, CarrierLostDuringThePasswordShowsAsterisks) {
   EXPECT_NE(visit.world.screenText().find(std::string(25, '*')), std::string::npos);
 }
 
-TEST_F(VisitTest, VoiceAnswerLocksTheNumberOut) {
+TEST_P(WrittenNumberVisit, VoiceAnswerLocksTheNumberOut) {
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady}, {DialOutcome::Voice}), 10);
   EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
                                     "! ABORTED - John Caller at 1234567",
@@ -181,7 +192,7 @@ TEST_F(VisitTest, VoiceAnswerLocksTheNumberOut) {
   EXPECT_EQ(next.run(), 11);
 }
 
-TEST_F(VisitTest, BadNumberEndsWithEleven) {
+TEST_P(WrittenNumberVisit, BadNumberEndsWithEleven) {
   visit.writeFile("bad.num", "1234567\r\n");
   EXPECT_EQ(run({kPickFirst}), 11);
   EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{
@@ -192,7 +203,7 @@ TEST_F(VisitTest, BadNumberEndsWithEleven) {
             std::string::npos);
 }
 
-TEST_F(VisitTest, LocalCallerIsUpgradedButNotStored) {
+TEST_P(WrittenNumberVisit, LocalCallerIsUpgradedButNotStored) {
   caller.baudRate = 0;
   visit.writeCaller(caller);
   visit.world.modem.setOnline(false);
@@ -206,5 +217,9 @@ TEST_F(VisitTest, LocalCallerIsUpgradedButNotStored) {
   EXPECT_EQ(visit.logEntries(),
             std::vector<std::string>{"+ User Validated - John Caller at 1234567"});
 }
+
+INSTANTIATE_TEST_SUITE_P(DataPhones, WrittenNumberVisit,
+                         ::testing::Values("555-123-4567", "(555)1234567", "555 123 4567",
+                                           "5551234567"));
 
 }  // namespace

@@ -46,6 +46,7 @@ struct Case {
   platform::Environment environment = {};      // DRIVE letters resolve below the node
   std::vector<std::string> missingFiles = {};  // good files left out
   std::string callerRecord = {};               // exitinfo.bbs; empty: a good record
+  std::vector<std::pair<std::string, std::string>> contents = {};  // files made with these bytes
 };
 
 // A RemoteAccess record of the layout's size for a caller with a password.
@@ -98,6 +99,7 @@ class NodeTest : public ::testing::Test {
             file, file.ends_with(".bbs") ? callerRecord(bbsfiles::kRemoteAccess1, "SECRET") : "x");
       }
     }
+    for (const auto& [file, bytes] : c.contents) node_.write(file, bytes);
     std::string text;
     goodCount = 0;
     for (const std::string& line : kGoodLines) {
@@ -449,6 +451,40 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {"bbs/"},
              {"TESSALY_DRIVE_C="}}),
+    [](const auto& info) { return info.param.name; });
+
+const std::string kBadNumberTitle = "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n";
+
+// Bad-number entries are read as numbers of the dial plan; one that is
+// none flags nobody.
+Case badNumberEntries(std::string name, std::vector<std::string> plan, std::string entries,
+                      std::vector<Expected> expected) {
+  std::vector<std::string> lines = {"BADNUMBER badnum.txt"};
+  lines.insert(lines.end(), plan.begin(), plan.end());
+  return Case{std::move(name),
+              lines,
+              {"BADNUMBER"},
+              std::move(expected),
+              {},
+              {},
+              {},
+              {},
+              {{"badnum.txt", kBadNumberTitle + entries}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CheckTest,
+    ::testing::Values(
+        badNumberEntries("EntriesOfSevenOrTenDigits", {"AREACODE 555"},
+                         "5551234\r\n(555) 123-4567\r\n15551234567\r\n", {}),
+        badNumberEntries(
+            "EntriesThatFlagNoNumber", {"AREACODE 555"},
+            "5551234567\r\n\r\n911\r\n555-123-45678\r\nfax\r\n",
+            {E{1, kWarning,
+               "BADNUMBER \"badnum.txt\" line 3 \"\": not a 7 or 10 digit number, so it flags "
+               "no number"},
+             E{1, kWarning, "line 4 \"911\": not a 7 or 10 digit number"},
+             E{1, kWarning, "line 5 \"555-123-45678\""}, E{1, kWarning, "line 6 \"fax\""}})),
     [](const auto& info) { return info.param.name; });
 
 // The port: which TESSALY_COM<n> applies is what the probe is given.

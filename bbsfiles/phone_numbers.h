@@ -1,0 +1,69 @@
+// Phone numbers as the door reads, checks, dials and stores them. Every
+// number, whether a caller typed it, the caller record lists it, the phone
+// directory holds it or the bad-number file names it, is read by its
+// digits into one canonical form: the line it denotes, with its area code.
+// The checks compare canonical numbers, so no way of writing a number
+// (punctuation, blanks, a leading 1 or 0 behind a parenthesis, digits the
+// directory would cut off) reaches the modem past them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bbsfiles {
+
+// How numbers are written where the BBS is: North America's plan, unless
+// the configuration names a trunk prefix (a trunk-prefix plan, or a
+// closed plan for TRUNKPREFIX NONE).
+struct NumberPlan {
+  enum class Kind { northAmerica, trunk, closed };
+  Kind kind = Kind::northAmerica;
+  std::string trunkPrefix;             // digits; empty in a closed plan
+  std::string intlPrefix;              // digits; empty: no number is international by it
+  std::string countryCode;             // digits; a "+" number in it is national
+  std::vector<std::string> areaCodes;  // the BBS's own first, then the local ones
+
+  bool dialPlan() const { return kind != Kind::northAmerica; }
+  // The own area code in the form the plan uses it: three digits in North
+  // America, digits in a trunk plan; empty when there is none to use.
+  std::string ownAreaCode() const;
+};
+
+// Why a caller's number cannot be called.
+enum class NumberFault {
+  none,
+  forbiddenFirstDigit,  // North America: a 1 or a 0 as the first digit
+  notDigits,            // letters or signs, or no digit at all
+  notSevenOrTen,        // North America: any count of digits but 7 or 10
+  international,        // a plan: begins with INTLPREFIX, or "+" and another country
+  tooShort,             // a plan: fewer than five digits
+  tooLong,              // a plan: more than the directory's 12 characters
+};
+
+struct ChosenNumber {
+  NumberFault fault = NumberFault::none;
+  std::string canonical;  // when fault is none
+};
+
+// The digits of a text, in order; everything else dropped.
+std::string digitsOf(std::string_view text);
+
+// The caller's choice, typed or listed, judged by its digits: the fault
+// that refuses it, or its canonical number. North America: 7 or 10 digits,
+// the own area code put in front of 7 (with no usable AREACODE a 7-digit
+// number stays so). A plan: the national form ("+" and COUNTRYCODE become
+// the trunk prefix), a local number with the trunk prefix and the own
+// area code in front, at most 12 digits.
+ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan);
+
+// A stored number (a directory record, a bad-number entry, written by
+// this door or an older tool) as a canonical number, read by its digits
+// alone; empty when it denotes no line a caller's number could be.
+std::string storedLine(std::string_view text, const NumberPlan& plan);
+
+// Whether two canonical numbers denote one line: equal, or, where no own
+// area code is known, one a local number the other ends with.
+bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
+
+}  // namespace bbsfiles
