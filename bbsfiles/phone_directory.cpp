@@ -17,10 +17,9 @@ bool isPunctuation(char ch) {
   return ch == '-' || ch == '(' || ch == ')';
 }
 
-// The number field of a record, or of the partial record at the end of
-// the file as far as it goes.
-std::string_view numberField(const std::uint8_t* record, std::size_t available) {
-  return {reinterpret_cast<const char*>(record), std::min(available, PhoneDirRecord::kNumberWidth)};
+// The number field of a whole record.
+std::string_view numberField(const std::uint8_t* record) {
+  return {reinterpret_cast<const char*>(record), PhoneDirRecord::kNumberWidth};
 }
 
 // The field's last digit, or -1 without one: a record that holds the
@@ -79,7 +78,10 @@ void PhoneDirRecord::setPhoneNumber(const std::string& number) {
 }
 
 bool PhoneDirectory::open(const std::string& path) {
+  path_ = path;
+  problem_.clear();
   scannedTo_ = 0;
+  partialTail_ = 0;
   return file_.open(path, platform::File::Mode::ReadWriteCreate);
 }
 
@@ -89,48 +91,67 @@ bool PhoneDirectory::scan(std::string_view chosen, const NumberPlan& plan) {
 
 bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
                                    const NumberPlan& plan) {
-  constexpr std::size_t kBlock = kScanBlockRecords * PhoneDirRecord::kSize;
-  std::vector<std::uint8_t> block(kBlock);
+  // A small directory gets a small buffer: the blocks are for the large.
+  const std::int64_t left = std::max<std::int64_t>(file_.size() - from, 0);
+  const std::size_t blockSize =
+      std::min<std::size_t>(kScanBlockRecords,
+                            static_cast<std::size_t>(left) / PhoneDirRecord::kSize + 1) *
+      PhoneDirRecord::kSize;
+  std::vector<std::uint8_t> block(blockSize);
   const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
   for (std::int64_t offset = from;;) {
-    const std::size_t got = file_.readInto(offset, block.data(), kBlock);
+    const std::size_t got = file_.readInto(offset, block.data(), blockSize);
     offset += static_cast<std::int64_t>(got);
     scannedTo_ = offset;
-    for (std::size_t at = 0; at < got; at += PhoneDirRecord::kSize) {
-      const std::string_view field = numberField(block.data() + at, got - at);
+    // A partial record at the end is no record: a store cut short left it
+    // (and the next store replaces it), or another node is writing it now
+    // (and the check under the lock reads it whole).
+    for (std::size_t at = 0; at + PhoneDirRecord::kSize <= got; at += PhoneDirRecord::kSize) {
+      const std::string_view field = numberField(block.data() + at);
       if (lastDigit(field) == last && isDuplicateNumber(chosen, field, plan)) return true;
     }
-    if (got < kBlock) return false;
+    if (got < blockSize) return false;
   }
 }
 
 PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen,
                                             const NumberPlan& plan) {
-  if (!file_.isOpen()) return Store::Failed;
+  // dirscrub puts a converted copy in the directory's place under the
+  // lock of the file it replaces: the records scanned are in the copy at
+  // the same places, and new ones go there.
+  if (!file_.isOpen() || !file_.lockCurrent(path_, platform::File::Mode::ReadWriteCreate)) {
+    file_.close();
+    return Store::Failed;
+  }
   // The check and the length are taken under the lock, so two nodes never
   // pick the same record number nor store the same number twice. The
   // record the scan ended in may have been written whole since.
-  file_.lock();
   const std::int64_t recordSize = PhoneDirRecord::kSize;
   Store result = Store::Duplicate;
   if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen, plan)) {
-    std::int64_t at = (nextRecordNumber(file_.size()) - 1) * recordSize;
-    result = file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize) ? Store::Stored
-                                                                             : Store::Failed;
+    result = writeAtLastBoundary(record) ? Store::Stored : Store::Failed;
   }
   file_.unlock();
   file_.close();
   return result;
 }
 
-std::int64_t nextRecordNumber(std::int64_t fileLength) {
-  std::int64_t records = fileLength / PhoneDirRecord::kSize;
-  std::int64_t twiceRest = 2 * (fileLength % PhoneDirRecord::kSize);
-  if (twiceRest > static_cast<std::int64_t>(PhoneDirRecord::kSize) ||
-      (twiceRest == static_cast<std::int64_t>(PhoneDirRecord::kSize) && records % 2 == 1)) {
-    ++records;
+// A partial record at the end (a store an older program or a crash cut
+// short) is no record: the new one takes its place, so every record stays
+// in step. A write that fails leaves the file as it was, that tail too.
+bool PhoneDirectory::writeAtLastBoundary(const PhoneDirRecord& record) {
+  const std::int64_t length = file_.size();
+  const auto tail = static_cast<std::size_t>(length % PhoneDirRecord::kSize);
+  const std::int64_t at = length - static_cast<std::int64_t>(tail);
+  const std::vector<std::uint8_t> oldTail = file_.readAt(at, tail);
+  if (file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize)) {
+    partialTail_ = tail;
+    return true;
   }
-  return records + 1;
+  const std::string problem = file_.problem();
+  file_.writeAt(at, oldTail.data(), oldTail.size());
+  problem_ = problem;
+  return false;
 }
 
 }  // namespace bbsfiles

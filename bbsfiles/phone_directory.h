@@ -54,31 +54,35 @@ class PhoneDirectory {
   // false when it cannot be opened or made (problem() tells why).
   bool open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
-  const std::string& problem() const { return file_.problem(); }
-  // Whether a stored number, read by its digits in the plan, denotes the
-  // line of chosen (the caller's canonical number). Reads the file in
-  // large blocks and reads only the records that end in chosen's last
-  // digit as numbers. The file stays open.
+  const std::string& problem() const { return problem_.empty() ? file_.problem() : problem_; }
+  // Whether the number of a whole record, read by its digits in the plan,
+  // denotes the line of chosen (the caller's canonical number). Reads the
+  // file in large blocks and reads only the records that end in chosen's
+  // last digit as numbers. The file stays open.
   bool scan(std::string_view chosen, const NumberPlan& plan);
   // Under the file's lock, so that two nodes never store one number:
   // Duplicate when a record added since the scan holds a duplicate of
-  // chosen, and nothing is written; otherwise the record goes to the
-  // number computed from the file's length (length / 60, a half to even,
-  // + 1). Failed when it could not be written. Closes the file.
+  // chosen, and nothing is written; otherwise the record goes after the
+  // last whole record, in place of a partial one at the end. Failed when
+  // it could not be written whole; the file is then as it was. Closes the
+  // file.
   Store store(const PhoneDirRecord& record, std::string_view chosen, const NumberPlan& plan);
+  // How many bytes of a partial record at the end the last store
+  // replaced; 0 when the file held whole records only.
+  std::size_t replacedTail() const { return partialTail_; }
   void close() { file_.close(); }
 
  private:
   // Whether a record from byte offset from on holds a duplicate; notes
   // how far the file was read.
   bool findDuplicate(std::int64_t from, std::string_view chosen, const NumberPlan& plan);
+  bool writeAtLastBoundary(const PhoneDirRecord& record);
 
   platform::File file_;
+  std::string path_;
   std::int64_t scannedTo_ = 0;
+  std::size_t partialTail_ = 0;
+  std::string problem_;  // a failed store's, which the file's later writes must not hide
 };
-
-// The record number for a file of that many bytes: length / 60 with a half
-// going to the even neighbour, plus one.
-std::int64_t nextRecordNumber(std::int64_t fileLength);
 
 }  // namespace bbsfiles

@@ -1,5 +1,5 @@
 // The configuration file's line syntax, the value forms and the table of
-// the 45 keywords, each with the way its value is stored.
+// the 48 keywords, each with the way its value is stored.
 #include "config/config_reader.h"
 
 #include <algorithm>
@@ -128,7 +128,7 @@ struct Keyword {
 };
 
 using C = DoorConfig;
-constexpr std::array<Keyword, 45> kKeywords{{
+constexpr std::array<Keyword, 48> kKeywords{{
     {"SYSOPNAME", text<&C::sysopName>},
     {"SYSNAME1", text<&C::sysName1>},
     {"SYSNAME2", text<&C::sysName2>},
@@ -174,6 +174,9 @@ constexpr std::array<Keyword, 45> kKeywords{{
     {"LDSTART", marked<integer<&C::ldStart>, &C::ldWindowConfigured>},
     {"LDSTOP", integer<&C::ldStop>},
     {"TWITLINE", text<&C::twitLine>},
+    {"TRUNKPREFIX", marked<upper<&C::trunkPrefix>, &C::dialPlanConfigured>},
+    {"INTLPREFIX", text<&C::intlPrefix>},
+    {"COUNTRYCODE", text<&C::countryCode>},
 }};
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace config {
@@ -75,5 +76,20 @@ struct DoorConfig {
 
   bool direct() const { return displayMode == "DIRECT"; }
 };
+
+// A setting that names a file: its keyword and its value.
+struct FileSetting {
+  std::string_view keyword;
+  const std::string& name;
+};
+
+// Every setting that names a file, the ones the door would use only late
+// in a visit included.
+inline std::vector<FileSetting> fileSettings(const DoorConfig& config) {
+  return {{"LOGPATH", config.logPath},           {"USERDIR", config.userDir},
+          {"BADNUMBER", config.badNumber},       {"EXITINFOPATH", config.exitInfoPath},
+          {"VALIDGOODBYE", config.validGoodbye}, {"INVALIDGOODBYE", config.invalidGoodbye},
+          {"LDGOODBYE", config.ldGoodbye}};
+}
 
 }  // namespace config

@@ -1,4 +1,5 @@
-// The phone directory's conversion in large blocks of whole records.
+// The phone directory's conversion in large blocks of whole records, into
+// a copy that takes the directory's place.
 #include "dirscrub/convert.h"
 
 #include <algorithm>
@@ -6,39 +7,55 @@
 #include <vector>
 
 #include "bbsfiles/phone_directory.h"
+#include "platform/file_replacement.h"
 
 namespace dirscrub {
 namespace {
 
 constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
+// Converts the whole records of a block in place; true when one changed.
+bool convertBlock(std::uint8_t* block, std::size_t bytes) {
+  bool changed = false;
+  for (std::size_t at = 0; at + kRecordSize <= bytes; at += kRecordSize) {
+    changed = bbsfiles::stripNumberField(block + at) || changed;
+  }
+  return changed;
+}
+
 }  // namespace
 
-bool convertDirectory(platform::File& directory) {
-  // The record count rounds up over a partial record at the end: that one
-  // is not a record to convert.
-  const std::int64_t records = directory.size() / static_cast<std::int64_t>(kRecordSize);
-  std::vector<std::uint8_t> block(kBlockRecords * kRecordSize);
-  for (std::int64_t first = 0; first < records; first += kBlockRecords) {
-    const std::int64_t offset = first * static_cast<std::int64_t>(kRecordSize);
-    const auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(records - first, kBlockRecords) * kRecordSize);
-    const std::size_t count = directory.readInto(offset, block.data(), wanted) / kRecordSize;
-    std::size_t firstChanged = count;
-    std::size_t lastChanged = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-      if (!bbsfiles::stripNumberField(block.data() + r * kRecordSize)) continue;
-      if (firstChanged == count) firstChanged = r;
-      lastChanged = r;
-    }
-    if (firstChanged == count) continue;
-    const std::size_t from = firstChanged * kRecordSize;
-    if (!directory.writeAt(offset + static_cast<std::int64_t>(from), block.data() + from,
-                           (lastChanged + 1) * kRecordSize - from)) {
-      return false;
-    }
+Conversion convertDirectory(platform::File& directory, const std::string& path,
+                            std::string& problem) {
+  // Doors store under this lock, so no record is added meanwhile; one that
+  // waits for it finds the name leading to the copy and stores there.
+  if (!directory.lockCurrent(path, platform::File::Mode::ReadWrite)) {
+    problem = directory.problem();
+    return Conversion::Failed;
   }
-  return true;
+  platform::FileReplacement copy;
+  if (!copy.begin(path)) {
+    problem = copy.problem();
+    return Conversion::Failed;
+  }
+  std::vector<std::uint8_t> block(kBlockRecords * kRecordSize);
+  bool changed = false;
+  for (std::int64_t offset = 0;;) {
+    const std::size_t got = directory.readInto(offset, block.data(), block.size());
+    if (got == 0) break;
+    changed = convertBlock(block.data(), got) || changed;
+    if (!copy.file().writeAt(offset, block.data(), got)) {
+      problem = copy.problem();
+      return Conversion::Failed;
+    }
+    offset += static_cast<std::int64_t>(got);
+  }
+  if (!changed) return Conversion::Unchanged;
+  if (!copy.commit()) {
+    problem = copy.problem();
+    return Conversion::Failed;
+  }
+  return Conversion::Converted;
 }
 
 }  // namespace dirscrub

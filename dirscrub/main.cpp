@@ -69,8 +69,9 @@ void run(const platform::DosFiles& files) {
     printLines({"User Directory: " + userDirPath + " does not exist.. Aborting Run."});
     return;
   }
+  const std::string path = files.resolve(userDirPath);
   platform::File directory;
-  if (!directory.open(files.resolve(userDirPath), platform::File::Mode::ReadWrite)) {
+  if (!directory.open(path, platform::File::Mode::ReadWrite)) {
     printLines(
         {"User Directory: " + userDirPath + " could not be opened for writing - aborting run."});
     return;
@@ -82,10 +83,12 @@ void run(const platform::DosFiles& files) {
     printLines({"", "The User Directory was not converted.", "Thanks for using Dirscrub."});
     return;
   }
-  bool converted = convertDirectory(directory);
+  std::string problem;
+  const Conversion conversion = convertDirectory(directory, path, problem);
   directory.close();
-  if (!converted) {
-    printLines({"User Directory: " + userDirPath + " could not be written - conversion stopped."});
+  if (conversion == Conversion::Failed) {
+    printLines({"User Directory: " + userDirPath + " could not be converted (" + problem +
+                ") - it is left as it was."});
     return;
   }
   printLines({"Conversion Completed!", "", ""});
@@ -99,8 +102,8 @@ int main(int argc, char** argv) {
   try {
     dirscrub::run(platform::DosFiles(platform::processEnvironment()));
   } catch (...) {
-    // The sysop's batch file expects 0 whatever happened; every record
-    // is written whole, so a stop leaves none half converted.
+    // The sysop's batch file expects 0 whatever happened; the converted
+    // directory takes the old one's place whole or not at all.
   }
   return 0;
 }

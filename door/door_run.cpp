@@ -74,6 +74,19 @@ void DoorRun::readConfig() {
     return record_.flagSet(set);
   });
   for (const std::string& line : config::configLines(text)) reader.applyLine(line);
+  refuseNulInFileNames();
+}
+
+// The system ends a file name at a NUL byte, so such a name would lead to
+// a file other than the one written (USERS.DIR for USERS.DIR<NUL>.junk):
+// it names no file, and the run ends as for a file that cannot be opened,
+// before anyone is called.
+void DoorRun::refuseNulInFileNames() {
+  for (const config::FileSetting& setting : config::fileSettings(config_)) {
+    if (platform::holdsNul(setting.name)) {
+      abortUnopened(setting.keyword, setting.name, platform::kNulInName);
+    }
+  }
 }
 
 void DoorRun::checkSysopName() {

@@ -57,6 +57,7 @@ class DoorRun {
   void startUp(std::string_view commandTail);
   void readCommandLine(std::string_view commandTail);
   void readConfig();
+  void refuseNulInFileNames();
   void checkSysopName();
   void openPort();
   void mainFlow();
@@ -99,6 +100,7 @@ class DoorRun {
   bool askPassword();
   void upgradeCaller();
   void storeNumber();
+  void notePartialRecord(std::size_t bytes);
 
   // The sysop's hot keys (sysop_keys.cpp).
   void bindHotKeys();

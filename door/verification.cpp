@@ -111,12 +111,23 @@ void DoorRun::storeNumber() {
   bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
   switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, numberPlanOf(config_))) {
     case bbsfiles::PhoneDirectory::Store::Stored:
+      notePartialRecord(directory.replacedTail());
       return;
     case bbsfiles::PhoneDirectory::Store::Duplicate:
       endAsDuplicate();
     case bbsfiles::PhoneDirectory::Store::Failed:
       abortUnopened("USERDIR", config_.userDir, directory.problem());
   }
+}
+
+// A directory that ended in part of a record was cut short by an older
+// program or a crash; the sysop hears that its bytes gave way to the record.
+void DoorRun::notePartialRecord(std::size_t bytes) {
+  if (bytes == 0) return;
+  reasons_.push_back(platform_.files.describeProblem(
+      "USERDIR", config_.userDir,
+      "ended in a partial record of " + std::to_string(bytes) +
+          " bytes (a store cut short); the new record took its place"));
 }
 
 }  // namespace door

@@ -95,24 +95,35 @@ def sized(data):
     return bytes([len(data)]) + data
 
 
-def visit(a=0x08, b=0xB3, c=0x01, user_timeout=20, modem_timeout=20, wait_time=1,
+# The file faults of switches D, in the numbering of fuzz/visit_scenario.h.
+EXITINFO_MISSING, USERDIR_UNOPENABLE, BADNUMBER_UNOPENABLE, LOG_UNWRITABLE, DISK_FULL, \
+    DIRECTORY_CONVERTED, STORED_MEANWHILE = range(1, 8)
+LOCAL, TAIL_UPPER, TAIL_TWO_WORDS, TAIL_MISSING, NO_SYSOPNAME, MEANWHILE_DATA_PHONE = \
+    0x08, 0x10, 0x20, 0x30, 0x40, 0x80
+# The screen texts a directory change may come at (kScreens).
+AT_MENU, AT_PASSWORD, AT_HIT_ANY_KEY = 0, 5, 6
+
+
+def visit(a=0x08, b=0xB3, c=0x01, d=0, user_timeout=20, modem_timeout=20, wait_time=1,
           max_attempts=3, sec_level=50, time_limit=120, ld=(2300, 700),
           flags=((0x01, 0x02), (0, 0), (0, 0), (0, 0)), dials=(CONNECT,), tail=24,
           security=10, name=b"John Caller", password=b"SECRET", data_phone=b"555-123-4567",
           home_phone=b"(555)7654321", quick=b"", directory=(b"3095551234",),
           bad=b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n9995550000\r\n",
-          sysop=(0, 0), steps=VERIFYING):
+          size_limit=0, change_at=AT_PASSWORD, meanwhile=b"2125550000", sysop=(0, 0),
+          steps=VERIFYING):
     """A visit seed; the defaults give a caller verified on the first call:
     SECLEVEL 50, TIMELIMIT 120, AFLAG X-NNNNNN, USERDIR and BADNUMBER, the
     data phone offered, one area code, 2400 bits/s."""
-    out = bytes([a, b, c, user_timeout, modem_timeout, wait_time | max_attempts << 2])
+    out = bytes([a, b, c, d, user_timeout, modem_timeout, wait_time | max_attempts << 2])
     out += struct.pack("<HHHH", sec_level, time_limit, *ld)
     out += b"".join(bytes(pair) for pair in flags)
     out += bytes([len(dials)]) + bytes(dials)
     out += bytes([tail]) + struct.pack("<H", security)
     out += b"".join(sized(field) for field in (name, password, data_phone, home_phone, quick))
     out += bytes([len(directory)]) + b"".join(n.ljust(12, b" ") for n in directory)
-    out += sized(bad) + bytes(sysop)
+    out += struct.pack("<H", size_limit) + bytes([change_at]) + meanwhile.ljust(12, b" ")
+    out += (sized(bad) if d & 7 != BADNUMBER_UNOPENABLE else b"") + bytes(sysop)
     for prompt, kind, data in steps:
         out += bytes([prompt, kind]) + (sized(data) if kind in (RAW, LINE, IAC_LINE) else b"")
     return out
@@ -177,6 +188,24 @@ SEEDS = {
         "long_distance_refused": visit(a=0x48, steps=[(MENU, LINE, b"1"), (LONG_DISTANCE, LINE, b"y")]),
         "name_with_line_ends": visit(name=b"John\r\nCaller\x1b[2J", a=0x18),
         "record_too_short": visit(tail=255),
+        "local_verified": visit(d=LOCAL),
+        "local_chat": visit(d=LOCAL, sysop=(1, 0)),
+        "tail_upper_case": visit(d=TAIL_UPPER),
+        "tail_two_words": visit(d=TAIL_TWO_WORDS),
+        "tail_missing_config": visit(d=TAIL_MISSING),
+        "no_sysopname": visit(d=NO_SYSOPNAME),
+        "exitinfo_missing": visit(d=EXITINFO_MISSING),
+        "userdir_unopenable": visit(d=USERDIR_UNOPENABLE),
+        "badnumber_unopenable": visit(d=BADNUMBER_UNOPENABLE),
+        "log_unwritable": visit(d=LOG_UNWRITABLE),
+        "disk_full_at_store": visit(d=DISK_FULL, size_limit=76, directory=(b"3095551234",)),
+        "disk_full_in_log": visit(d=DISK_FULL, size_limit=600),
+        "converted_at_password": visit(d=DIRECTORY_CONVERTED,
+                                       directory=(b"(309)5551234", b"212-555-0000")),
+        "stored_meanwhile_same": visit(d=STORED_MEANWHILE | MEANWHILE_DATA_PHONE),
+        "stored_meanwhile_other": visit(d=STORED_MEANWHILE, change_at=AT_HIT_ANY_KEY,
+                                        a=HIT_ANY_KEY_ON,
+                                        steps=VERIFYING + [(HIT_ANY_KEY, LINE, b"x")]),
     },
     "bad_numbers": {
         "entries": b"\x01" + b"\x35" + b"2175550142\n" +

@@ -1,16 +1,16 @@
 // The phone directory of any content, scanned and stored to the way a
 // verified visit does it: the scan leaves the file as it was (a missing
 // one created empty) and finds a duplicate exactly when a record's number,
-// read record by record, denotes the chosen line; the store, under the lock, refuses a
-// number that another node added since the scan and otherwise writes the
-// caller's whole record at the place the file's length gives, touching no
-// byte before it; and the number just stored is found by the next scan.
+// read record by record, denotes the chosen line; the store, under the
+// lock, refuses a number that another node added since the scan and
+// otherwise writes the caller's whole record after the last whole record
+// (in place of a partial one at the end), touching no byte before it; and
+// the number just stored is found by the next scan.
 //
 // Input: a byte (bit 0: the file exists; bit 1: another node adds bytes
 // between the scan and the store), the chosen number up to LF, with bit 1
 // a byte counting the bytes added and those bytes, then the file's bytes.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,12 +34,11 @@ bool storedAsIs(const std::string& number) {
   return !number.empty() && bbsfiles::storedLine(number, kPlan) == number;
 }
 
-// The duplicate rule on whole strings, record by record (the last one as
-// far as the file goes).
+// The duplicate rule on whole strings, record by record (a partial record
+// at the end is none).
 bool holdsDuplicate(const std::string& file, const std::string& chosen) {
-  for (std::size_t at = 0; at < file.size(); at += PhoneDirRecord::kSize) {
-    const std::string field =
-        file.substr(at, std::min(file.size() - at, PhoneDirRecord::kNumberWidth));
+  for (std::size_t at = 0; at + PhoneDirRecord::kSize <= file.size(); at += PhoneDirRecord::kSize) {
+    const std::string field = file.substr(at, PhoneDirRecord::kNumberWidth);
     if (bbsfiles::isDuplicateNumber(chosen, field, kPlan)) return true;
   }
   return false;
@@ -52,21 +51,12 @@ PhoneDirRecord callersRecord(const std::string& number) {
   return PhoneDirRecord::prepare(number, caller, "01-02-93");
 }
 
-// Where the record must go: the file's length in records rounded to the
-// nearest whole one, a half to the even one (the way the floating-point
-// unit rounds by default), as the record number minus one.
-std::size_t recordPlace(std::size_t fileLength) {
-  double records = std::nearbyint(static_cast<double>(fileLength) / PhoneDirRecord::kSize);
-  return static_cast<std::size_t>(records) * PhoneDirRecord::kSize;
-}
-
+// The record goes after the last whole record, in place of a partial one.
 void checkStored(const std::string& before, const std::string& after,
                  const PhoneDirRecord& record) {
-  const std::size_t at = recordPlace(before.size());
+  const std::size_t at = before.size() - before.size() % PhoneDirRecord::kSize;
   fuzz::require(after.size() == at + PhoneDirRecord::kSize, "the record ends the file");
-  std::size_t kept = std::min(before.size(), at);
-  fuzz::require(after.compare(0, kept, before, 0, kept) == 0, "no byte before the record changes");
-  fuzz::require(after.find_first_not_of('\0', kept) >= at, "a gap before the record stays empty");
+  fuzz::require(after.compare(0, at, before, 0, at) == 0, "no byte before the record changes");
   fuzz::require(
       after.compare(at, PhoneDirRecord::kSize, reinterpret_cast<const char*>(record.bytes().data()),
                     PhoneDirRecord::kSize) == 0,

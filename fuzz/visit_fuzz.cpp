@@ -1,13 +1,16 @@
 // Whole visits in the simulated world, from fuzzed files and a fuzzed
 // caller (see visit_scenario.h). After every run, whatever happened:
 // - the run ended with an ERRORLEVEL of the table, within the time its
-//   waits allow (virtual time), and the log's last line tells that ending;
+//   waits allow (virtual time), and the log's last line tells that ending
+//   (unless the log lost lines, which the run then tells the sysop, or
+//   the run ended before it read ts.cfg);
 // - EXITINFO.BBS changed only where the door writes: the upgrade's
 //   security level, time limit and flags, the twit's security level, and
 //   the data phone under EDITPHONE 2, which then holds a number as typed;
 // - the phone directory kept its records and gained at most one, whole,
 //   at its place, holding the caller's name and a number of digits only;
-// - an upgraded caller's number is stored, and a stored one upgraded;
+// - an upgraded caller's number is stored, and a stored one upgraded (a
+//   local caller's never);
 // - the bad-number file gained at most the number a voice answer locked out;
 // - every log line is whole, without a control character;
 // - every dial command the modem sees is the prefix, digits and suffix.
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/visit_scenario.h"
 #include "platform/clock.h"
+#include "platform/tests/file_size_limit.h"
 #include "sim/visit.h"
 #include "util/constants.h"
 #include "util/date_text.h"
@@ -50,16 +55,17 @@ double longestVisit(const DoorConfig& config, std::size_t typedBytes) {
   return (typedBytes + 4) * perAnswer + (2 * config.maxAttempts + 1) * perDial + 120;
 }
 
-void checkEnding(int errorLevel, const std::vector<std::string>& log) {
-  struct Ending {
+void checkLastLine(int errorLevel, const std::vector<std::string>& log) {
+  struct LastLine {
     int errorLevel;
     const char* lastLine;
   };
-  static const Ending kEndings[] = {
+  static const LastLine kEndings[] = {
       {0, "User Validated - "},
       {1, "ERROR: "},
       {2, "NO CONNECT - "},
       {2, "User NOT Validated - "},
+      {3, "ERROR: SysopName missing in "},
       {4, "Phone Dupe - "},
       {5, "User Abort - "},
       {7, "Long Distance - "},
@@ -70,11 +76,41 @@ void checkEnding(int errorLevel, const std::vector<std::string>& log) {
       {14, "Twitted User "},
   };
   bool known = false;
-  for (const Ending& ending : kEndings) {
+  for (const LastLine& ending : kEndings) {
     if (ending.errorLevel != errorLevel) continue;
     known = known || (!log.empty() && log.back().find(ending.lastLine) != std::string::npos);
   }
   fuzz::require(known, "the run ends with an ERRORLEVEL of the table, and the log tells it");
+}
+
+// How the run ended, and what it told the sysop.
+struct Ending {
+  int errorLevel;
+  std::vector<std::string> reasons;
+};
+
+bool linesLost(const Ending& ending) {
+  return std::any_of(ending.reasons.begin(), ending.reasons.end(), [](const std::string& reason) {
+    return reason.find(" lost") != std::string::npos && reason.starts_with("LOGPATH ");
+  });
+}
+
+// The ends that leave no log line: too many words on the command line,
+// and a configuration file that is missing.
+bool endsUnlogged(int errorLevel, const fuzz::VisitScenario& scenario) {
+  return (errorLevel == 13 && scenario.commandTail == "ts.cfg two") ||
+         (errorLevel == 1 && scenario.commandTail == "missing.cfg");
+}
+
+void checkEnding(const Ending& ending, const fuzz::VisitScenario& scenario,
+                 const std::vector<std::string>& log) {
+  if (endsUnlogged(ending.errorLevel, scenario)) {
+    fuzz::require(log.empty(), "a run that ends before reading ts.cfg logs nothing");
+    return;
+  }
+  // A log that cannot take a line loses it and says so.
+  if (linesLost(ending)) return;
+  checkLastLine(ending.errorLevel, log);
 }
 
 void checkLog(const std::string& log) {
@@ -200,6 +236,31 @@ bool checkDirectory(const std::string& before, const std::string& after,
   return true;
 }
 
+// The directory the door's record is added to: the one the visit began
+// with, converted when dirscrub ran meanwhile (which leaves the door's
+// digits-only record as it is, whenever it ran).
+std::string directoryBefore(const fuzz::VisitScenario& scenario,
+                            const fuzz::DirectoryChange& change) {
+  const bool converted = change.happened && scenario.fault == fuzz::FileFault::DirectoryConverted;
+  return converted ? fuzz::convertedDirectory(scenario.directory) : scenario.directory;
+}
+
+// The directory after the run without the record another node stored
+// meanwhile, which comes after the records the visit began with, before or
+// after the door's own.
+std::string directoryAfter(const fuzz::VisitScenario& scenario, const fuzz::DirectoryChange& change,
+                           std::string after) {
+  if (!change.happened || scenario.fault != fuzz::FileFault::StoredMeanwhile) return after;
+  for (std::size_t at = scenario.directory.size(); at + PhoneDirRecord::kSize <= after.size();
+       at += PhoneDirRecord::kSize) {
+    if (after.compare(at, PhoneDirRecord::kSize, scenario.storedMeanwhile) == 0) {
+      return after.erase(at, PhoneDirRecord::kSize);
+    }
+  }
+  fuzz::require(false, "the record another node stored stays");
+  return after;
+}
+
 // A text as a line of the report: control characters and bytes above
 // 126 as \xHH, each CR LF kept as a line break.
 std::string shown(const std::string& text) {
@@ -258,13 +319,16 @@ void checkBadNumbers(const std::string& before, const std::string& after, int er
                 "the number locked out is one entry of digits");
 }
 
-// Runs the door in the visit's world; the settings it read come back in
-// config.
-int runDoor(sim::Visit& visit, DoorConfig& config) {
+// Runs the door in the visit's world, on a full disk when the scenario
+// says so; the settings it read come back in config.
+Ending runDoor(sim::Visit& visit, const fuzz::VisitScenario& scenario, DoorConfig& config) {
   door::DoorRun door(visit.world.platform());
-  const int errorLevel = door.run("");
+  std::optional<platform::testing::FileSizeLimit> full;
+  if (scenario.fault == fuzz::FileFault::DiskFull) full.emplace(scenario.sizeLimit);
+  const int errorLevel = door.run(scenario.commandTail);
+  full.reset();
   config = door.config();
-  return errorLevel;
+  return {errorLevel, door.reasons()};
 }
 
 // The report holds references to this input's visit; it goes with it.
@@ -278,34 +342,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const fuzz::VisitScenario scenario = fuzz::takeVisitScenario(in);
   sim::Visit visit;
-  fuzz::setUp(scenario, visit);
+  fuzz::DirectoryChange change;
+  fuzz::setUp(scenario, visit, change);
 
   DoorConfig config;
   const double start = visit.world.clock.seconds();
-  const int errorLevel = runDoor(visit, config);
+  const Ending ending = runDoor(visit, scenario, config);
+  const int errorLevel = ending.errorLevel;
   fuzz::setFindingReport([&] { reportVisit(scenario, visit, errorLevel); });
   const ReportEnds reportEnds;
   const std::string log = visit.readFile("tessaly.log");
-  checkEnding(errorLevel, logEvents(log));
+  checkEnding(ending, scenario, logEvents(log));
   fuzz::require(visit.world.clock.seconds() - start <= longestVisit(config, scenario.typedBytes),
                 "the visit ends within the time its waits allow");
   checkLog(log);
   checkDialCommands(visit.world.modem.commands(), config);
 
+  if (scenario.fault == fuzz::FileFault::ExitInfoMissing) {
+    fuzz::require(!visit.exists("exitinfo.bbs") && errorLevel != 0,
+                  "without EXITINFO.BBS nobody is verified and nothing makes one");
+    return 0;
+  }
   const RecordOutcome record =
       checkExitInfo(scenario.exitInfo, visit.readFile("exitinfo.bbs"), config);
-  const bool stored =
-      checkDirectory(scenario.directory, visit.readFile("phone.dir"), scenario.exitInfo);
+  const bool stored = checkDirectory(directoryBefore(scenario, change),
+                                     directoryAfter(scenario, change, visit.readFile("phone.dir")),
+                                     scenario.exitInfo);
   checkBadNumbers(scenario.badNumbers, visit.readFile("bad.num"), errorLevel);
   if (errorLevel == 14) return 0;  // the sysop's twit may come after the store
   fuzz::require(!stored || errorLevel == 0 || errorLevel == 8 || errorLevel == 9,
                 "a number is stored only for a verified caller");
-  if (record.visible && config.phoneDirConfigured) {
+  fuzz::require(!stored || !scenario.localCaller, "a local caller is never stored");
+  const bool storing = config.phoneDirConfigured && !scenario.localCaller;
+  if (record.visible && storing) {
     fuzz::require(record.upgraded == stored, "an upgraded caller is stored, a stored one upgraded");
   }
   if (errorLevel == 0) {
     fuzz::require(record.upgraded || !record.visible, "a verified caller is upgraded");
-    fuzz::require(stored || !config.phoneDirConfigured, "a verified caller's number is stored");
+    fuzz::require(stored || !storing, "a verified caller's number is stored");
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 // The fuzz input taken apart into a visit: settings, files and scripts.
 #include "fuzz/visit_scenario.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 #include "bbsfiles/exit_info.h"
 #include "bbsfiles/phone_directory.h"
@@ -48,7 +50,7 @@ constexpr std::array<const char*, 4> kSuffixes = {"", "W", ";", ","};
 constexpr std::array<const char*, 3> kAreaCodes = {"555", "217", "309"};
 
 struct Switches {
-  std::uint8_t a, b, c;
+  std::uint8_t a, b, c, d;
 };
 
 bool bit(std::uint8_t byte, int number) {
@@ -149,6 +151,7 @@ struct CallerRecord {
   std::string bytes;
   std::string password;  // as stored, which the caller may type
   std::string quickLiteral;
+  std::string dataPhone;  // as stored
 };
 
 // EXITINFO.BBS as the BBS left it, with the caller's fields from the
@@ -158,15 +161,16 @@ CallerRecord takeCallerRecord(Input& in, const Switches& s) {
   const std::uint16_t securityLevel = in.word();
   sim::CallerFields fields;
   fields.layout = bit(s.a, 0) ? &bbsfiles::kRemoteAccess2 : &bbsfiles::kRemoteAccess1;
-  fields.baudRate = kSpeeds[s.c >> 6];
+  fields.baudRate = bit(s.d, 3) ? 0 : kSpeeds[s.c >> 6];
   fields.userName = sized(in, 40);
   fields.password = sized(in, 20);
   fields.dataPhone = sized(in, 20);
   fields.homePhone = sized(in, 20);
-  CallerRecord caller{{}, {}, sized(in, 20)};
+  CallerRecord caller{{}, {}, sized(in, 20), {}};
   bbsfiles::ExitInfoRecord record = sim::makeCallerRecord(fields);
   record.setSecurityLevel(securityLevel);
   caller.password = record.password();
+  caller.dataPhone = record.dataPhone();
   caller.bytes.assign(record.bytes().begin(), record.bytes().end());
   if (tail == 255) {
     caller.bytes.resize(bbsfiles::ExitInfoRecord::kMinSize - 1);
@@ -187,6 +191,51 @@ std::string takeDirectory(Input& in) {
   }
   return directory;
 }
+
+std::string digitsOf(const std::string& text) {
+  std::string digits;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') digits += ch;
+  }
+  return digits;
+}
+
+// The fault's details, and the settings it changes.
+void takeFileFault(Input& in, const Switches& s, const CallerRecord& caller,
+                   VisitScenario& scenario) {
+  scenario.fault = static_cast<FileFault>(s.d & 7);
+  scenario.sizeLimit = in.word() % 2048;
+  scenario.changeScreen = kScreens[in.byte() % kScreens.size()];
+  const std::string field = in.take(bbsfiles::PhoneDirRecord::kNumberWidth);
+  bbsfiles::PhoneDirRecord record = bbsfiles::PhoneDirRecord::prepare(
+      bit(s.d, 7) ? digitsOf(caller.dataPhone) : field, sim::makeCallerRecord({}), "12-20-26");
+  scenario.storedMeanwhile.assign(record.bytes().begin(), record.bytes().end());
+  const auto replace = [&](const std::string& line, const std::string& by) {
+    std::replace(scenario.config.begin(), scenario.config.end(), line, by);
+  };
+  if (scenario.fault == FileFault::UserDirUnopenable) {
+    replace("USERDIR phone.dir", "USERDIR nodir/phone.dir");
+  } else if (scenario.fault == FileFault::LogUnwritable) {
+    replace("LOGPATH tessaly.log", "LOGPATH nodir/tessaly.log");
+  } else if (scenario.fault == FileFault::BadNumberUnopenable) {
+    scenario.badNumbers.clear();
+  }
+  if (bit(s.d, 6)) std::erase(scenario.config, "SYSOPNAME Sam Sysop");
+}
+
+// A full disk tears a record written in place, which no write can undo;
+// with room for less than the caller record it is never written.
+void keepCallerRecordUnwritten(VisitScenario& scenario) {
+  std::erase_if(scenario.config, [](const std::string& line) {
+    return line.starts_with("SECLEVEL ") || line.starts_with("TIMELIMIT ") ||
+           (line.size() > 6 && line.substr(1, 5) == "FLAG ");
+  });
+  std::erase_if(scenario.sysopSteps, [](const sim::SysopStep& step) {
+    return std::find(step.keys.begin(), step.keys.end(), platform::keys::kF10) != step.keys.end();
+  });
+}
+
+constexpr std::array<const char*, 4> kCommandTails = {"", "TS.CFG", "ts.cfg two", "missing.cfg"};
 
 std::vector<sim::SysopStep> takeSysop(Input& in) {
   using namespace platform::keys;
@@ -261,17 +310,23 @@ sim::CallerStep takeCallerStep(Input& in, const std::string& password) {
 }  // namespace
 
 VisitScenario takeVisitScenario(Input& in) {
-  Switches s{in.byte(), in.byte(), in.byte()};
+  Switches s{in.byte(), in.byte(), in.byte(), in.byte()};
   VisitScenario scenario;
   scenario.goodbyeFiles = !bit(s.c, 5);
+  scenario.localCaller = bit(s.d, 3);
+  scenario.commandTail = kCommandTails[(s.d >> 4) & 3];
   scenario.config = takeConfig(in, s);
   scenario.dials = takeDials(in);
   const CallerRecord caller = takeCallerRecord(in, s);
   scenario.exitInfo = caller.bytes;
   addQuickPhones(scenario.config, s, caller.quickLiteral);
   scenario.directory = takeDirectory(in);
-  scenario.badNumbers = sized(in, 255);
+  takeFileFault(in, s, caller, scenario);
+  if (scenario.fault != FileFault::BadNumberUnopenable) scenario.badNumbers = sized(in, 255);
   scenario.sysopSteps = takeSysop(in);
+  if (scenario.fault == FileFault::DiskFull && scenario.sizeLimit < scenario.exitInfo.size()) {
+    keepCallerRecordUnwritten(scenario);
+  }
   constexpr std::size_t kMostSteps = 40;
   while (!in.empty() && scenario.callerSteps.size() < kMostSteps) {
     scenario.callerSteps.push_back(takeCallerStep(in, caller.password));
@@ -280,19 +335,75 @@ VisitScenario takeVisitScenario(Input& in) {
   return scenario;
 }
 
-void setUp(const VisitScenario& scenario, sim::Visit& visit) {
+namespace {
+
+// What dirscrub does: the converted copy put in the directory's place.
+void convertDirectory(sim::Visit& visit, DirectoryChange& change) {
+  if (!visit.exists("phone.dir")) return;
+  visit.writeFile("phone.dir.new", convertedDirectory(visit.readFile("phone.dir")));
+  std::filesystem::rename(visit.dir() + "/phone.dir.new", visit.dir() + "/phone.dir");
+  change.happened = true;
+}
+
+// The change of the directory at its screen text, and, for a local caller,
+// the answers typed at the local keyboard ahead of the questions (the
+// keyboard given up meanwhile, so that the answers that run out end the
+// visit as an inactive one).
+std::vector<sim::SysopStep> sysopSteps(const VisitScenario& scenario, sim::Visit& visit,
+                                       DirectoryChange& change) {
+  std::vector<sim::SysopStep> steps;
+  if (scenario.fault == FileFault::DirectoryConverted) {
+    steps.push_back({scenario.changeScreen, {}, [&] { convertDirectory(visit, change); }});
+  } else if (scenario.fault == FileFault::StoredMeanwhile) {
+    steps.push_back({scenario.changeScreen, {}, [&, record = scenario.storedMeanwhile] {
+                       visit.writeFile("phone.dir", visit.readFile("phone.dir") + record);
+                       change.happened = true;
+                     }});
+  }
+  if (!scenario.localCaller) {
+    steps.insert(steps.end(), scenario.sysopSteps.begin(), scenario.sysopSteps.end());
+    return steps;
+  }
+  sim::SysopStep typing{"", {}, [&] { visit.world.keyboard.setAttached(false); }};
+  for (const sim::SysopStep& step : scenario.sysopSteps) {
+    typing.keys.insert(typing.keys.end(), step.keys.begin(), step.keys.end());
+  }
+  for (const sim::CallerStep& step : scenario.callerSteps) {
+    for (char ch : step.type)
+      typing.keys.push_back(platform::keys::ofChar(static_cast<std::uint8_t>(ch)));
+  }
+  steps.insert(steps.begin(), typing);
+  return steps;
+}
+
+}  // namespace
+
+std::string convertedDirectory(std::string directory) {
+  for (std::size_t at = 0; at + bbsfiles::PhoneDirRecord::kSize <= directory.size();
+       at += bbsfiles::PhoneDirRecord::kSize) {
+    bbsfiles::stripNumberField(reinterpret_cast<std::uint8_t*>(directory.data() + at));
+  }
+  return directory;
+}
+
+void setUp(const VisitScenario& scenario, sim::Visit& visit, DirectoryChange& change) {
   visit.writeConfig(scenario.config);
-  visit.writeFile("exitinfo.bbs", scenario.exitInfo);
+  if (scenario.fault != FileFault::ExitInfoMissing) {
+    visit.writeFile("exitinfo.bbs", scenario.exitInfo);
+  }
   if (!scenario.directory.empty()) visit.writeFile("phone.dir", scenario.directory);
   if (!scenario.badNumbers.empty()) visit.writeFile("bad.num", scenario.badNumbers);
+  if (scenario.fault == FileFault::BadNumberUnopenable) {
+    std::filesystem::create_directory(visit.dir() + "/bad.num");
+  }
   if (scenario.goodbyeFiles) {
     visit.writeFile("valid.txt", "Welcome aboard!\r\n");
     visit.writeFile("invalid.txt", "Sorry.\r\n");
     visit.writeFile("ld.txt", "No long distance.\r\n");
   }
-  visit.world.modem.setCallerScript(scenario.callerSteps);
+  if (!scenario.localCaller) visit.world.modem.setCallerScript(scenario.callerSteps);
   visit.world.modem.setDialOutcomes(scenario.dials);
-  visit.world.setSysopScript(scenario.sysopSteps);
+  visit.world.setSysopScript(sysopSteps(scenario, visit, change));
 }
 
 }  // namespace fuzz

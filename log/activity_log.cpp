@@ -27,13 +27,18 @@ std::string headerBlock(const std::string& headerLine) {
 
 // Appends one line, headed by the header block when this append creates
 // the file. The lock keeps the lines of nodes sharing the log whole; a log
-// that cannot be opened or written loses the line and nothing else.
-// Returns why the line was lost, empty once written.
+// that cannot be opened or written loses the line and nothing else, and a
+// line that does not fit whole is taken back, so the log never holds part
+// of one nor a new log part of its header. Returns why the line was lost,
+// empty once written.
 std::string appendToLog(const std::string& path, const std::string& headerLine,
                         const std::string& line) {
   platform::File file;
   if (file.createWith(path, headerBlock(headerLine) + line)) return {};
-  if (!file.open(path, platform::File::Mode::Append)) return file.problem();
+  const std::string cannotCreate = file.problem();
+  if (!file.open(path, platform::File::Mode::Append)) {
+    return file.notFound() ? cannotCreate : file.problem();
+  }
   file.lock();
   const bool written = file.append(line);
   file.unlock();

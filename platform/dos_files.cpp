@@ -40,6 +40,13 @@ std::string driveVariable(std::string_view name) {
          static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
 }
 
+// A name as the sysop's screen can show it: a NUL byte as <NUL>.
+std::string shownName(std::string_view name) {
+  std::string shown;
+  for (char ch : name) shown += ch == '\0' ? std::string("<NUL>") : std::string(1, ch);
+  return shown;
+}
+
 }  // namespace
 
 DosFiles::DosFiles(Environment environment) : environment_(std::move(environment)) {}
@@ -90,13 +97,13 @@ bool DosFiles::canRead(std::string_view dosName) const {
 std::string DosFiles::describeProblem(std::string_view label, std::string_view dosName,
                                       std::string_view problem) const {
   if (dosName.empty()) return std::string(label) + " names no file";
-  std::string tried = resolve(dosName);
+  std::string tried = shownName(resolve(dosName));
   std::string drive = driveVariable(dosName);
   if (!drive.empty() && environmentValue(environment_, drive).empty()) {
     tried += "; " + drive + " is not set, so the drive is the current directory";
   }
-  return std::string(label) + " " + std::string(dosName) + ": " + std::string(problem) +
-         " (tried " + tried + ")";
+  return std::string(label) + " " + shownName(dosName) + ": " + std::string(problem) + " (tried " +
+         tried + ")";
 }
 
 }  // namespace platform

@@ -48,12 +48,18 @@ int openFlags(File::Mode mode) {
     case File::Mode::ReadWriteCreate:
       return flags | O_RDWR | O_CREAT;
     case File::Mode::Append:
-      return flags | O_WRONLY | O_APPEND | O_CREAT;
+      return flags | O_WRONLY | O_APPEND;
+    case File::Mode::CreateNew:
+      return flags | O_RDWR | O_CREAT | O_EXCL;
   }
   return flags;
 }
 
 }  // namespace
+
+bool holdsNul(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -88,6 +94,11 @@ void File::failedOn(const std::string& path, int error) {
 bool File::open(const std::string& path, Mode mode) {
   close();
   problem_.clear();
+  notFound_ = false;
+  if (holdsNul(path)) {
+    problem_ = kNulInName;
+    return false;
+  }
   fd_ = ::open(path.c_str(), openFlags(mode), 0666);
   notFound_ = fd_ < 0 && errno == ENOENT;
   if (fd_ < 0) {
@@ -112,6 +123,10 @@ bool File::open(const std::string& path, Mode mode) {
 bool File::createWith(const std::string& path, std::string_view content) {
   close();
   problem_.clear();
+  if (holdsNul(path)) {
+    problem_ = kNulInName;
+    return false;
+  }
   std::string scratch = path + ".XXXXXX";
   fd_ = mkstemp(scratch.data());
   if (fd_ < 0) {
@@ -155,7 +170,7 @@ std::vector<std::uint8_t> File::readAt(std::int64_t offset, std::size_t count) c
   return data;
 }
 
-bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
+bool File::writeAll(std::int64_t offset, const void* data, std::size_t count) {
   auto bytes = static_cast<const std::uint8_t*>(data);
   std::size_t done = 0;
   while (fd_ >= 0 && done < count) {
@@ -170,23 +185,30 @@ bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
   return done == count;
 }
 
+// What a write that stopped part-way added comes off again; the write's
+// own error stays the problem told.
+void File::cutBackTo(std::int64_t length) {
+  if (size() <= length) return;
+  while (ftruncate(fd_, length) != 0 && errno == EINTR) {
+  }
+}
+
+bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
+  const std::int64_t before = size();
+  if (writeAll(offset, data, count)) return true;
+  cutBackTo(before);
+  return false;
+}
+
 bool File::append(std::string_view data) {
-  // A file not opened for appending has its offset at the start.
-  if (fd_ >= 0 && lseek(fd_, 0, SEEK_END) < 0) {
-    failed(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < data.size()) {
-    ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed(n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done == data.size();
+  return fd_ >= 0 && writeAt(size(), data.data(), data.size());
+}
+
+bool File::sameFileAs(const std::string& path) const {
+  struct stat mine {};
+  struct stat named {};
+  return fd_ >= 0 && fstat(fd_, &mine) == 0 && !holdsNul(path) && stat(path.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 std::string File::readAll() const {
@@ -201,6 +223,14 @@ void File::lock() {
 
 void File::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);
+}
+
+bool File::lockCurrent(const std::string& path, Mode mode) {
+  for (;;) {
+    lock();
+    if (sameFileAs(path)) return true;
+    if (!open(path, mode)) return false;
+  }
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

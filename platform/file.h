@@ -13,9 +13,16 @@
 
 namespace platform {
 
+// A NUL byte ends a name for the system, so a name holding one names no
+// file: every open and create refuses it with this problem.
+bool holdsNul(std::string_view path);
+inline constexpr const char* kNulInName = "the name holds a NUL byte, so it names no file";
+
 class File {
  public:
-  enum class Mode { Read, ReadWrite, ReadWriteCreate, Append };
+  // Append opens an existing file only: a new text file is made whole by
+  // createWith. CreateNew makes a file that is not there yet.
+  enum class Mode { Read, ReadWrite, ReadWriteCreate, Append, CreateNew };
 
   File() = default;
   File(File&& other) noexcept;
@@ -46,17 +53,31 @@ class File {
   std::size_t readInto(std::int64_t offset, void* buffer, std::size_t count) const;
   // Reads up to count bytes at offset; returns what was read.
   std::vector<std::uint8_t> readAt(std::int64_t offset, std::size_t count) const;
+  // Writes all of count bytes at offset. A write that stops part-way (a
+  // full disk, a file-size limit) cuts the file back to the length it had,
+  // so it never ends in part of a record or a line.
   bool writeAt(std::int64_t offset, const void* data, std::size_t count);
-  // Writes all of data at the end of the file.
+  // Writes all of data at the end of the file, the same way.
   bool append(std::string_view data);
+  // Whether the name still leads to the file this object holds open, and
+  // not to one put in its place since.
+  bool sameFileAs(const std::string& path) const;
+  // The descriptor, for the few system calls this class does not offer.
+  int descriptor() const { return fd_; }
   // The whole file from the start.
   std::string readAll() const;
 
   // An exclusive advisory lock, held until unlock or close.
   void lock();
   void unlock();
+  // The lock on the file the name leads to now: when another file was put
+  // in this one's place (FileReplacement) before the lock was had, that one
+  // is opened in mode and locked instead. False when it cannot be opened.
+  bool lockCurrent(const std::string& path, Mode mode);
 
  private:
+  bool writeAll(std::int64_t offset, const void* data, std::size_t count);
+  void cutBackTo(std::int64_t length);
   void failed(int error);
   void failedOn(const std::string& path, int error);
 

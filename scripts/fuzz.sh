@@ -26,7 +26,9 @@ for program in build-fuzz/fuzz/*_fuzz; do
   log=build-fuzz/$target.log
   mkdir -p "$corpus" && rm -rf "$findings" && mkdir -p "$findings"
   status=0
-  "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # Long enough for a whole visit with its files; libFuzzer would keep the
+  # inputs near the size of the largest seed.
+  "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -max_len=4096 \
     -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   found=$(find "$findings" -type f | wc -l)

@@ -83,6 +83,7 @@ std::vector<Report> Checker::run(std::string_view text) {
   checkRequired();
   checkLongDistanceWindow();
   checkMenu();
+  checkDialPlan();
   checkFiles();
   checkBadNumberEntries();
   checkPort();

@@ -31,6 +31,8 @@ class Checker {
   void checkKeyword(int line, const std::string& word, bool tabFollows);
   // values.cpp: what each value reads as.
   void checkValue(int line, const std::string& key, const std::string& value);
+  // True when the value holds a NUL byte, which it reports.
+  bool checkNulByte(int line, const std::string& key, const std::string& value);
   void checkMeaningfulWords(int line, const std::string& key, const std::string& value);
   void checkNumber(int line, const std::string& key, const std::string& value);
   void checkFlagPattern(int line, const std::string& key, const std::string& value);
@@ -47,6 +49,9 @@ class Checker {
   void checkReadable(const std::string& key, const std::string& name, std::string_view without);
   void checkWritable(const std::string& key, const std::string& name);
   // numbers.cpp: the numbers the files and settings lead to.
+  void checkDialPlan();
+  void checkNorthAmericanAreaCodes();
+  void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
   // port.cpp: the serial line behind PORT.
   void checkPort();

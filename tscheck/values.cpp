@@ -83,6 +83,7 @@ std::string numberText(double number) {
 }  // namespace
 
 void Checker::checkValue(int line, const std::string& key, const std::string& value) {
+  if (checkNulByte(line, key, value)) return;
   checkMeaningfulWords(line, key, value);
   if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) checkNumber(line, key, value);
   if (listed(kFlagKeywords, key)) checkFlagPattern(line, key, value);
@@ -92,6 +93,24 @@ void Checker::checkValue(int line, const std::string& key, const std::string& va
                ": the blanks at the ends belong to the file name, so the door uses a file whose "
                "name has them");
   }
+}
+
+// A NUL byte in a value is never what the sysop meant (an editor's slip, a
+// file written by a program): the door refuses a file name holding one and
+// reads a number only up to it. Reported alone, since every other check
+// would look at a value that is not what it seems.
+bool Checker::checkNulByte(int line, const std::string& key, const std::string& value) {
+  if (value.find('\0') == std::string::npos) return false;
+  std::string effect = "the door keeps it in the value";
+  if (listed(kFileKeywords, key)) {
+    effect =
+        "a name holding one names no file, so the door ends every run with ERRORLEVEL 1 "
+        "before the call-back";
+  } else if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) {
+    effect = "the door reads the number only up to it";
+  }
+  report(line, Severity::error, key + " " + quoted(value) + ": holds a NUL byte; " + effect);
+  return true;
 }
 
 void Checker::checkMeaningfulWords(int line, const std::string& key, const std::string& value) {

@@ -10,6 +10,9 @@
 
 #include <map>
 
+#include "platform/file_replacement.h"
+#include "platform/tests/file_size_limit.h"
+#include "platform/tests/small_tmpfs.h"
 #include "platform/tests/temp_dir.h"
 
 namespace bbsfiles {
@@ -90,8 +93,8 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
       {{blank, "9055551234  "}, "4165551234", false},
       {{blank, blank}, "5551234", false},  // an all-blank record
       {{blank, blank}, "", false},
-      {{"9999999999  ", "5551234"}, "4165551234", true},  // a partial last record
-      {{"9999999999  ", "55512"}, "4165551234", false},
+      {{"9999999999  ", "5551234"}, "4165551234", false},  // a partial last record is none
+      {{"9999999999  ", "4165551234  "}, "4165551234", true},
       {{}, "5551234", false},
   };
   TempDir dir;
@@ -130,26 +133,91 @@ TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
 
-TEST(PhoneDirectory, RecordNumberRoundsTheLengthHalfToEven) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 1}, {29, 1}, {30, 1}, {31, 2}, {60, 2}, {90, 3}, {100, 3}, {150, 3}, {210, 5}, {600, 11},
-  };
-  for (const auto& [length, record] : cases) EXPECT_EQ(nextRecordNumber(length), record) << length;
+// A partial record at the end (a store cut short) is no record: the new
+// one takes its place, whatever part of a record it is.
+TEST(PhoneDirectory, StoreAfterAPartialRecordTakesItsPlace) {
+  for (std::size_t stray : {1u, 16u, 30u, 40u, 59u}) {
+    SCOPED_TRACE(stray);
+    TempDir dir;
+    const std::string whole = directoryOf({"4165551234  "});
+    std::string path = dir.write("phone.dir", whole + std::string(stray, 's'));
+    PhoneDirectory directory;
+    ASSERT_TRUE(directory.open(path));
+    ASSERT_FALSE(directory.scan("9055550000", kPlan));
+    PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "01-02-03");
+    EXPECT_EQ(directory.store(record, "9055550000", kPlan), PhoneDirectory::Store::Stored);
+    EXPECT_EQ(directory.replacedTail(), stray);
+    EXPECT_EQ(dir.read("phone.dir"),
+              whole + std::string(record.bytes().begin(), record.bytes().end()));
+  }
 }
 
-TEST(PhoneDirectory, AppendAfterStrayBytesGoesToTheRoundedRecord) {
+// A full file system lets the store write only part of the record: the
+// file goes back to what it was, a partial record at its end included,
+// and a later store that fits writes its record whole in its place.
+TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::uint64_t room;  // the most bytes the file may hold
+  };
+  const std::string two = directoryOf({"4165551234  ", "9055551111  "});
+  const Case cases[] = {
+      {"16 bytes of the record", two, two.size() + 16},
+      {"none of the record", two, two.size()},
+      {"after a partial record", two + "41655", two.size() + 30},
+      {"an empty file", "", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.write("phone.dir", c.before);
+    PhoneDirRecord record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
+    {
+      PhoneDirectory directory;
+      ASSERT_TRUE(directory.open(path));
+      ASSERT_FALSE(directory.scan("2125550000", kPlan));
+      platform::testing::FileSizeLimit full(c.room);
+      EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Failed);
+      EXPECT_EQ(directory.problem(), "file too large");
+    }
+    EXPECT_EQ(dir.read("phone.dir"), c.before);
+    PhoneDirectory again;
+    ASSERT_TRUE(again.open(path));
+    ASSERT_FALSE(again.scan("2125550000", kPlan)) << "the number the failed store wrote part of";
+    EXPECT_EQ(again.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+    const std::string whole = c.before.substr(0, c.before.size() - c.before.size() % 60);
+    EXPECT_EQ(dir.read("phone.dir"),
+              whole + std::string(record.bytes().begin(), record.bytes().end()));
+  }
+}
+
+// The same on a real full file system: a directory whose last page has
+// room for 16 bytes of the record and no page left after it.
+TEST(PhoneDirectory, AStoreOnAFullTmpfsLeavesTheFileAsItWas) {
   TempDir dir;
-  const std::string stray = directoryOf({"4165551234  "}) + std::string(40, 's');
-  std::string path = dir.write("phone.dir", stray);
+  platform::testing::SmallTmpfs disk(dir.path(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::vector<std::string> fields;
+  for (int i = 0; i < 68; ++i) fields.push_back("41655" + std::to_string(10000 + i) + "  ");
+  const std::string before = directoryOf(fields);
+  ASSERT_EQ(before.size(), 4096u - 16);
+  const std::string path = dir.write("phone.dir", before);
+  disk.fill("filler");
+  PhoneDirRecord record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
-  ASSERT_FALSE(directory.scan("9055551234", kPlan));
-  PhoneDirRecord record = PhoneDirRecord::prepare("9055551234", ExitInfoRecord{}, "01-02-03");
-  EXPECT_EQ(directory.store(record, "9055551234", kPlan), PhoneDirectory::Store::Stored);
-  std::string file = dir.read("phone.dir");
-  ASSERT_EQ(file.size(), 180u);  // record 3
-  EXPECT_EQ(file.substr(0, 100), stray);
-  EXPECT_EQ(file.substr(120), std::string(record.bytes().begin(), record.bytes().end()));
+  ASSERT_FALSE(directory.scan("2125550000", kPlan));
+  EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Failed);
+  EXPECT_EQ(directory.problem(), "no space left on device");
+  EXPECT_EQ(dir.read("phone.dir"), before);
+
+  std::filesystem::remove(dir / "filler");
+  ASSERT_TRUE(directory.open(path));
+  ASSERT_FALSE(directory.scan("2125550000", kPlan));
+  EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(dir.read("phone.dir"),
+            before + std::string(record.bytes().begin(), record.bytes().end()));
 }
 
 TEST(PhoneDirectory, AFileThatCannotBeUsedIsRefusedWithItsReason) {
@@ -213,6 +281,39 @@ TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
       EXPECT_EQ(file, afterOther + std::string(record.bytes().begin(), record.bytes().end()));
     }
   }
+}
+
+// dirscrub puts a converted copy in the directory's place while a node
+// calls its caller back: the node's store checks and adds to the copy,
+// not to the file it scanned, which nobody reads any more.
+TEST(PhoneDirectory, AStoreAfterTheDirectoryWasReplacedGoesIntoTheNewFile) {
+  TempDir dir;
+  const std::string path = dir.write("phone.dir", directoryOf({"(416)555-1234"}));
+  PhoneDirectory mine;
+  ASSERT_TRUE(mine.open(path));
+  ASSERT_FALSE(mine.scan("9055550000", kPlan));
+  const std::string converted = directoryOf({"4165551234  ", "9055550000  "});
+  {
+    platform::File old;
+    ASSERT_TRUE(old.open(path, platform::File::Mode::ReadWrite));
+    old.lock();
+    platform::FileReplacement copy;
+    ASSERT_TRUE(copy.begin(path));
+    ASSERT_TRUE(copy.file().append(converted));
+    ASSERT_TRUE(copy.commit());
+  }
+  PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "12-20-26");
+  EXPECT_EQ(mine.store(record, "9055550000", kPlan), PhoneDirectory::Store::Duplicate)
+      << "the copy holds a record the scanned file did not";
+  ASSERT_TRUE(mine.open(path));
+  ASSERT_FALSE(mine.scan("2125550000", kPlan));
+  std::filesystem::rename(path, dir / "old.dir");
+  dir.write("phone.dir", converted);
+  record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
+  EXPECT_EQ(mine.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(dir.read("phone.dir"),
+            converted + std::string(record.bytes().begin(), record.bytes().end()));
+  EXPECT_EQ(dir.read("old.dir"), converted);
 }
 
 // Two nodes verify one number at once: both scan before either stores, and

@@ -53,5 +53,49 @@ TEST(PhoneNumbers, NorthAmericanNumbersAreSevenOrTenDigits) {
   });
 }
 
+NumberPlan dialPlan(const char* trunk, std::vector<std::string> areaCodes) {
+  NumberPlan plan;
+  plan.kind = *trunk ? NumberPlan::Kind::trunk : NumberPlan::Kind::closed;
+  plan.trunkPrefix = trunk;
+  plan.intlPrefix = "00";
+  plan.countryCode = "49";
+  plan.areaCodes = std::move(areaCodes);
+  return plan;
+}
+
+TEST(PhoneNumbers, UnderAPlanNumbersAreTakenInTheirNationalForm) {
+  const NumberPlan berlin = dialPlan("0", {"30"});
+  const NumberPlan noArea = dialPlan("0", {});
+  const NumberPlan closed = dialPlan("", {"30"});  // an area code means nothing there
+  expectJudged({
+      {"030 1234567", berlin, Fault::none, "0301234567"},
+      {"1234567", berlin, Fault::none, "0301234567"},
+      {"+49 30 1234567", berlin, Fault::none, "0301234567"},
+      {"+49 (0)30 1234567", berlin, Fault::none, "0301234567"},
+      {" +49 89 1234567", berlin, Fault::none, "0891234567"},
+      {"1234567", noArea, Fault::none, "1234567"},
+      {"0 +49 30 1234567", berlin, Fault::notDigits, ""},
+      {"+49 30 1234567", closed, Fault::none, "301234567"},
+      {"0301234567", closed, Fault::none, "0301234567"},
+      {"+33 1 23 45 67 89", berlin, Fault::international, ""},
+      {"00 33 123456789", berlin, Fault::international, ""},
+      {"1122", berlin, Fault::tooShort, ""},
+      {"12345678901", berlin, Fault::tooLong, ""},
+      {"0301234567890", berlin, Fault::tooLong, ""},
+  });
+}
+
+TEST(PhoneNumbers, UnderAPlanWithoutTheOwnAreaCodeALocalNumberMayBeAnyAreas) {
+  const NumberPlan berlin = dialPlan("0", {"30"});
+  const NumberPlan noArea = dialPlan("0", {});
+  EXPECT_TRUE(sameLine("0301234567", storedLine("030/123 45 67", berlin), berlin));
+  EXPECT_TRUE(sameLine("0301234567", storedLine("1234567", berlin), berlin));
+  EXPECT_FALSE(sameLine("0891234567", storedLine("1234567", berlin), berlin));
+  EXPECT_TRUE(sameLine("0891234567", storedLine("1234567", noArea), noArea));
+  EXPECT_TRUE(sameLine("1234567", storedLine("+49 89 1234567", noArea), noArea));
+  EXPECT_FALSE(sameLine("0301234567", storedLine("+44 30 1234567", berlin), berlin));
+  EXPECT_EQ(storedLine("112", berlin), "");
+}
+
 }  // namespace
 }  // namespace bbsfiles

@@ -123,6 +123,9 @@ const std::vector<KeywordCase> kKeywords = {
     {"LDSTART", "2300", "2300", "0", get<&C::ldStart>, is<&C::ldWindowConfigured>},
     {"LDSTOP", "0700", "700", "0", get<&C::ldStop>},
     {"TWITLINE", "Bye now", "Bye now", "SYS ERROR - disconnecting . . .", get<&C::twitLine>},
+    {"TRUNKPREFIX", "none", "NONE", "", get<&C::trunkPrefix>, is<&C::dialPlanConfigured>},
+    {"INTLPREFIX", "00", "00", "", get<&C::intlPrefix>},
+    {"COUNTRYCODE", "49", "49", "", get<&C::countryCode>},
 };
 
 std::string lowerCased(std::string text) {
@@ -237,6 +240,14 @@ TEST(ConfigReader, ReadsNumbersLikeBasicAndRoundsHalfToEven) {
       {"\t7", 0},
       {"- 7", 0},
       {"12abc", 12},
+      {std::string("3\0"
+                   "9",
+                   3),
+       3},  // a NUL ends the number like any other letter
+      {std::string("\0"
+                   "9",
+                   2),
+       0},
       {"1.2.3", 1},
       {"1e3", 1},
       {"40000", 32767},

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -172,17 +173,33 @@ class DirscrubTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Runs dirscrub with input waiting on a pipe, closed after it.
-  Outcome run(const std::string& input, const std::vector<std::string>& env = {}) {
+  // Runs dirscrub with input waiting on a pipe, closed after it; inChild
+  // runs in the child before dirscrub starts.
+  Outcome runToTheEnd(
+      const std::string& input, const std::vector<std::string>& env = {},
+      const std::function<void()>& inChild = [] {}) {
     int in[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    DirscrubProcess process(dir_, env, [&] { dup2(in[0], 0); });
+    DirscrubProcess process(dir_, env, [&] {
+      dup2(in[0], 0);
+      inChild();
+    });
     close(in[0]);
-    Outcome outcome = process.finish();
+    return process.finish();
+  }
+  Outcome run(const std::string& input, const std::vector<std::string>& env = {}) {
+    Outcome outcome = runToTheEnd(input, env);
     EXPECT_EQ(outcome.exitCode, 0);
     return outcome;
+  }
+  // Enter, with no file of dirscrub's allowed to grow beyond limit bytes.
+  Outcome runWithFileSizeLimit(rlim_t limit) {
+    return runToTheEnd("\r", {}, [limit] {
+      rlimit fileSize{limit, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
   }
 
   fs::path dir_;
@@ -337,11 +354,9 @@ std::string scrubbed(std::string file) {
   return file;
 }
 
-// A directory of several blocks: one with changes, one never written (a
-// hole in the file, which a rewrite would fill), one without punctuation,
-// and a last one ending in a partial record. The holes show that blocks
-// without a change are not written back.
-TEST_F(DirscrubTest, ConvertsBlockByBlockAndRewritesOnlyBlocksThatChange) {
+// A directory of several blocks with changes, one without punctuation, and
+// a last one ending in a partial record.
+std::string severalBlocks() {
   constexpr std::size_t kBlock = dirscrub::kBlockRecords * 60;
   std::string changing;
   for (std::size_t i = 0; changing.size() < kBlock; ++i) {
@@ -349,33 +364,59 @@ TEST_F(DirscrubTest, ConvertsBlockByBlockAndRewritesOnlyBlocksThatChange) {
   }
   std::string plain;
   while (plain.size() < kBlock) plain += kScrubbed.substr(180, 60);
-  const std::string last = changing.substr(0, 5 * 60) + "(555)-1234-5678";  // a partial record
-  put("ts.cfg", "USERDIR phone.dir\r\n");
-  const std::string path = (dir_ / "phone.dir").string();
-  {
-    std::ofstream(path, std::ios::binary).close();
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, changing.data(), kBlock, 0), static_cast<ssize_t>(kBlock));
-    ASSERT_EQ(pwrite(fd, plain.data(), kBlock, 3 * kBlock), static_cast<ssize_t>(kBlock));
-    ASSERT_EQ(pwrite(fd, last.data(), last.size(), 4 * kBlock), static_cast<ssize_t>(last.size()));
-    close(fd);
-  }
-  const std::string before = get("phone.dir");
-  struct stat was {};
-  ASSERT_EQ(stat(path.c_str(), &was), 0);
-  const bool holes = static_cast<std::size_t>(was.st_blocks) * 512 < 3 * kBlock + last.size();
+  return changing + plain + changing + changing.substr(0, 5 * 60) + "(555)-1234-5678";
+}
 
+TEST_F(DirscrubTest, ConvertsBlockByBlockAndKeepsTheFilesMode) {
+  const std::string before = severalBlocks();
+  put("ts.cfg", "USERDIR phone.dir\r\n");
+  put("phone.dir", before);
+  fs::permissions(dir_ / "phone.dir",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(run("\r").output, kConverted);
   const std::string after = get("phone.dir");
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(after == scrubbed(before)) << "the conversion differs";
   EXPECT_EQ(after.substr(after.size() - 15), "(555)-1234-5678");
-  struct stat now {};
-  ASSERT_EQ(stat(path.c_str(), &now), 0);
-  if (holes) {
-    EXPECT_EQ(now.st_blocks, was.st_blocks) << "a block without changes was written";
+  EXPECT_EQ(fs::status(dir_ / "phone.dir").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(dir_ / "phone.dir.new"));
+}
+
+// dirscrub stopped at any byte of its writes (here by a file-size limit,
+// which ends it with SIGXFSZ, as a kill or a power loss would stop it):
+// every record is as it was, the length the same, and the next run
+// converts it all.
+TEST_F(DirscrubTest, AStopAtAnyByteLeavesEveryRecordAsItWas) {
+  constexpr std::size_t kBlock = dirscrub::kBlockRecords * 60;
+  const std::string before = severalBlocks();
+  put("ts.cfg", "USERDIR phone.dir\r\n");
+  for (std::size_t limit : {std::size_t{8}, std::size_t{100 * 60 + 8}, kBlock + 8, 2 * kBlock - 30,
+                            before.size() - 1}) {
+    SCOPED_TRACE(limit);
+    put("phone.dir", before);
+    EXPECT_EQ(runWithFileSizeLimit(limit).exitCode, -1) << "the limit stops it";
+    EXPECT_TRUE(get("phone.dir") == before) << "the directory changed";
   }
+  EXPECT_EQ(run("\r").output, kConverted);
+  EXPECT_TRUE(get("phone.dir") == scrubbed(before));
+  EXPECT_FALSE(fs::exists(dir_ / "phone.dir.new"));
+}
+
+// A directory on a file system without room for the copy is left alone,
+// and the sysop is told why.
+TEST_F(DirscrubTest, NoRoomForTheCopyLeavesTheDirectoryAsItWas) {
+  put("ts.cfg", "USERDIR phone.dir\r\n");
+  put("phone.dir", kPunctuated);
+  signal(SIGXFSZ, SIG_IGN);  // kept across the exec: writes fail instead
+  const Outcome outcome = runWithFileSizeLimit(100);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.output, kHeader + kQuestion +
+                                "User Directory: phone.dir could not be converted (file too "
+                                "large) - it is left as it was.\n");
+  EXPECT_EQ(get("phone.dir"), kPunctuated);
+  EXPECT_FALSE(fs::exists(dir_ / "phone.dir.new"));
 }
 
 TEST_F(DirscrubTest, UnwritableDirectoryIsLeftAlone) {

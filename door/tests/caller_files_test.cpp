@@ -2,9 +2,11 @@
 // RemoteAccess 2.x record, and the number stored before the caller is
 // upgraded, once across nodes.
 #include <filesystem>
+#include <optional>
 
 #include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
+#include "platform/tests/file_size_limit.h"
 
 namespace {
 
@@ -133,6 +135,84 @@ TEST_F(VisitTest, ANumberStoredElsewhereSinceTheScanEndsAsADuplicate) {
   EXPECT_EQ(visit.readFile("phone.dir"), theirs);
   EXPECT_NE(seen().find("Welcome aboard!\r\n"), std::string::npos);
   EXPECT_NE(seen().find("\r\nThis Phone Number is already in use."), std::string::npos);
+}
+
+// The disk fills up while the caller is called back: the store writes 16
+// bytes of the record and no more. The run ends like a file that cannot be
+// used, the directory is back at its old length, the caller keeps the old
+// record, and the next visit is verified and stored.
+TEST_F(VisitTest, AStoreOnAFullDiskLeavesTheDirectoryWholeAndTheNextVisitPasses) {
+  std::string directory;
+  for (int i = 0; i < 100; ++i) directory += storedRecord("21255" + std::to_string(10000 + i));
+  visit.writeFile("phone.dir", directory);
+  const std::string record = visit.readFile("exitinfo.bbs");
+  std::optional<platform::testing::FileSizeLimit> full;
+  visit.world.setSysopScript({{"Please enter your password carefully: ", {}, [&] {
+                                 full.emplace(directory.size() + 16);
+                               }}});
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 1);
+  full.reset();
+  EXPECT_EQ(visit.readFile("phone.dir"), directory);
+  EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
+  EXPECT_EQ(visit.logEntries(),
+            (std::vector<std::string>{"! ABORTED - John Caller at 1234567", "  ERROR: phone.dir"}));
+  EXPECT_EQ(visit.reasons(),
+            std::vector<std::string>{"USERDIR phone.dir: file too large (tried phone.dir)"});
+
+  sim::Visit next;
+  next.writeFile("phone.dir", directory);
+  EXPECT_EQ(runOther(next, {}), 0);
+  const std::string after = next.readFile("phone.dir");
+  ASSERT_EQ(after.size(), directory.size() + 60);
+  EXPECT_EQ(after.substr(directory.size(), 12), "5551234567  ");
+}
+
+// A directory left ending in part of a record: the new record takes its
+// place, and the sysop hears of it.
+TEST_F(VisitTest, APartialRecordAtTheEndGivesWayToTheNewRecord) {
+  const std::string whole = storedRecord("2125550000");
+  visit.writeFile("phone.dir", whole + storedRecord("5551234567").substr(0, 16));
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
+  const std::string after = visit.readFile("phone.dir");
+  ASSERT_EQ(after.size(), 120u);
+  EXPECT_EQ(after.substr(0, 60), whole);
+  EXPECT_EQ(after.substr(60, 12), "5551234567  ");
+  EXPECT_EQ(visit.reasons(),
+            std::vector<std::string>{"USERDIR phone.dir: ended in a partial record of 16 bytes (a "
+                                     "store cut short); the new record took its place (tried "
+                                     "phone.dir)"});
+}
+
+// A NUL byte inside a file name would let the system open the name cut
+// at it: such a name names no file, and the run ends before anyone is
+// called, as for a file that cannot be opened.
+TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
+  using std::string_literals::operator""s;
+  const std::pair<const char*, std::string> cases[] = {
+      {"USERDIR", "phone.dir\0.junk"s},
+      {"LOGPATH", "tessaly.log\0.junk"s},
+      {"BADNUMBER", "bad.num\0.junk"s},
+      {"EXITINFOPATH", "exitinfo.bbs\0.junk"s},
+      {"VALIDGOODBYE", "valid.txt\0.junk"s},
+      {"INVALIDGOODBYE", "invalid.txt\0"s},
+      {"LDGOODBYE", "\0ld.txt"s},
+  };
+  for (const auto& [keyword, name] : cases) {
+    SCOPED_TRACE(keyword);
+    sim::Visit nul;
+    EXPECT_EQ(runOther(nul, {keyword + (" " + name)}), 1);
+    EXPECT_NE(nul.world.localOutput().find("Could not open " + name + " - aborting run."),
+              std::string::npos);
+    std::string shown = name;
+    shown.replace(shown.find('\0'), 1, "<NUL>");
+    ASSERT_FALSE(nul.reasons().empty());
+    EXPECT_EQ(nul.reasons().front(),
+              std::string(keyword) + " " + shown +
+                  ": the name holds a NUL byte, so it names no file (tried " + shown + ")");
+    EXPECT_EQ(nul.world.modem.transcript().find("Select a Phone Number"), std::string::npos);
+    EXPECT_FALSE(nul.exists("phone.dir"));
+    EXPECT_EQ(nul.exists("tessaly.log"), std::string(keyword) != "LOGPATH");
+  }
 }
 
 // The voice lock-out is the one write to the bad-number file; when it

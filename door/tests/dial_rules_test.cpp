@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_reader.h"
+
 namespace {
 
 config::DoorConfig areaCodes(bool noStrip) {
@@ -41,6 +43,37 @@ TEST(DialNumberFor, FollowsTheAreaCodeTable) {
 
 TEST(DialNumberFor, WithoutAreaCodesNothingIsShortened) {
   EXPECT_EQ(door::dialNumberFor("5551234567", false, config::DoorConfig{}), "5551234567");
+}
+
+config::DoorConfig trunkPlan(std::vector<std::string> lines) {
+  config::DoorConfig config;
+  config::ConfigReader reader(config, nullptr);
+  for (const std::string& line : lines) reader.applyLine(line);
+  return config;
+}
+
+// Under a plan the number tells long distance, and only a number in the
+// own area is dialled by its local part.
+TEST(DialNumberFor, UnderAPlanTheOwnAreaIsDialledByItsLocalPart) {
+  const config::DoorConfig berlin = trunkPlan({"TRUNKPREFIX 0", "AREACODE 30", "AREACODE 331"});
+  const config::DoorConfig noStrip =
+      trunkPlan({"TRUNKPREFIX 0", "AREACODE 30", "AREACODE 331", "YOURCODELD NOSTRIP"});
+  const config::DoorConfig closed = trunkPlan({"TRUNKPREFIX NONE", "AREACODE 30"});
+  const struct {
+    const config::DoorConfig& config;
+    const char* number;
+    bool longDistance;
+    const char* dialled;
+  } cases[] = {
+      {berlin, "0301234567", false, "1234567"},    {berlin, "0331234567", false, "0331234567"},
+      {berlin, "0891234567", true, "0891234567"},  {noStrip, "0301234567", false, "0301234567"},
+      {closed, "0301234567", false, "0301234567"}, {closed, "301234567", false, "301234567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(door::isLongDistance(c.number, door::numberPlanOf(c.config)), c.longDistance);
+    EXPECT_EQ(door::dialNumberFor(c.number, c.longDistance, c.config), c.dialled);
+  }
 }
 
 TEST(OutsideLongDistanceHours, RefusesStrictlyBetweenStopAndStart) {

@@ -93,6 +93,19 @@ class VisitTest : public ::testing::Test {
     return record;
   }
   const std::string& seen() { return visit.world.modem.transcript(); }
+  // Runs another visit of this caller, who answers as a verified caller
+  // does, with the usual settings and extra lines; the files it needs
+  // beyond them are the test's to write. Returns its ERRORLEVEL.
+  int runOther(sim::Visit& other, const std::vector<std::string>& extra) {
+    std::vector<std::string> lines = kBaseConfig;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    other.writeConfig(lines);
+    other.writeCaller(caller);
+    other.writeFile("valid.txt", "Welcome aboard!\r\n");
+    other.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kPassword});
+    other.world.modem.setDialOutcomes({DialOutcome::Connect});
+    return other.run();
+  }
 
   sim::Visit visit;
   sim::CallerFields caller;

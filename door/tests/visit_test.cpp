@@ -96,14 +96,7 @@ TEST_P(WrittenNumberVisit, HitAnyKeyWaitsForOneKeyFromTheCaller) {
   EXPECT_NE(seen().find(" Tessaly; 1.25R \r\n\r\nHit Any Key..."), std::string::npos);
 
   sim::Visit silent;  // nobody presses a key: the time limit ends the wait
-  std::vector<std::string> lines = kBaseConfig;
-  lines.push_back("HITANYKEY YES");
-  silent.writeConfig(lines);
-  silent.writeCaller(caller);
-  silent.writeFile("valid.txt", "Welcome aboard!\r\n");
-  silent.world.modem.setCallerScript({kPickFirst, kLocalCall, kReady, kPassword});
-  silent.world.modem.setDialOutcomes({DialOutcome::Connect});
-  EXPECT_EQ(silent.run(), 8);
+  EXPECT_EQ(runOther(silent, {"HITANYKEY YES"}), 8);
 }
 
 TEST_P(WrittenNumberVisit, NoConnectAfterMaxAttemptsBusy) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/file.h"
+#include "platform/tests/file_size_limit.h"
 #include "util/constants.h"
 
 namespace logging {
@@ -220,6 +221,33 @@ TEST_F(ActivityLogTest, LostLinesAreToldOnceWithTheirReasonAndCount) {
     }
     EXPECT_EQ(lost.lostLinesReason(), reason);
   }
+}
+
+// A log on a full file system: a line that does not fit whole is cut back
+// and told as lost, and the next line that fits starts a line of its own.
+TEST_F(ActivityLogTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
+  std::ofstream(config.logPath).close();
+  write(' ', "first");
+  const std::string first = readLog();
+  {
+    platform::testing::FileSizeLimit full(first.size() + 10);
+    write('!', "Lost Carrier ", true);
+    EXPECT_EQ(readLog(), first);
+  }
+  EXPECT_NE(log.lostLinesReason().find("file too large"), std::string::npos)
+      << log.lostLinesReason();
+  write(' ', "after");
+  EXPECT_EQ(readLog(), first + expectedLine(' ', "after"));
+}
+
+// The same on a new log: no file is left with a header and half a line.
+TEST_F(ActivityLogTest, ANewLogThatCannotBeWrittenWholeIsNotMade) {
+  {
+    platform::testing::FileSizeLimit full(100);
+    write(' ', "first");
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_NE(log.lostLinesReason(), "");
 }
 
 // Nodes started together write their lines round-robin into several new

@@ -18,6 +18,8 @@
 namespace tscheck {
 namespace {
 
+using std::string_literals::operator""s;
+
 // A node's configuration without a fault; every file it names is there.
 const std::vector<std::string> kGoodLines = {
     "SYSOPNAME Sam Sysop",    "PORT 0",
@@ -484,7 +486,79 @@ INSTANTIATE_TEST_SUITE_P(
                "BADNUMBER \"badnum.txt\" line 3 \"\": not a 7 or 10 digit number, so it flags "
                "no number"},
              E{1, kWarning, "line 4 \"911\": not a 7 or 10 digit number"},
-             E{1, kWarning, "line 5 \"555-123-45678\""}, E{1, kWarning, "line 6 \"fax\""}})),
+             E{1, kWarning, "line 5 \"555-123-45678\""}, E{1, kWarning, "line 6 \"fax\""}}),
+        badNumberEntries("EntriesUnderAPlan", {"TRUNKPREFIX 0", "INTLPREFIX 00", "AREACODE 30"},
+                         "030 1234567\r\n1234567\r\n+44 20 7946 0000\r\n112\r\n",
+                         {E{1, kWarning,
+                            "line 4 \"+44 20 7946 0000\": not a number the door could call, so "
+                            "it flags no number"},
+                          E{1, kWarning, "line 5 \"112\""}}),
+        Case{"AGoodTrunkPlan", {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"}},
+        Case{"PlanValuesThatAreNotDigits",
+             {"TRUNKPREFIX O", "INTLPREFIX 00 ", "COUNTRYCODE +49"},
+             {},
+             {E{1, kError,
+                "TRUNKPREFIX \"O\": neither digits nor NONE: the door takes a closed "
+                "plan, as for NONE"},
+              E{2, kWarning, "INTLPREFIX \"00 \": not digits only; the door takes 00"},
+              E{3, kWarning, "COUNTRYCODE \"+49\": not digits only; the door takes 49"}}},
+        Case{"AreaCodesWithTheTrunkPrefix",
+             {"TRUNKPREFIX 0", "AREACODE 030", "AREACODE 331"},
+             {},
+             {E{2, kWarning,
+                "AREACODE \"030\" begins with the trunk prefix 0: under TRUNKPREFIX an area code "
+                "is written without it"}}},
+        Case{"InternationalPrefixEqualToTheTrunkPrefix",
+             {"TRUNKPREFIX 0", "INTLPREFIX 0"},
+             {},
+             {E{2, kError,
+                "INTLPREFIX 0 is the trunk prefix: every national number begins with "
+                "it and is refused"}}},
+        Case{"AClosedPlanHasNoAreaCodes",
+             {"TRUNKPREFIX NONE", "AREACODE 33"},
+             {},
+             {E{2, kWarning, "AREACODE \"33\": has no effect in a closed plan"}}},
+        Case{
+            "NorthAmericanAreaCodesOfThreeDigits",
+            {"AREACODE 55", "AREACODE 217", "AREACODE (309)"},
+            {},
+            {E{1, kWarning,
+               "AREACODE \"55\": not three digits, so no number is in this area and a 7-digit "
+               "number is checked and stored without an area code"},
+             E{3, kWarning, "AREACODE \"(309)\": not three digits, so no number is in this area"}}},
+        Case{"PlanValuesWithoutTrunkPrefix",
+             {"INTLPREFIX 00", "COUNTRYCODE 1"},
+             {},
+             {E{1, kWarning, "INTLPREFIX has no effect without TRUNKPREFIX"},
+              E{2, kWarning, "COUNTRYCODE has no effect without TRUNKPREFIX"}}}),
+    [](const auto& info) { return info.param.name; });
+
+// A NUL byte anywhere in a value is an error, whatever the keyword.
+INSTANTIATE_TEST_SUITE_P(
+    NulBytes, CheckTest,
+    ::testing::Values(
+        Case{"InAFileName",
+             {"USERDIR phone.dir\0.junk"s},
+             {"USERDIR"},
+             {E{1, kError,
+                "USERDIR \"phone.dir<0x00>.junk\": holds a NUL byte; a name holding one names no "
+                "file, so the door ends every run with ERRORLEVEL 1 before the call-back"}}},
+        Case{"AtTheEndOfAGoodbyeFile",
+             {"VALIDGOODBYE valid.txt\0"s},
+             {"VALIDGOODBYE"},
+             {E{1, kError, "VALIDGOODBYE \"valid.txt<0x00>\": holds a NUL byte; a name holding"}}},
+        Case{"InANumber",
+             {"MAXATTEMPTS 3\0 9"s},
+             {"MAXATTEMPTS"},
+             {E{1, kError,
+                "MAXATTEMPTS \"3<0x00> 9\": holds a NUL byte; the door reads the number only "
+                "up to it"}}},
+        Case{"InAText",
+             {"SYSNAME1 The\0Board"s},
+             {},
+             {E{1, kError,
+                "SYSNAME1 \"The<0x00>Board\": holds a NUL byte; the door keeps it in the "
+                "value"}}}),
     [](const auto& info) { return info.param.name; });
 
 // The port: which TESSALY_COM<n> applies is what the probe is given.

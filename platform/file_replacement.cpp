@@ -1,0 +1,87 @@
+#include "platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// The directory that holds path, for flushing the rename to disk.
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+FileReplacement::~FileReplacement() {
+  if (!scratch_.empty()) {
+    file_.close();
+    unlink(scratch_.c_str());
+  }
+}
+
+void FileReplacement::failed(int error) {
+  problem_ = std::strerror(error);
+  if (!problem_.empty()) {
+    problem_[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem_[0])));
+  }
+}
+
+bool FileReplacement::begin(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (holdsNul(path) || !realpath(path.c_str(), resolved)) {
+    holdsNul(path) ? void(problem_ = kNulInName) : failed(errno);
+    return false;
+  }
+  target_ = resolved;
+  const std::string scratch = target_ + ".new";
+  unlink(scratch.c_str());
+  if (!file_.open(scratch, File::Mode::CreateNew)) {
+    problem_ = file_.problem();
+    return false;
+  }
+  scratch_ = scratch;
+  return true;
+}
+
+bool FileReplacement::commit() {
+  struct stat old {};
+  if (stat(target_.c_str(), &old) != 0) {
+    failed(errno);
+    return false;
+  }
+  const int fd = file_.descriptor();
+  // The owner stays only where the system lets it; the mode always.
+  (void)!fchown(fd, old.st_uid, old.st_gid);
+  if (fchmod(fd, old.st_mode & 07777) != 0 || fsync(fd) != 0) {
+    failed(errno);
+    return false;
+  }
+  if (rename(scratch_.c_str(), target_.c_str()) != 0) {
+    failed(errno);
+    return false;
+  }
+  scratch_.clear();
+  file_.close();
+  const int directory = open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+  return true;
+}
+
+std::string FileReplacement::problem() const {
+  return problem_.empty() ? file_.problem() : problem_;
+}
+
+}  // namespace platform

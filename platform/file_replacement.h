@@ -1,0 +1,43 @@
+// A new version of a file, written beside it and put in its place in one
+// step: whoever opens the name gets the old file or the new one, whole,
+// whatever moment the writer is stopped at (a kill, a full disk, a power
+// loss).
+#pragma once
+
+#include <string>
+
+#include "platform/file.h"
+
+namespace platform {
+
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  // Removes a new version that was never put in place.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Starts the new version of the file at path (a symbolic link leads to
+  // the file replaced) as path + ".new" in the same directory, empty; one
+  // left there by a writer that was stopped is started afresh. The caller
+  // holds the old file's lock, so one writer at a time uses the name.
+  bool begin(const std::string& path);
+  File& file() { return file_; }
+  // Gives the new version the old file's permissions (and owner, where
+  // allowed), flushes it to disk and renames it over the old file. False
+  // when any of that failed; the old file is then as it was.
+  bool commit();
+  // Why begin or commit failed, or the last write to file().
+  std::string problem() const;
+
+ private:
+  void failed(int error);
+
+  File file_;
+  std::string target_;
+  std::string scratch_;
+  std::string problem_;
+};
+
+}  // namespace platform
