@@ -27,8 +27,8 @@ constexpr const char* kHelp =
     "(Esc leaves the file alone). Run it while no door is running. It always ends\n"
     "with exit code 0.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
+    "  -h, --help     show this text and end\n"
+    "  -V, --version  show the version and end\n"
     "\n"
     "See dirscrub(1).\n";
 
@@ -98,7 +98,9 @@ void run(const platform::DosFiles& files) {
 }  // namespace dirscrub
 
 int main(int argc, char** argv) {
-  if (util::answersInfoRequest(argc, argv, "dirscrub", dirscrub::kHelp)) return 0;
+  if (util::answersInfoRequest(util::readOptions(argc, argv), "dirscrub", dirscrub::kHelp)) {
+    return 0;
+  }
   try {
     dirscrub::run(platform::DosFiles(platform::processEnvironment()));
   } catch (...) {

@@ -29,7 +29,7 @@ void DoorRun::abortUnopened(std::string_view label, const std::string& name,
 }
 
 void DoorRun::reportAbort() {
-  port_.sendRaw(std::string(1, util::kBell));
+  io_.sendToCaller(std::string(1, util::kBell));
   io_.waitOutputDrained();
   io_.show(std::string(kCRLF) + "Tessaly is aborting... Please notify the Sysop." +
            std::string(kCRLF));
@@ -51,9 +51,17 @@ std::vector<std::string> DoorRun::reasons() const {
 }
 
 void DoorRun::showTextFile(std::string_view label, const std::string& name) {
+  showText(readTextFile(label, name));
+}
+
+std::string DoorRun::readTextFile(std::string_view label, const std::string& name) {
   platform::File file = openOrAbort(label, name);
-  const std::string text = file.readAll();
+  std::string text = file.readAll();
   file.close();
+  return text;
+}
+
+void DoorRun::showText(const std::string& text) {
   io_.printBoth(kCRLF);
   for (const std::string& line : platform::splitLines(text))
     io_.printBoth(line + std::string(kCRLF));

@@ -58,35 +58,82 @@ void DoorRun::refuseLongDistance() {
 }
 
 void DoorRun::resetLine() {
-  port_.hangUp();
+  hangUpLine();
   port_.sendRaw(config_.offHook);
   util::waitSeconds(platform_.clock,
                     static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
-  port_.hangUp();
+  hangUpLine();
+}
+
+// For a remote caller every hang-up of the call-back must end with carrier
+// detect off, or no carrier after the dial could tell a call-back from the
+// call that stayed up. A local caller has no call to drop.
+void DoorRun::hangUpLine() {
+  if (io_.localCaller()) {
+    port_.hangUp();
+    return;
+  }
+  switch (modem_.confirmedHangUp()) {
+    case serial::HangUp::Down:
+      return;
+    case serial::HangUp::LineLost:
+      io_.endCarrierLost();
+    case serial::HangUp::StayedUp:
+      refuseCallBack();
+  }
+}
+
+void DoorRun::refuseCallBack() {
+  const std::string why = "COM" + std::to_string(config_.port + 1) +
+                          ": carrier detect stayed on after the hang-up (DTR dropped, then +++ and "
+                          "ATH0); set the modem to hang up on DTR (&D2) and to report carrier "
+                          "(&C1); no call-back was made";
+  io_.printLocal(crlf + why + crlf);
+  reasons_.push_back(why);
+  logEvent(' ', "NO CONNECT - ");
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kNotVerified);
 }
 
 // Attempts that heard no dial tone do not count, but only MAXATTEMPTS of
 // them are let off, so a dead line cannot keep the caller waiting for ever.
+// A carrier counts only when it rose after the dial: an incoming call
+// (RING) or a carrier before the dial command fails the attempt.
 void DoorRun::dialAttempts() {
   int uncounted = 0;
   while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
     step();
-    port_.hangUp();
+    hangUpLine();
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
                    std::to_string(state_.attemptCount + 1) + " ");
+    if (modem_.ringHeard() || port_.carrierPresent()) {
+      ++state_.attemptCount;
+      incomingCallFails();
+      continue;
+    }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
     const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount);
     if (result == serial::DialResult::Voice) voiceLockout();
+    if (result == serial::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
       uncounted += counted - state_.attemptCount;
       if (uncounted > config_.maxAttempts) state_.attemptCount = counted;
     }
     state_.connected = result == serial::DialResult::Connected;
-    if (!state_.connected) resetLine();
+    if (result == serial::DialResult::IncomingCall) {
+      incomingCallFails();
+    } else if (!state_.connected) {
+      resetLine();
+    }
   }
+}
+
+void DoorRun::incomingCallFails() {
+  io_.printLocal("RING - an incoming call, not the call-back" + crlf);
+  resetLine();
 }
 
 void DoorRun::voiceLockout() {

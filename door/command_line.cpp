@@ -13,21 +13,22 @@ const std::string_view kHelpText =
     "upgrades their record in EXITINFO.BBS. The ERRORLEVEL it ends with tells the\n"
     "batch file how the visit ended (0: verified; see tessaly(1) for the others).\n"
     "\n"
-    "  CONFIG     the configuration file, ts.cfg in the current directory when not\n"
-    "             given; a DOS name such as C:\\BBS\\TS.CFG works too\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
+    "  CONFIG         the configuration file, ts.cfg in the current directory when\n"
+    "                 not given; a DOS name such as C:\\BBS\\TS.CFG works too\n"
+    "  -h, --help     show this text and end\n"
+    "  -V, --version  show the version and end\n"
+    "  --             ends the options: what follows is the configuration file\n"
     "\n"
     "Environment: TESSALY_COM1, TESSALY_COM2, ... name the line of PORT 0, 1, ...\n"
     "(a device such as /dev/ttyUSB0, or rfc2217://HOST:PORT; @RATE locks the rate);\n"
     "TESSALY_DRIVE_C and the other letters map DOS drives to directories.\n"
     "Check a configuration with tscheck(1); its settings are in ts.cfg(5).\n";
 
-std::string commandTail(int argc, char** argv) {
+std::string commandTail(const std::vector<std::string>& words) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += words[i];
   }
   return tail;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 
@@ -11,9 +12,9 @@ namespace door {
 // What `tessaly --help` shows.
 extern const std::string_view kHelpText;
 
-// The command tail as DOS hands it to the door: the program's arguments
-// joined with one blank each.
-std::string commandTail(int argc, char** argv);
+// The command tail as DOS hands it to the door: the program's words (the
+// options taken out) joined with one blank each.
+std::string commandTail(const std::vector<std::string>& words);
 
 struct CommandWords {
   int count = 0;

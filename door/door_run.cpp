@@ -56,7 +56,10 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
     return;
   }
   // The port is not open and the display mode not known yet: straight to
-  // the console, and nothing to release.
+  // the console, and nothing to release. A door without a terminal shows
+  // no console, so standard error tells it too.
+  reasons_.push_back("more than one word on the command line (" + std::string(commandTail) +
+                     "): the door takes one, the configuration file's name");
   for (char ch : std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
                      std::string(kCRLF)) {
     platform_.screen.teletype(static_cast<std::uint8_t>(ch));

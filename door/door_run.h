@@ -77,6 +77,8 @@ class DoorRun {
                                   const std::string& problem);
   void reportAbort();
   void showTextFile(std::string_view label, const std::string& name);
+  std::string readTextFile(std::string_view label, const std::string& name);
+  void showText(const std::string& text);
   void logEvent(char marker, std::string_view text);
 
   // The validation steps (selection.cpp, screening.cpp, call_back.cpp,
@@ -94,11 +96,15 @@ class DoorRun {
   void prepareDialNumber();
   void refuseLongDistance();
   void resetLine();
+  void hangUpLine();
+  [[noreturn]] void refuseCallBack();
   void dialAttempts();
+  void incomingCallFails();
   [[noreturn]] void voiceLockout();
   void verifyCaller();
   bool askPassword();
   void upgradeCaller();
+  void updateCallerRecord();
   void storeNumber();
   void notePartialRecord(std::size_t bytes);
 

@@ -7,16 +7,21 @@
 #include "door/command_line.h"
 #include "door/door_run.h"
 #include "platform/real_platform.h"
+#include "util/door_exit.h"
 #include "util/program_info.h"
 
 int main(int argc, char** argv) {
-  if (util::answersInfoRequest(argc, argv, "tessaly", door::kHelpText)) return 0;
+  const util::ProgramOptions options = util::readOptions(argc, argv);
+  if (util::refusesUnknownOption(options, "tessaly", door::kHelpText)) {
+    return util::errorLevel::kTooManyArguments;
+  }
+  if (util::answersInfoRequest(options, "tessaly", door::kHelpText)) return 0;
   int errorLevel = 0;
   std::vector<std::string> reasons;
   {
     platform::RealPlatform machine;
     door::DoorRun run(machine.platform());
-    errorLevel = run.run(door::commandTail(argc, argv));
+    errorLevel = run.run(door::commandTail(options.words));
     reasons = run.reasons();
   }
   // Told once the terminal is given back, so no screen clears it first.

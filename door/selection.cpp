@@ -87,7 +87,7 @@ char DoorRun::askMenu() {
   const std::size_t count = state_.offeredNumbers.size();
   io_.show(crlf + "I have" + countWords(count) + "for you:" + crlf);
   for (std::size_t i = 0; i < count; ++i) {
-    io_.show(crlf + "<" + std::to_string(i + 1) + "> " + state_.offeredNumbers[i]);
+    io_.show(crlf + "<" + std::to_string(i + 1) + "> ", term::FromCaller{state_.offeredNumbers[i]});
   }
   io_.show(crlf + "<A> Abort Validation Procedure" + crlf);
   if (config_.editAllowed) io_.show("<E> Edit Phone #" + crlf);
@@ -113,7 +113,7 @@ bool DoorRun::takeChoice(char choice) {
     state_.chosenNumber = editPhoneNumber();
   } else if (choice == 'E') {
     io_.show("Option Not Available!");
-    port_.sendRaw(std::string(1, util::kBell));
+    io_.sendToCaller(std::string(1, util::kBell));
     io_.waitOutputDrained();
     util::waitSeconds(platform_.clock, 1);
   } else {
@@ -136,7 +136,7 @@ std::string DoorRun::editPhoneNumber() {
     io_.printBoth(crlf + "Enter New Phone Number: ");
     io_.readLine();
     entry = io_.inputLine.substr(0, io_.inputLine.size() - (io_.inputLine.empty() ? 0 : 1));
-    io_.printBoth(crlf + "You entered " + entry);
+    io_.printBoth(crlf + "You entered ", term::FromCaller{entry});
     io_.printBoth(crlf + "Is this correct? ");
     io_.readLine();
     answer = io_.inputLine.empty() ? 0 : io_.inputLine[0];
@@ -151,7 +151,8 @@ std::string DoorRun::editPhoneNumber() {
     // a number nobody called. The canonical digits always fit.
     const bool fits = entry.size() <= record_.layout().phoneWidth;
     const std::string dataPhone = fits ? entry : judged.canonical;
-    io_.show(crlf + "Your DATA Phone number will be changed permanently to " + dataPhone);
+    io_.show(crlf + "Your DATA Phone number will be changed permanently to ",
+             term::FromCaller{dataPhone});
     record_.setDataPhone(dataPhone);
   }
   return entry;

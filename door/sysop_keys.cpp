@@ -59,14 +59,16 @@ void DoorRun::chatHotKey() {
   screen_.restoreScreen();
 }
 
-// Both sides' keys go to the caller as typed and to the local screen with
-// Enter as a new line, until either side presses Esc.
+// Both sides' keys go to the caller as typed (the caller's never forming
+// the escape) and to the local screen with Enter as a new line, until
+// either side presses Esc.
 void DoorRun::chatLoop() {
   for (;;) {
     step();
     io_.checkCarrier();
     std::uint8_t key = 0;
-    if (!io_.pollLocalKeyboard(key)) {
+    const bool fromLine = !io_.pollLocalKeyboard(key);
+    if (fromLine) {
       if (!port_.peekReceived()) {
         platform_.idler.idle();
         continue;
@@ -74,7 +76,11 @@ void DoorRun::chatLoop() {
       key = port_.receiveChar();
     }
     io_.lastKey.assign(1, static_cast<char>(key));
-    port_.sendRaw(io_.lastKey);
+    if (fromLine) {
+      io_.sendToCaller(term::FromCaller{io_.lastKey});
+    } else {
+      io_.sendToCaller(io_.lastKey);
+    }
     io_.printLocal(key == '\r' ? crlf : io_.lastKey);
     if (key == util::kEsc) return;
   }

@@ -17,6 +17,9 @@ constexpr int kPasswordTries = 3;
 
 }  // namespace
 
+// A verified caller is stored, upgraded and logged before the goodbye, so
+// a hang-up during it keeps what the caller earned (and adds its own log
+// line); every other outcome is logged at the end.
 void DoorRun::verifyCaller() {
   util::waitSeconds(platform_.clock, 1);
   bool validated = false;
@@ -39,7 +42,7 @@ void DoorRun::verifyCaller() {
   if (state_.connected) {
     io_.printBoth(config_.sysName1 + crlf);
     io_.printBoth(config_.sysName2 + crlf + crlf);
-    port_.sendRaw(term::bannerLine1() + crlf + crlf);
+    io_.sendToCaller(term::bannerLine1() + crlf + crlf);
     io_.waitOutputDrained();
     if (config_.hitAnyKey == "YES") {
       io_.show("Hit Any Key...");
@@ -48,7 +51,7 @@ void DoorRun::verifyCaller() {
   }
   step();
   io_.releasePort();
-  log_.writeLogLine();
+  if (!validated) log_.writeLogLine();
   util::waitSeconds(platform_.clock, 1);
   if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
   platform_.screen.clearPage(platform_.screen.activePage());
@@ -65,7 +68,7 @@ bool DoorRun::askPassword() {
   io_.show(crlf + crlf + crlf + "Tessaly - Automatic Validation System" + crlf + crlf);
   io_.show(config_.sysName1 + crlf);
   io_.show(config_.sysName2 + crlf + crlf);
-  io_.show("Hello " + record_.userName() + "..." + crlf);
+  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + crlf);
   io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + crlf);
   std::string entry;
   int attempts = 0;
@@ -80,10 +83,18 @@ bool DoorRun::askPassword() {
   return entry == state_.expectedPassword;
 }
 
+// The goodbye file is opened first: one that is missing ends the run
+// before anything is changed.
 void DoorRun::upgradeCaller() {
-  io_.printLocal(crlf + "Validation Successful - Displaying File...");
-  showTextFile("VALIDGOODBYE", config_.validGoodbye);
+  const std::string goodbye = readTextFile("VALIDGOODBYE", config_.validGoodbye);
   storeNumber();
+  updateCallerRecord();
+  log_.writeLogLine();
+  io_.printLocal(crlf + "Validation Successful - Displaying File...");
+  showText(goodbye);
+}
+
+void DoorRun::updateCallerRecord() {
   if (config_.secLevelConfigured) {
     io_.printLocal(crlf + "Updating User's Security Level and Time Limit...");
     record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));

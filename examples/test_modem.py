@@ -6,27 +6,57 @@ side), so the real tessaly can be run and tested with no modem at hand:
 point TESSALY_COM1 at rfc2217://127.0.0.1:PORT.
 
 The modem starts online with carrier, the caller connected, as the BBS
-leaves it when it runs the door. It answers commands with OK, hangs up when
-DTR drops, and plays one outcome per dial (connect, busy, nodialtone,
-voice, silence). While online it sends each byte in ten bit times at the
-port's rate, as a UART does: the caller sees a byte once it has crossed,
-and a hang-up cuts off what has not. The caller follows a script: each
-step waits until the caller has seen a text, then types a reply, one key
-every 20 ms.
+leaves it when it runs the door. Each byte from the door crosses the line
+in ten bit times at the port's rate, as a UART sends it: the modem takes
+it once it has crossed, and the caller sees it then; a hang-up cuts off
+what has not crossed. The caller follows a script: each step waits until
+the caller has seen a text, then types a reply, one key every 20 ms.
+
+The modem is set the way real ones are, by its stored profile (--profile,
+Hayes commands, &C1&D2S0=0 without it; ATZ returns to it):
+  &D2 hangs up when DTR drops, &D1 goes to online command mode, &D0
+      ignores DTR; with &D1 or &D2 nothing is taken from the door while
+      DTR is low;
+  &C1 carrier detect follows the call, &C0 holds it on;
+  S0=n answers an incoming call at the n-th ring, S0=0 never.
+--escape chooses how the door gets from online data mode to online
+command mode: "guard" (at least 1 s of silence, "+++", 1 s of silence,
+then "OK"), "ties" ("+++" followed at once by an AT command, executed at
+its CR) or "none". In command mode the modem starts a command at any "AT"
+of the bytes it takes and executes it at the CR: D dials, H0 hangs up, H1
+goes off-hook, O returns online, A answers, Z resets, &C, &D and S0=
+change the settings; it answers OK. When the caller hangs up, the modem
+sends "\\r\\nNO CARRIER\\r\\n" and then lets carrier detect fall.
+
+One outcome is played per dial (connect, busy, nodialtone, voice,
+silence), after --ringing "RINGING" reports. With --call-in S the caller
+calls the BBS S seconds after their own call ended: the modem reports
+"RING" every half second while it is on-hook (and DTR is up, unless
+&D0), answers at the S0-th ring, and a dial while the line rings picks
+up that call instead of dialling out. --rate is the rate the port runs at
+until the door sets one (2400 bit/s without it).
 
   test_modem.py --port-file F [--script F] [--dials connect,busy]
+                [--profile "&C1&D2S0=0"] [--escape none|guard|ties]
+                [--ringing N] [--call-in S] [--rate BPS]
                 [--transcript F] [--time-limit S]
 
-The script is a JSON list of [expect, type] pairs (type null drops the
-carrier instead). The listening port is written to --port-file; what the
-caller received while online goes to --transcript, and the commands the
-modem took in command mode to the transcript file + ".commands". Ends when
-the door closes the connection, or after the time limit.
+The script is a JSON list of [expect, type] pairs; type is a text to
+type, null to hang up, or a list of texts and numbers (seconds of
+silence between them). The listening port is written to --port-file;
+what the caller received while online goes to --transcript, the
+commands the modem executed (and "+++" for each escape it took, "DTR"
+for each drop of DTR that put it in online command mode) to the
+transcript file + ".commands", one a line, and every byte it took in
+command mode to the transcript file + ".offline". Ends when the door
+closes the connection, or after the time limit.
 """
 
 import argparse
-import os
+import heapq
+import itertools
 import json
+import os
 import select
 import socket
 import subprocess
@@ -39,25 +69,32 @@ BITS_PER_BYTE = 10
 KEY_GAP = 0.02
 REACTION = 0.1
 ANSWER_DELAY = 0.3
+GUARD_TIME = 1.0
+RING_PERIOD = 0.5
+RINGING_PERIOD = 0.4
+MAX_RINGS = 40
+NO_CARRIER = b"\r\nNO CARRIER\r\n"
+ANSWERS = {"connect": b"\r\nCONNECT 2400\r\n", "busy": b"\r\nBUSY\r\n",
+           "nodialtone": b"\r\nNO DIAL TONE\r\n", "voice": b"\r\nVOICE\r\n"}
 
 
 class ModemLines:
     """The attributes and calls PortManager uses on a serial port."""
 
     def __init__(self, modem):
-        self.__dict__.update(modem=modem, baudrate=2400, bytesize=8, parity="N",
+        self.__dict__.update(modem=modem, baudrate=modem.rate, bytesize=8, parity="N",
                              stopbits=1, rts=True, dsr=True, cts=True, ri=False,
                              xonxoff=False, rtscts=False, break_condition=False)
         self.__dict__["dtr"] = True
 
     @property
     def cd(self):
-        return self.modem.carrier
+        return self.modem.carrier_detect()
 
     def __setattr__(self, name, value):
         self.__dict__[name] = value
-        if name == "dtr" and not value:
-            self.modem.hang_up()
+        if name == "dtr":
+            self.modem.set_dtr(value)
         if name == "baudrate":
             self.modem.rate = value
 
@@ -68,53 +105,151 @@ class ModemLines:
         pass
 
 
+def parse_settings(text, settings):
+    """Applies the setting commands of a Hayes command text to settings."""
+    commands = text.upper().replace(" ", "")
+    i = 0
+    while i < len(commands):
+        prefix = commands[i] if commands[i] in "&\\%" else ""
+        i += len(prefix)
+        letter = commands[i] if i < len(commands) else ""
+        i += 1
+        if letter == "S":
+            register = ""
+            while i < len(commands) and commands[i].isdigit():
+                register += commands[i]
+                i += 1
+            if i < len(commands) and commands[i] == "=":
+                i += 1
+        digits = ""
+        while i < len(commands) and commands[i].isdigit():
+            digits += commands[i]
+            i += 1
+        if letter == "S":
+            settings["S" + (register or "0")] = int(digits or 0)
+        elif prefix == "&" and letter in "CD":
+            settings["&" + letter] = int(digits or 0)
+
+
 class Modem:
-    def __init__(self, script, dials):
-        self.carrier = True
+    def __init__(self, script, dials, profile="", escape="none", ringing=0, call_in=None,
+                 rate=2400):
+        self.profile = {"&C": 1, "&D": 2, "S0": 0}
+        parse_settings(profile, self.profile)
+        self.settings = dict(self.profile)
+        self.escape = escape
+        self.ringing = ringing
+        self.call_in = call_in
         self.script = script
         self.dials = dials
         self.transcript = bytearray()
         self.matched = 0
         self.commands = []
-        self.command = bytearray()
+        self.offline = bytearray()
+        self.command = None  # the command line after its "AT", once one started
+        self.previous = 0  # the byte before, to find an "AT"
         self.events = []
+        self.order = itertools.count()
         self.to_door = bytearray()
-        self.rate = 2400
+        self.rate = rate
+        self.dtr = True
         self.line_free = 0.0  # when the UART has sent all it was given
-        self.calls = 0  # hang-ups so far: a byte of an earlier call is never seen
+        self.call = 1  # the call that is up (the caller's own at the start), or None
+        self.calls = itertools.count(2)
+        self.caller_here = True  # the scripted caller is on the call
+        self.data_mode = True  # online: bytes go to the caller, not to the parser
+        self.off_hook = False
+        self.dialling = None  # the dial in progress, or None
+        self.incoming = None  # ring periods of the incoming call, None while none rings
+        self.rings = 0  # rings of it reported
+        self.called_in = False
+        self.last_byte = time.monotonic()  # when the last byte crossed in data mode
+        self.plus_run = 0  # "+" bytes in a row in data mode
+        self.ties_command = None  # the command after a TIES escape, while it comes
 
     def later(self, delay, action):
-        self.events.append((time.monotonic() + delay, action))
+        heapq.heappush(self.events, (time.monotonic() + delay, next(self.order), action))
+
+    def wait_time(self):
+        """How long the modem may wait for the door: until its next event."""
+        if not self.events:
+            return 0.01
+        return min(0.01, max(0.0, self.events[0][0] - time.monotonic()))
 
     def run_due(self):
         now = time.monotonic()
-        due = [e for e in self.events if e[0] <= now]
-        self.events = [e for e in self.events if e[0] > now]
-        for _, action in sorted(due, key=lambda e: e[0]):
-            action()
+        while self.events and self.events[0][0] <= now:
+            heapq.heappop(self.events)[2]()
 
-    def hang_up(self):
-        self.carrier = False
-        self.calls += 1
+    def carrier_detect(self):
+        return self.settings["&C"] == 0 or self.call is not None
 
     def send(self, data):
         self.to_door += data
 
+    # The call and the hook.
+
+    def connect(self):
+        self.call = next(self.calls)
+        self.caller_here = True
+        self.data_mode = True
+        self.last_byte = time.monotonic()
+        self.plus_run = 0
+
+    def on_hook(self):
+        """Ends the call, if one is up, and any dial; the line is free."""
+        if self.call is not None and not self.called_in and self.call_in is not None:
+            self.called_in = True
+            self.later(self.call_in, self.call_starts)
+        self.call = None
+        self.caller_here = False
+        self.data_mode = False
+        self.off_hook = False
+        self.dialling = None
+        self.command = None
+        self.previous = 0
+
+    def set_dtr(self, raised):
+        self.dtr = raised
+        if raised or self.settings["&D"] == 0:
+            return
+        if self.settings["&D"] == 2:
+            self.on_hook()
+        elif self.call is not None and self.data_mode:
+            self.enter_command_mode("DTR")
+
+    def takes_commands(self):
+        return self.dtr or self.settings["&D"] == 0
+
+    def caller_hangs_up(self):
+        if self.call is None or not self.caller_here:
+            return
+        self.caller_here = False
+        self.send(NO_CARRIER)
+        call = self.call
+        self.later(len(NO_CARRIER) * BITS_PER_BYTE / self.rate + 0.01,
+                   lambda: self.call == call and self.on_hook())
+
+    # Bytes from the door, each taken once it has crossed the line.
+
     def from_door(self, data):
-        for byte in data:
-            if self.carrier:
-                self.transmit(byte)
-            else:
-                self.command_byte(byte)
-
-    def transmit(self, byte):
         now = time.monotonic()
-        self.line_free = max(self.line_free, now) + BITS_PER_BYTE / self.rate
-        call = self.calls
-        self.later(self.line_free - now, lambda: self.caller_sees(byte, call))
+        for byte in data:
+            self.line_free = max(self.line_free, now) + BITS_PER_BYTE / self.rate
+            call = self.call
+            self.later(self.line_free - now, lambda byte=byte, call=call: self.take(byte, call))
 
-    def caller_sees(self, byte, call):
-        if self.carrier and call == self.calls:
+    def take(self, byte, call):
+        if self.call is not None and self.data_mode:
+            if call == self.call:
+                self.caller_sees(byte)
+            self.watch_escape(byte)
+        elif self.takes_commands():
+            self.offline.append(byte)
+            self.command_byte(byte)
+
+    def caller_sees(self, byte):
+        if self.caller_here:
             self.transcript.append(byte)
             self.follow_script()
 
@@ -128,46 +263,212 @@ class Modem:
         self.matched = found + len(expect)
         self.script.pop(0)
         if reply is None:
-            self.later(REACTION, self.hang_up)
+            self.later(REACTION, self.caller_hangs_up)
             return
-        for i, ch in enumerate(reply.encode("latin-1")):
-            self.later(REACTION + i * KEY_GAP, lambda ch=ch: self.type_key(ch))
+        delay = REACTION
+        for piece in reply if isinstance(reply, list) else [reply]:
+            if not isinstance(piece, str):
+                delay += piece
+                continue
+            for ch in piece.encode("latin-1"):
+                self.later(delay, lambda ch=ch: self.type_key(ch))
+                delay += KEY_GAP
 
     def type_key(self, ch):
-        if self.carrier:
+        if self.call is not None and self.caller_here and self.data_mode:
             self.send(bytes([ch]))
 
-    def command_byte(self, byte):
-        if byte == 10:
+    # Escapes from online data mode.
+
+    def watch_escape(self, byte):
+        now = time.monotonic()
+        silence = now - self.last_byte
+        self.last_byte = now
+        if self.escape == "ties" and self.ties_command is not None:
+            self.ties_byte(byte)
+            return
+        if byte != ord("+"):
+            self.plus_run = 0
+            return
+        if self.escape == "guard":
+            if self.plus_run == 0 and silence < GUARD_TIME:
+                return
+            if self.plus_run > 0 and silence >= GUARD_TIME:
+                self.plus_run = 0
+            self.plus_run += 1
+            if self.plus_run == 3:
+                self.plus_run = 0
+                self.later(GUARD_TIME, lambda: self.guard_ends(now))
+        elif self.escape == "ties":
+            self.plus_run += 1
+            if self.plus_run >= 3:
+                self.ties_command = bytearray()
+
+    def guard_ends(self, last_plus):
+        if self.call is not None and self.data_mode and self.last_byte == last_plus:
+            self.enter_command_mode("+++")
+
+    def ties_byte(self, byte):
+        """After "+++" on a TIES modem: an AT command there is the escape."""
+        command = self.ties_command
+        if byte == ord("+") and not command:
+            return
+        if len(command) < 2:
+            if bytes([byte]).upper() != b"AT"[len(command):len(command) + 1]:
+                self.ties_command = None
+                self.plus_run = 1 if byte == ord("+") else 0
+                return
+            command.append(byte)
             return
         if byte != 13:
-            self.command.append(byte)
+            command.append(byte)
             return
-        line = self.command.decode("latin-1")
-        self.command.clear()
-        self.commands.append(line)
-        if line.upper().startswith("ATD"):
-            self.dial()
-        else:
-            self.later(0.05, lambda: self.send(b"\r\nOK\r\n"))
+        self.ties_command = None
+        self.plus_run = 0
+        self.enter_command_mode("+++", answer=False)
+        self.execute(command[2:].decode("latin-1"))
+
+    def enter_command_mode(self, how, answer=True):
+        self.data_mode = False
+        self.command = None
+        self.previous = 0
+        self.commands.append(how)
+        if answer:
+            self.send(b"\r\nOK\r\n")
+
+    # Command mode: a command starts at any "AT" and runs at its CR.
+
+    def command_byte(self, byte):
+        if self.command is None:
+            if bytes([self.previous, byte]).upper() == b"AT":
+                self.command = bytearray()
+            self.previous = byte
+            return
+        self.previous = 0
+        if byte == 13:
+            line = self.command.decode("latin-1")
+            self.command = None
+            self.execute(line)
+        elif byte == 8:
+            self.command = self.command[:-1]
+        elif byte != 10:
+            self.command.append(byte)
+
+    def execute(self, line):
+        self.commands.append("AT" + line)
+        commands = line.upper().replace(" ", "")
+        i = 0
+        answer = b"\r\nOK\r\n"
+        while i < len(commands):
+            letter = commands[i]
+            i += 1
+            if letter == "D":
+                end = commands.find(";", i)
+                end = len(commands) if end < 0 else end
+                self.dial()
+                answer = b""
+                i = end + 1
+                continue
+            if letter in "AOZ":
+                answer = self.answer_now() if letter == "A" else answer
+                if letter == "O":
+                    answer = self.online_again()
+                if letter == "Z":
+                    self.settings = dict(self.profile)
+                break
+            start = i - 1
+            if letter in "&\\%" and i < len(commands):
+                i += 1
+            if letter == "S":
+                while i < len(commands) and (commands[i].isdigit() or commands[i] == "="):
+                    i += 1
+            while i < len(commands) and commands[i].isdigit():
+                i += 1
+            parse_settings(commands[start:i], self.settings)
+            if letter == "H":
+                hook = commands[start + 1:i]
+                if hook in ("", "0"):
+                    self.on_hook()
+                else:
+                    self.off_hook = True
+        if answer:
+            self.later(0.05, lambda: self.send(answer))
+
+    def online_again(self):
+        if self.call is None:
+            return b"\r\nNO CARRIER\r\n"
+        self.data_mode = True
+        self.last_byte = time.monotonic()
+        return b"\r\nCONNECT 2400\r\n"
 
     def dial(self):
+        self.on_hook()
+        self.off_hook = True
+        dial = self.dialling = object()
+        if self.incoming is not None:
+            self.incoming = None
+            self.later(ANSWER_DELAY, lambda: self.dial_ends(dial, "connect"))
+            return
         outcome = self.dials.pop(0) if self.dials else "silence"
-        answers = {"connect": b"\r\nCONNECT 2400\r\n", "busy": b"\r\nBUSY\r\n",
-                   "nodialtone": b"\r\nNO DIAL TONE\r\n", "voice": b"\r\nVOICE\r\n"}
-        if outcome in answers:
-            self.later(ANSWER_DELAY, lambda: self.send(answers[outcome]))
-        if outcome == "connect":
-            self.later(ANSWER_DELAY, self.connect)
+        for n in range(self.ringing):
+            self.later(ANSWER_DELAY + n * RINGING_PERIOD,
+                       lambda: self.dialling is dial and self.send(b"\r\nRINGING\r\n"))
+        self.later(ANSWER_DELAY + self.ringing * RINGING_PERIOD,
+                   lambda: self.dial_ends(dial, outcome))
 
-    def connect(self):
-        self.carrier = True
+    def dial_ends(self, dial, outcome):
+        if self.dialling is not dial:
+            return
+        if outcome in ANSWERS:
+            self.send(ANSWERS[outcome])
+        if outcome == "connect":
+            self.dialling = None
+            self.connect()
+        elif outcome != "silence":
+            self.on_hook()
+
+    # An incoming call: the caller calling the BBS.
+
+    def ring(self):
+        """One ring period of the incoming call; the line rings while it is
+        on-hook, and the modem reports it while it takes commands."""
+        if self.incoming is None:
+            return
+        self.incoming += 1
+        if self.incoming > MAX_RINGS:
+            self.incoming = None
+            return
+        self.later(RING_PERIOD, self.ring)
+        if self.call is not None or self.off_hook or not self.takes_commands():
+            return
+        self.rings += 1
+        self.send(b"\r\nRING\r\n")
+        if 0 < self.settings["S0"] <= self.rings:
+            self.answer_now()
+
+    def call_starts(self):
+        self.incoming = 0
+        self.rings = 0
+        self.ring()
+
+    def answer_now(self):
+        if self.incoming is None:
+            return b"\r\nNO CARRIER\r\n"
+        self.incoming = None
+        self.later(ANSWER_DELAY, self.answered)
+        return b""
+
+    def answered(self):
+        if self.call is None:
+            self.send(ANSWERS["connect"])
+            self.connect()
 
 
 def serve(args):
     script = json.load(open(args.script)) if args.script else []
     dials = [d for d in args.dials.split(",") if d]
-    modem = Modem(script, dials)
+    modem = Modem(script, dials, args.profile, args.escape, args.ringing, args.call_in,
+                  args.rate)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
@@ -189,7 +490,10 @@ def serve(args):
 
     manager = rfc2217.PortManager(lines, Connection())
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([conn], [], [], 0.01)
+        ready, _, _ = select.select([conn], [], [], modem.wait_time())
+        # What came due while the modem waited happened before what arrives
+        # now, and a byte arrives before a DTR change that follows it.
+        modem.run_due()
         if ready:
             try:
                 data = conn.recv(4096)
@@ -197,7 +501,8 @@ def serve(args):
                 data = b""
             if not data:
                 break
-            modem.from_door(b"".join(manager.filter(data)))
+            for byte in manager.filter(data):
+                modem.from_door(byte)
         modem.run_due()
         if modem.to_door:
             conn.sendall(b"".join(manager.escape(bytes(modem.to_door))))
@@ -209,6 +514,8 @@ def serve(args):
             f.write(bytes(modem.transcript))
         with open(args.transcript + ".commands", "w") as f:
             f.write("\n".join(modem.commands) + "\n")
+        with open(args.transcript + ".offline", "wb") as f:
+            f.write(bytes(modem.offline))
 
 
 def start(port_file, *options):
@@ -224,11 +531,17 @@ def start(port_file, *options):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--script")
     parser.add_argument("--dials", default="")
+    parser.add_argument("--profile", default="&C1&D2S0=0")
+    parser.add_argument("--escape", choices=("none", "guard", "ties"), default="none")
+    parser.add_argument("--ringing", type=int, default=0)
+    parser.add_argument("--call-in", type=float)
+    parser.add_argument("--rate", type=int, default=2400)
     parser.add_argument("--transcript")
     parser.add_argument("--time-limit", type=float, default=120.0)
     serve(parser.parse_args())

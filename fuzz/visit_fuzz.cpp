@@ -135,9 +135,15 @@ std::vector<std::string> logEvents(const std::string& log) {
 }
 
 // A dial command is a command line that starts with ATD, as the modem
-// reads it.
-void checkDialCommands(const std::vector<std::string>& commands, const DoorConfig& config) {
-  for (const std::string& command : commands) {
+// reads it. Dialogue that reached command mode (the line in flight when
+// the caller hung up) is no command of the door's.
+void checkDialCommands(const sim::SimModem& modem, const DoorConfig& config) {
+  std::vector<std::string> stray = modem.strayCommands();
+  for (const std::string& command : modem.commands()) {
+    if (auto found = std::find(stray.begin(), stray.end(), command); found != stray.end()) {
+      stray.erase(found);
+      continue;
+    }
     if (!util::upperCased(command).starts_with("ATD")) continue;
     fuzz::require(command.starts_with(config.dialPrefix) && command.ends_with(config.modemSuffix),
                   "a dial command is the dial prefix, the number and the suffix");
@@ -356,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(visit.world.clock.seconds() - start <= longestVisit(config, scenario.typedBytes),
                 "the visit ends within the time its waits allow");
   checkLog(log);
-  checkDialCommands(visit.world.modem.commands(), config);
+  checkDialCommands(visit.world.modem, config);
 
   if (scenario.fault == fuzz::FileFault::ExitInfoMissing) {
     fuzz::require(!visit.exists("exitinfo.bbs") && errorLevel != 0,

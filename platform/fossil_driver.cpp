@@ -86,6 +86,11 @@ void LineFossil::carrierLost(std::uint16_t port) {
   }
 }
 
+bool LineFossil::lineGone(std::uint16_t port) {
+  const Port* held = portOf(port);
+  return held && held->line->gone();
+}
+
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {
   auto function = static_cast<std::uint8_t>(ax >> 8);
   auto parameter = static_cast<std::uint8_t>(ax & 0xFF);

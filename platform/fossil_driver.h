@@ -36,6 +36,10 @@ class FossilDriver {
   // because the carrier of the port was lost, so that the driver can tell
   // the sysop what it knows of that line.
   virtual void carrierLost(std::uint16_t) {}
+  // Not a FOSSIL function either: true when the line of the port is gone
+  // for good (its connection or device lost, or given up), so that a wait
+  // that expects no carrier does not go on into nothing.
+  virtual bool lineGone(std::uint16_t) { return false; }
 };
 
 // The rate in bits per second that a function 00h parameter selects.
@@ -55,6 +59,7 @@ class LineFossil : public FossilDriver, public WaitSource {
   // Notes for the sysop when the line never reported carrier since it was
   // opened (a server or cable without carrier detect).
   void carrierLost(std::uint16_t port) override;
+  bool lineGone(std::uint16_t port) override;
 
   // The line of an opened port, or null.
   SerialLine* line(int port) const;

@@ -125,13 +125,13 @@ PortSetting portSetting(int port, const Environment& environment) {
   return {value.substr(0, at), *rate};
 }
 
-std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting) {
+std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting, const LinePlaces& places) {
   std::unique_ptr<SerialLine> line;
   if (setting.target.empty()) {
     line = std::make_unique<UnusableLine>(
         "the setting is not a device path or rfc2217://HOST:PORT (with or without @RATE)");
   } else if (!setting.isRfc2217()) {
-    line = std::make_unique<TtyLine>(setting.target);
+    line = std::make_unique<TtyLine>(setting.target, deviceModemLines(), places);
   } else if (std::optional<NetworkAddress> address = parseAddress(setting.target)) {
     line = std::make_unique<Rfc2217Line>(address->host, address->port);
   } else {

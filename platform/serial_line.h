@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/serial/line_lock.h"
 #include "platform/wait_set.h"
 
 namespace platform {
@@ -45,8 +46,8 @@ class SerialLine : public WaitSource {
   // on and what is sent is swallowed, but DTR still reaches the device
   // where it can, so that the modem can be hung up.
   virtual void giveUp(const std::string& why) = 0;
-  // True once the line is gone for good or was given up (a stand-in line
-  // may never go).
+  // True once the line is gone for good (its connection or device lost)
+  // or given up.
   virtual bool gone() const { return false; }
   // Idling: sends what was collected, then adds what the line waits on
   // (its descriptors, the time its output drains or its modem lines are
@@ -69,8 +70,10 @@ struct PortSetting {
 
 PortSetting portSetting(int port, const Environment& environment);
 
-// The back end for a port setting: a tty device or an RFC 2217 client.
-std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting);
+// The back end for a port setting: a tty device or an RFC 2217 client. A
+// tty keeps to the lock directories and console list of places.
+std::unique_ptr<SerialLine> makeSerialLine(const PortSetting& setting,
+                                           const LinePlaces& places = {});
 
 // A line locked at one rate: set to it on open, the door's rate requests
 // change nothing.

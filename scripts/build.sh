@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian, as root) and builds
 # tessaly, dirscrub and tscheck into build/. The tests render the manual
-# pages (man-db, groff-base) and make the Debian package (dpkg-dev). With
+# pages (man-db, groff-base), make the Debian package (dpkg-dev) and check
+# it with lintian. With
 # --fuzz it also installs clang and its libFuzzer run-time, which
 # scripts/fuzz.sh builds the fuzz targets with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libncurses-dev libtelnet-dev
-          python3 python3-serial python3-pyte tmux man-db groff-base dpkg-dev binutils)
+          python3 python3-serial python3-pyte tmux man-db groff-base dpkg-dev binutils
+          lintian)
 if [ "${1:-}" = --fuzz ]; then packages+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${packages[@]}"; do

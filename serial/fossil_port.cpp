@@ -31,7 +31,8 @@ std::uint16_t FossilPort::call(std::uint16_t ax) {
 }
 
 bool FossilPort::openPort() {
-  return call(0x0400) == platform::fossil::kInitialised;
+  open_ = call(0x0400) == platform::fossil::kInitialised;
+  return open_;
 }
 
 void FossilPort::setLineRate(std::uint16_t code) {
@@ -39,10 +40,15 @@ void FossilPort::setLineRate(std::uint16_t code) {
 }
 
 void FossilPort::hangUp() {
-  call(0x0600);
+  waitOutputDrained();
+  setDtr(false);
   util::waitSeconds(platform_.clock, 1);
-  call(0x0601);
+  setDtr(true);
   util::waitSeconds(platform_.clock, 1);
+}
+
+void FossilPort::setDtr(bool raised) {
+  call(raised ? 0x0601 : 0x0600);
 }
 
 void FossilPort::sendRaw(std::string_view text) {
@@ -54,8 +60,28 @@ void FossilPort::sendRaw(std::string_view text) {
   }
 }
 
+void FossilPort::sendFromCaller(std::string_view text) {
+  for (char ch : text) {
+    while (!offerFromCaller(static_cast<std::uint8_t>(ch))) {
+      hook_.betweenSteps();
+      platform_.idler.idle();
+    }
+  }
+}
+
 bool FossilPort::offer(std::uint8_t byte) {
-  return call(0x0B00 | byte) != 0;
+  if (call(0x0B00 | byte) == 0) return false;
+  plusesInARow_ = byte == '+' ? plusesInARow_ + 1 : 0;
+  return true;
+}
+
+bool FossilPort::offerFromCaller(std::uint8_t byte) {
+  if (byte == '+' && plusesInARow_ >= 2) return true;
+  return offer(byte);
+}
+
+bool FossilPort::lineGone() {
+  return platform_.fossil.lineGone(static_cast<std::uint16_t>(port_));
 }
 
 bool FossilPort::carrierPresent() {
@@ -76,16 +102,20 @@ void FossilPort::purgeInput() {
 
 void FossilPort::releasePort() {
   call(0x0500);
+  open_ = false;
 }
 
 void FossilPort::noteCarrierLost() {
   platform_.fossil.carrierLost(static_cast<std::uint16_t>(port_));
 }
 
+// A hot key's handler may run for a long while (a chat): the output may
+// have drained meanwhile, and is looked at again before any idling.
 void FossilPort::waitOutputDrained() {
-  while (!(call(0x0300) & platform::fossil::kTransmitterEmpty)) {
+  const auto drained = [this] { return call(0x0300) & platform::fossil::kTransmitterEmpty; };
+  while (!drained()) {
     hook_.betweenSteps();
-    platform_.idler.idle();
+    if (!drained()) platform_.idler.idle();
   }
 }
 

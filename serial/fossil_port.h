@@ -21,14 +21,27 @@ class FossilPort {
 
   // Function 04h; true when the driver answered 1954h.
   bool openPort();
+  // From a successful openPort to releasePort.
+  bool isOpen() const { return open_; }
   void setLineRate(std::uint16_t code);
-  // DTR low, one second, DTR high, one second.
+  // DTR low, one second, DTR high, one second. What was sent before
+  // crosses the line first, so that a modem command is read with DTR up.
   void hangUp();
+  void setDtr(bool raised);
   // Each byte offered with 0Bh until taken; no carrier check.
   void sendRaw(std::string_view text);
+  // The same for text that came from the caller: see offerFromCaller.
+  void sendFromCaller(std::string_view text);
   // One offer with 0Bh; false when the driver refused the byte.
   bool offer(std::uint8_t byte);
+  // One offer of a byte that came from the caller (a typed key, a field of
+  // the caller record): a "+" that would be the third in a row on the line
+  // is not sent and counts as taken, so that no caller can make the text
+  // the door sends into the modem's escape.
+  bool offerFromCaller(std::uint8_t byte);
   bool carrierPresent();
+  // The port's connection or device is gone for good.
+  bool lineGone();
   bool peekReceived();
   std::uint8_t receiveChar();
   void purgeInput();
@@ -44,6 +57,8 @@ class FossilPort {
   platform::Platform& platform_;
   util::StepHook& hook_;
   const std::int16_t& port_;
+  bool open_ = false;
+  int plusesInARow_ = 0;  // at the end of what the line took
 };
 
 }  // namespace serial

@@ -1,14 +1,23 @@
+// The simulated modem's line and call: bytes crossing at the line rate,
+// DTR and carrier detect as the profile sets them, the escapes, the dial
+// outcomes, incoming calls, and the caller at the far end.
 #include "sim/sim_modem.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 namespace sim {
 namespace {
 
-// Ticks from a dial to the modem's answer.
+// Ticks from a dial to the modem's answer, and to its ring report.
 constexpr std::uint64_t kAnswerDelay = 10;
+constexpr std::uint64_t kRingingDelay = 4;
 // Ticks from the caller seeing their cue to their first key.
 constexpr std::uint64_t kReactionDelay = 3;
+// The guard time of the escape (S12 = 50: one second), in ticks.
+constexpr double kGuardTicks = platform::kTicksPerSecond;
+constexpr char kTiesEscape[] = "+++AT";
 
 }  // namespace
 
@@ -19,8 +28,48 @@ bool SimModem::open() {
   return open_;
 }
 
+void SimModem::setOnline(bool online) {
+  callUp_ = dataMode_ = carrierDetect_ = online;
+  offHook_ = dialling_ = false;
+}
+
+void SimModem::setRate(std::uint32_t bitsPerSecond) {
+  rates_.push_back(bitsPerSecond);
+  if (bitsPerSecond != 0) rate_ = bitsPerSecond;
+}
+
+bool SimModem::carrier() {
+  if (lost()) return false;
+  return active_.carrierFollows ? carrierDetect_ : true;
+}
+
+void SimModem::loseLine(const std::string& why) {
+  lineLost_ = true;
+  problem_ = why;
+  inFlight_.clear();
+}
+
+void SimModem::giveUp(const std::string& why) {
+  givenUp_ = true;
+  problem_ = "modem: " + why;
+}
+
 void SimModem::dropCarrier() {
-  online_ = carrier_ = false;
+  if (!callUp_) {
+    carrierDetect_ = false;
+    return;
+  }
+  callUp_ = dataMode_ = false;
+  typing_.clear();
+  const std::string text = "\r\nNO CARRIER\r\n";
+  toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+  if (resultLead_ == 0) {
+    carrierDetect_ = false;
+    return;
+  }
+  schedule(resultLead_, [this] {
+    if (!callUp_) carrierDetect_ = false;
+  });
 }
 
 void SimModem::dropCarrierAfter(std::uint64_t delayTicks) {
@@ -31,21 +80,32 @@ void SimModem::setDtr(bool raised) {
   dtr_.push_back(raised);
   dtrRaised_ = raised;
   if (raised) return;
-  if (online_) transcript_.resize(transcript_.size() - std::min(pendingOut_, transcript_.size()));
-  pendingOut_ = 0;
-  dropCarrier();
+  if (active_.dtrMode >= 2) {
+    hangUpCall();
+  } else if (active_.dtrMode == 1 && callUp_ && dataMode_) {
+    enterCommandMode();
+  }
 }
 
-void SimModem::giveUp(const std::string& why) {
-  givenUp_ = true;
-  problem_ = "modem: " + why;
+void SimModem::hangUpCall() {
+  callUp_ = dataMode_ = carrierDetect_ = false;
+  offHook_ = dialling_ = ringing_ = false;
+  typing_.clear();
+}
+
+void SimModem::enterCommandMode() {
+  dataMode_ = false;
+  pluses_ = 0;
+  previous_ = 0;
+  reply("OK");
 }
 
 bool SimModem::offer(std::uint8_t byte) {
-  if (givenUp_) return true;
-  if (capacity_ != 0 && pendingOut_ >= capacity_) return false;
-  ++pendingOut_;
-  fromDoor(byte);
+  if (lost()) return true;
+  if (capacity_ != 0 && inFlight_.size() >= capacity_) return false;
+  const double start = std::max(static_cast<double>(clock_.ticks()), lineFreeAt_);
+  lineFreeAt_ = start + 10.0 * platform::kTicksPerSecond / rate_;
+  inFlight_.push_back({byte, lineFreeAt_, carrier()});
   return true;
 }
 
@@ -66,11 +126,57 @@ void SimModem::purgeInput() {
   toDoor_.clear();
 }
 
-void SimModem::fromDoor(std::uint8_t byte) {
-  if (!online_) {
-    commandByte(byte);
+// A modem that hangs up on DTR takes nothing while DTR is low.
+void SimModem::arrive(const Byte& byte) {
+  if (active_.dtrMode >= 2 && !dtrRaised_) return;
+  if (callUp_ && dataMode_) {
+    dataByte(byte);
     return;
   }
+  commandText_ += static_cast<char>(byte.value);
+  commandByte(byte);
+}
+
+void SimModem::dataByte(const Byte& byte) {
+  callerSees(byte.value);
+  if (active_.escape == Escape::GuardTime) watchGuardTimeEscape(byte);
+  if (active_.escape == Escape::Ties) watchTiesEscape(byte.value);
+  lastDataAt_ = byte.arrivesAt;
+}
+
+// Three "+" less than a guard time apart after a guard time of silence,
+// then a guard time of silence: online command mode.
+void SimModem::watchGuardTimeEscape(const Byte& byte) {
+  const bool silentBefore = byte.arrivesAt - lastDataAt_ >= kGuardTicks;
+  if (byte.value != '+') {
+    pluses_ = 0;
+  } else if (pluses_ == 0 && silentBefore) {
+    pluses_ = 1;
+  } else if (pluses_ > 0 && pluses_ < 3 && !silentBefore) {
+    ++pluses_;
+  } else {
+    pluses_ = 0;
+  }
+  if (pluses_ != 3) return;
+  const double at = byte.arrivesAt;
+  const auto due = static_cast<std::uint64_t>(std::ceil(at + kGuardTicks));
+  schedule(due - std::min(due, clock_.ticks()), [this, at] {
+    if (pluses_ == 3 && lastDataAt_ == at && callUp_ && dataMode_) enterCommandMode();
+  });
+}
+
+// "+++AT" in the data: what follows, up to CR, is a command.
+void SimModem::watchTiesEscape(std::uint8_t byte) {
+  recentData_ += static_cast<char>(std::toupper(byte));
+  if (recentData_.size() > sizeof kTiesEscape - 1) recentData_.erase(0, 1);
+  if (recentData_ != kTiesEscape) return;
+  recentData_.clear();
+  dataMode_ = false;
+  inCommand_ = lineStray_ = true;
+  commandLine_ = "AT";
+}
+
+void SimModem::callerSees(std::uint8_t byte) {
   transcript_ += static_cast<char>(byte);
   if (step_ >= script_.size()) return;
   const CallerStep& step = script_[step_];
@@ -88,45 +194,71 @@ void SimModem::fromDoor(std::uint8_t byte) {
   }
 }
 
-void SimModem::commandByte(std::uint8_t byte) {
-  if (byte == '\n') return;
-  if (byte != '\r') {
-    commandLine_ += static_cast<char>(byte);
-    return;
-  }
-  commands_.push_back(commandLine_);
-  bool isDial = commandLine_.rfind("ATD", 0) == 0;
-  commandLine_.clear();
-  if (isDial) {
-    dial();
-  } else {
-    sendLater("\r\nOK\r\n", 1);
-  }
-}
-
 void SimModem::dial() {
   DialOutcome outcome = dials_ < outcomes_.size() ? outcomes_[dials_] : DialOutcome::Silence;
   ++dials_;
+  dialling_ = true;
+  ringing_ = offHook_ = false;
+  const auto answerWith = [this](const std::string& text) {
+    schedule(kAnswerDelay, [this, text] {
+      if (!dialling_) return;
+      dialling_ = false;
+      toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+    });
+  };
   switch (outcome) {
     case DialOutcome::Connect:
-      schedule(kAnswerDelay, [this] { online_ = carrier_ = true; });
-      sendLater("\r\nCONNECT 2400\r\n", kAnswerDelay);
+      sendLater("\r\nRINGING\r\n", kRingingDelay);
+      schedule(kAnswerDelay, [this] {
+        if (dialling_) connect();
+      });
       break;
     case DialOutcome::ConnectWithoutCarrier:
-      sendLater("\r\nCONNECT 2400\r\n", kAnswerDelay);
+      answerWith("\r\nCONNECT 2400\r\n");
       break;
     case DialOutcome::Busy:
-      sendLater("\r\nBUSY\r\n", kAnswerDelay);
+      answerWith("\r\nBUSY\r\n");
       break;
     case DialOutcome::NoDialTone:
-      sendLater("\r\nNO DIAL TONE\r\n", kAnswerDelay);
+      answerWith("\r\nNO DIAL TONE\r\n");
       break;
     case DialOutcome::Voice:
-      sendLater("\r\nVOICE\r\n", kAnswerDelay);
+      answerWith("\r\nVOICE\r\n");
       break;
     case DialOutcome::Silence:
       break;
   }
+}
+
+void SimModem::connect() {
+  dialling_ = ringing_ = false;
+  callUp_ = dataMode_ = carrierDetect_ = true;
+  pluses_ = 0;
+  lastDataAt_ = static_cast<double>(clock_.ticks());
+  const std::string text = "\r\nCONNECT 2400\r\n";
+  toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+}
+
+void SimModem::callIn(std::uint64_t delayTicks) {
+  schedule(delayTicks, [this] {
+    if (!onHookIdle() || (active_.dtrMode >= 2 && !dtrRaised_)) return;
+    ++rings_;
+    ringing_ = true;
+    const std::string text = "\r\nRING\r\n";
+    toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+    if (active_.autoAnswer == 0) return;
+    schedule(kAnswerDelay, [this] {
+      if (ringing_ && onHookIdle()) connect();
+    });
+  });
+}
+
+void SimModem::answer() {
+  if (!ringing_ || !onHookIdle()) {
+    reply("NO CARRIER");
+    return;
+  }
+  connect();
 }
 
 void SimModem::sendLater(const std::string& text, std::uint64_t delayTicks) {
@@ -138,23 +270,31 @@ void SimModem::schedule(std::uint64_t delayTicks, std::function<void()> event) {
 }
 
 void SimModem::callerTypes() {
-  if (typing_.empty() || !online_) return;
+  if (typing_.empty() || !callUp_ || !dataMode_) return;
   toDoor_.push_back(static_cast<std::uint8_t>(typing_.front()));
   typing_.erase(0, 1);
 }
 
 std::optional<std::uint64_t> SimModem::nextChange() const {
   const std::uint64_t next = clock_.ticks() + 1;
-  if ((pendingOut_ > 0 && !stalled_) || (!typing_.empty() && online_)) return next;
   std::optional<std::uint64_t> first;
-  for (const Event& event : events_) first = std::min(first.value_or(event.at), event.at);
+  const auto consider = [&first](std::uint64_t at) { first = std::min(first.value_or(at), at); };
+  if (!inFlight_.empty() && !stalled_ && !lost()) {
+    consider(static_cast<std::uint64_t>(std::ceil(inFlight_.front().arrivesAt)));
+  }
+  if (!typing_.empty() && callUp_ && dataMode_) consider(next);
+  for (const Event& event : events_) consider(event.at);
   if (first) return std::max(*first, next);
   return std::nullopt;
 }
 
 void SimModem::tick() {
-  if (!stalled_) pendingOut_ = 0;
-  std::uint64_t now = clock_.ticks();
+  const std::uint64_t now = clock_.ticks();
+  while (!stalled_ && !lost() && !inFlight_.empty() && inFlight_.front().arrivesAt <= now) {
+    const Byte byte = inFlight_.front();
+    inFlight_.pop_front();
+    arrive(byte);
+  }
   std::vector<Event> due;
   auto split = std::stable_partition(events_.begin(), events_.end(),
                                      [now](const Event& e) { return e.at > now; });

@@ -1,8 +1,11 @@
 // A simulated Hayes modem behind the serial-line interface, with the
-// caller at the far end. It answers commands with OK, hangs up when DTR
-// drops, plays one scripted outcome per dial, and while online carries
-// bytes between the door and the caller. What the door sends leaves the
-// line at the next tick; a hang-up before then cuts it off.
+// caller at the far end. It can be set as real modems are set: DTR obeyed
+// or ignored, carrier detect following the carrier or forced on, the
+// escape to command mode by guard time, by TIES or not at all, auto-answer
+// of incoming calls. What the door sends crosses the line at the line's
+// rate (ten bits a byte); in command mode a command starts at any "AT" of
+// what arrives and ends at CR. One scripted outcome is played per dial;
+// while online the modem carries bytes between the door and the caller.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +31,24 @@ struct CallerStep {
   bool stopReading = false;
 };
 
-// What happens on one dial.
+// What happens on one dial. A connecting call rings first.
 enum class DialOutcome { Connect, Busy, NoDialTone, Voice, Silence, ConnectWithoutCarrier };
+
+// How the modem leaves data mode on "+++" from the door.
+enum class Escape {
+  GuardTime,  // a second of silence, "+++", a second of silence
+  Ties,       // "+++AT" and a command, with no guard time
+  None,
+};
+
+// The settings that matter for a hang-up and a call-back, as ATZ restores
+// them (the stored profile).
+struct ModemProfile {
+  int dtrMode = 2;             // &D0 ignores DTR, &D1 escapes on a drop, &D2 hangs up
+  bool carrierFollows = true;  // &C1; &C0 reports carrier detect always on
+  Escape escape = Escape::GuardTime;
+  int autoAnswer = 0;  // S0: answer an incoming call when above 0
+};
 
 class SimModem : public platform::SerialLine {
  public:
@@ -38,50 +57,99 @@ class SimModem : public platform::SerialLine {
   // Set-up, before the run.
   void setCallerScript(std::vector<CallerStep> steps) { script_ = std::move(steps); }
   void setDialOutcomes(std::vector<DialOutcome> outcomes) { outcomes_ = std::move(outcomes); }
-  void setOnline(bool online) { online_ = carrier_ = online; }
+  // A call is up (the caller online in data mode), or none is.
+  void setOnline(bool online);
+  // The stored profile, which is also the one in force.
+  void setProfile(const ModemProfile& profile) { stored_ = active_ = profile; }
+  const ModemProfile& profile() const { return active_; }
+  // Ticks by which carrier detect falls after the "NO CARRIER" of a far
+  // side that hung up (a server that reports line changes late).
+  void setResultLead(std::uint64_t ticks) { resultLead_ = ticks; }
+  // Bytes the transmit buffer holds; 0: it never refuses one.
   void setTransmitCapacity(std::size_t bytes) { capacity_ = bytes; }
   void setFailOpen(bool fail) { failOpen_ = fail; }
   // From now on nothing the door sends leaves the line.
   void stopReading() { stalled_ = true; }
+  // The connection to the port is gone (a server that died, a device
+  // unplugged): no carrier, what is sent is swallowed.
+  void loseLine(const std::string& why);
 
-  // What the caller received while online, and what reached the modem in
-  // command mode.
+  // What the caller received while online; every byte that reached the
+  // modem in command mode, and the command lines it executed.
   const std::string& transcript() const { return transcript_; }
+  const std::string& commandText() const { return commandText_; }
   const std::vector<std::string>& commands() const { return commands_; }
+  // The command lines among them made of text the door sent while carrier
+  // detect was on: dialogue that reached command mode, such as the line in
+  // flight when the far side hung up.
+  const std::vector<std::string>& strayCommands() const { return strayCommands_; }
   const std::vector<std::uint32_t>& rates() const { return rates_; }
   const std::vector<bool>& dtrChanges() const { return dtr_; }
   int purges() const { return purges_; }
+  int ringsReported() const { return rings_; }
   bool isOpen() const { return open_; }
-  // The caller's side hangs up or the line drops.
+  // The far side hangs up: the modem answers "NO CARRIER" and goes to
+  // command mode; carrier detect falls resultLead ticks later.
   void dropCarrier();
   void dropCarrierAfter(std::uint64_t delayTicks);
+  // Someone calls in after a delay: reported as RING when the line is
+  // on-hook with DTR up, and answered when auto-answer is on.
+  void callIn(std::uint64_t delayTicks);
   // Bytes from the modem to the door after a delay (an answer).
   void sendLater(const std::string& text, std::uint64_t delayTicks);
   // Lets time-driven events happen (called as the clock moves).
   void tick();
   // The first tick at which something happens on the line: the door's
-  // bytes leave it, the caller types, a scheduled event is due; none when
-  // nothing will.
+  // bytes arrive at the modem, the caller types, a scheduled event is due;
+  // none when nothing will.
   std::optional<std::uint64_t> nextChange() const;
 
   bool open() override;
   void close() override { open_ = false; }
-  void setRate(std::uint32_t bitsPerSecond) override { rates_.push_back(bitsPerSecond); }
+  void setRate(std::uint32_t bitsPerSecond) override;
   void setDtr(bool raised) override;
-  bool carrier() override { return carrier_ && !givenUp_; }
+  bool carrier() override;
   bool offer(std::uint8_t byte) override;
-  bool transmitterEmpty() override { return givenUp_ || pendingOut_ == 0; }
-  std::size_t backlog() override { return givenUp_ ? 0 : pendingOut_; }
+  bool transmitterEmpty() override { return lost() || inFlight_.empty(); }
+  std::size_t backlog() override { return lost() ? 0 : inFlight_.size(); }
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
+  bool gone() const override { return lost(); }
   std::string problem() const override { return problem_; }
 
  private:
-  void fromDoor(std::uint8_t byte);
-  void commandByte(std::uint8_t byte);
+  struct Byte {
+    std::uint8_t value;
+    double arrivesAt;  // in ticks, fractional
+    bool withCarrier;  // sent while carrier detect was on
+  };
+  struct Event {
+    std::uint64_t at;
+    std::function<void()> run;
+  };
+
+  bool lost() const { return givenUp_ || lineLost_; }
+  bool dtrObeyed() const { return active_.dtrMode != 0; }
+  // A byte of the door's that has crossed the line.
+  void arrive(const Byte& byte);
+  void dataByte(const Byte& byte);
+  void watchGuardTimeEscape(const Byte& byte);
+  void watchTiesEscape(std::uint8_t byte);
+  void callerSees(std::uint8_t byte);
+  void enterCommandMode();
+  // The Hayes command parser and the commands (sim_modem_commands.cpp).
+  void commandByte(const Byte& byte);
+  void execute(const std::string& line);
+  bool executeOne(const std::string& command, std::size_t& at);
+  void setAmpersand(char letter, int value);
   void dial();
+  void hangUpCall();
+  void answer();
+  void connect();
+  void reply(const std::string& text) { sendLater("\r\n" + text + "\r\n", 1); }
+  bool onHookIdle() const { return !callUp_ && !offHook_ && !dialling_; }
   void schedule(std::uint64_t delayTicks, std::function<void()> event);
   void callerTypes();
 
@@ -91,23 +159,37 @@ class SimModem : public platform::SerialLine {
   std::size_t matchFrom_ = 0;
   std::vector<DialOutcome> outcomes_;
   std::size_t dials_ = 0;
-  bool open_ = false, failOpen_ = false, online_ = false, carrier_ = false, dtrRaised_ = true;
-  bool stalled_ = false, givenUp_ = false;
+  ModemProfile stored_, active_;
+  bool open_ = false, failOpen_ = false, dtrRaised_ = true;
+  bool stalled_ = false, givenUp_ = false, lineLost_ = false;
+  // The call: up, carried in data mode (else online command mode), and
+  // what carrier detect says of it.
+  bool callUp_ = false, dataMode_ = false, carrierDetect_ = false;
+  bool offHook_ = false, dialling_ = false, ringing_ = false;
+  std::uint64_t resultLead_ = 0;
   std::string problem_;
-  std::size_t capacity_ = 0;    // 0: never refuses
-  std::size_t pendingOut_ = 0;  // sent since the last tick: not on the line yet
+  std::uint32_t rate_ = 2400;
+  std::size_t capacity_ = 0;
+  std::deque<Byte> inFlight_;
+  double lineFreeAt_ = 0;
+  // The escapes: pluses in a row after silence, the time of the last data
+  // byte, the last bytes for TIES.
+  int pluses_ = 0;
+  double lastDataAt_ = -1e9;
+  std::string recentData_;
   std::deque<std::uint8_t> toDoor_;
   std::string typing_;
+  bool inCommand_ = false;  // an "AT" was seen and the line is being taken
+  char previous_ = 0;
+  bool previousStray_ = false, lineStray_ = false;
   std::string commandLine_;
   std::string transcript_;
+  std::string commandText_;
   std::vector<std::string> commands_;
+  std::vector<std::string> strayCommands_;
   std::vector<std::uint32_t> rates_;
   std::vector<bool> dtr_;
-  int purges_ = 0;
-  struct Event {
-    std::uint64_t at;
-    std::function<void()> run;
-  };
+  int purges_ = 0, rings_ = 0;
   std::vector<Event> events_;
 };
 

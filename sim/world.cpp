@@ -21,6 +21,7 @@ class LineProxy : public platform::SerialLine {
   std::optional<std::uint8_t> receive() override { return line_.receive(); }
   void purgeInput() override { line_.purgeInput(); }
   void giveUp(const std::string& why) override { line_.giveUp(why); }
+  bool gone() const override { return line_.gone(); }
   std::string problem() const override { return line_.problem(); }
 
  private:
@@ -62,8 +63,9 @@ std::optional<std::uint64_t> World::nextChange() const {
 }
 
 bool World::sysopStepDue() const {
-  return sysopStep_ < sysop_.size() &&
-         screenText().find(sysop_[sysopStep_].onScreen) != std::string::npos;
+  if (sysopStep_ >= sysop_.size()) return false;
+  const SysopStep& step = sysop_[sysopStep_];
+  return screenText().find(step.onScreen) != std::string::npos && (!step.when || step.when());
 }
 
 void World::react() {

@@ -29,6 +29,7 @@ class RecordingFossil : public platform::FossilDriver {
       : inner_(inner), clock_(clock) {}
   std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
   void carrierLost(std::uint16_t port) override { inner_.carrierLost(port); }
+  bool lineGone(std::uint16_t port) override { return inner_.lineGone(port); }
   const std::vector<FossilRequest>& requests() const { return requests_; }
   void clear() { requests_.clear(); }
 
@@ -39,12 +40,13 @@ class RecordingFossil : public platform::FossilDriver {
 };
 
 // A sysop who presses keys, one a tick, once the visible screen shows a
-// text; the steps are taken in order. A step may also look at the world
-// when it is taken.
+// text (and, when given, once the world is also as when says); the steps
+// are taken in order. A step may also look at the world when it is taken.
 struct SysopStep {
   std::string onScreen;
   std::vector<std::uint16_t> keys;
   std::function<void()> look = nullptr;
+  std::function<bool()> when = nullptr;
 };
 
 class World : private platform::Idler, private platform::Shell {

@@ -15,6 +15,13 @@
 
 namespace term {
 
+// Text that came from the caller (a typed entry, a field of the caller
+// record) inside a line of dialogue: on the line it never makes three "+"
+// in a row, the modem's escape.
+struct FromCaller {
+  std::string_view text;
+};
+
 class CallerIo {
  public:
   static constexpr std::size_t kMaxLine = 16;
@@ -34,12 +41,21 @@ class CallerIo {
 
   // messageBuffer to the local screen only, masked by passwordEcho.
   void printLocal();
-  // messageBuffer to the local screen and the caller, never masked.
+  // messageBuffer to the local screen and the caller, never masked. The
+  // caller gets it only when remote and the port is open, and only while
+  // carrier is present: it is looked at first, and its loss ends the run.
   void printBoth();
   void printLocal(std::string_view text);
   void printBoth(std::string_view text);
+  void printBoth(std::string_view before, FromCaller field, std::string_view after = {});
   // A line of dialogue: printBoth, then waitOutputDrained.
   void show(std::string_view text);
+  void show(std::string_view before, FromCaller field, std::string_view after = {});
+  // A burst for the caller only (a bell, the banner line, a chat key):
+  // sent like printBoth's, text from the caller kept from forming the
+  // escape.
+  void sendToCaller(std::string_view text);
+  void sendToCaller(FromCaller text);
 
   void waitOutputDrained() { port_.waitOutputDrained(); }
   void purgeInput() { port_.purgeInput(); }
@@ -54,6 +70,8 @@ class CallerIo {
   void waitForAnyKey();
   // Returns for a local caller or with carrier present; else ends the run.
   void checkCarrier();
+  // The lost-carrier ending: the notice, the log line, the hang-up, 9.
+  [[noreturn]] void endCarrierLost();
   // Takes every waiting local key; true with the last one in code.
   bool pollLocalKeyboard(std::uint8_t& code);
   void restartInputTimer();
@@ -62,12 +80,16 @@ class CallerIo {
 
  private:
   // The next key from the caller or the local keyboard, watching carrier
-  // and time.
-  std::uint8_t nextKey();
+  // and time; fromLine tells which. An Enter from the line counts only
+  // once carrier has stayed a moment after it.
+  std::uint8_t nextKey(bool& fromLine);
+  void confirmEnter();
+  // Whether dialogue goes to the port at all.
+  bool toLine() const { return !localCaller() && port_.isOpen(); }
   bool timeLimited() const { return !localCaller() || !platform_.keyboard.attached(); }
   // The first tick at which the line has taken USERTIMEOUT seconds.
   std::uint64_t inputDeadline() const;
-  void echo(std::uint8_t key);
+  void echo(std::uint8_t key, bool fromLine);
   void writeConsole(std::uint8_t ch);
   [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel);
 
@@ -77,6 +99,8 @@ class CallerIo {
   serial::FossilPort& port_;
   logging::ActivityLog& log_;
   util::StepHook& hook_;
+  // The part of messageBuffer that came from the caller.
+  std::size_t callerFrom_ = 0, callerTo_ = 0;
 };
 
 }  // namespace term

@@ -40,20 +40,28 @@ void CallerIo::printLocal() {
   }
 }
 
+// A line without carrier is a modem in command mode: nothing of the
+// dialogue may reach it, so carrier is looked at before the burst. A
+// local caller has nobody on the line, and the idle modem gets nothing.
 void CallerIo::printBoth() {
   if (config_.direct()) {
     platform::CursorPos at = platform_.screen.cursor();
     if (at.row > 5) platform_.screen.setCursor(at.row - 1, at.col);
     platform_.screen.setCursorVisible(true);
   }
-  for (char original : messageBuffer) {
-    auto ch = static_cast<std::uint8_t>(original);
+  const bool remote = toLine();
+  if (remote) checkCarrier();
+  for (std::size_t i = 0; i < messageBuffer.size(); ++i) {
+    auto ch = static_cast<std::uint8_t>(messageBuffer[i]);
     writeConsole(ch);
-    while (!port_.offer(ch)) {
+    if (!remote) continue;
+    const bool fromCaller = i >= callerFrom_ && i < callerTo_;
+    while (!(fromCaller ? port_.offerFromCaller(ch) : port_.offer(ch))) {
       checkCarrier();
       platform_.idler.idle();
     }
   }
+  callerFrom_ = callerTo_ = 0;
 }
 
 void CallerIo::printLocal(std::string_view text) {
@@ -66,9 +74,35 @@ void CallerIo::printBoth(std::string_view text) {
   printBoth();
 }
 
+void CallerIo::printBoth(std::string_view before, FromCaller field, std::string_view after) {
+  messageBuffer = before;
+  messageBuffer += field.text;
+  messageBuffer += after;
+  callerFrom_ = before.size();
+  callerTo_ = callerFrom_ + field.text.size();
+  printBoth();
+}
+
 void CallerIo::show(std::string_view text) {
   printBoth(text);
   waitOutputDrained();
+}
+
+void CallerIo::show(std::string_view before, FromCaller field, std::string_view after) {
+  printBoth(before, field, after);
+  waitOutputDrained();
+}
+
+void CallerIo::sendToCaller(std::string_view text) {
+  if (!toLine()) return;
+  checkCarrier();
+  port_.sendRaw(text);
+}
+
+void CallerIo::sendToCaller(FromCaller text) {
+  if (!toLine()) return;
+  checkCarrier();
+  port_.sendFromCaller(text.text);
 }
 
 }  // namespace term

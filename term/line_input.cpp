@@ -11,6 +11,11 @@ namespace term {
 namespace {
 
 constexpr std::uint8_t kDel = 127;
+// How long carrier must stay after an Enter from the line before it ends
+// an entry: a caller who hangs up makes the modem answer "NO CARRIER",
+// whose CR may come a moment before the carrier change (about half a
+// second).
+constexpr std::uint64_t kEnterSettleTicks = 9;
 
 }  // namespace
 
@@ -30,6 +35,10 @@ bool CallerIo::pollLocalKeyboard(std::uint8_t& code) {
 
 void CallerIo::checkCarrier() {
   if (localCaller() || port_.carrierPresent()) return;
+  endCarrierLost();
+}
+
+void CallerIo::endCarrierLost() {
   port_.noteCarrierLost();
   printLocal("Carrier Lost... Aborting.");
   endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost);
@@ -52,8 +61,9 @@ std::uint64_t CallerIo::inputDeadline() const {
 }
 
 // A local caller's key is the console keyboard's, taken straight; a remote
-// caller's comes from either side, the carrier watched.
-std::uint8_t CallerIo::nextKey() {
+// caller's comes from either side, the carrier watched before each one.
+std::uint8_t CallerIo::nextKey(bool& fromLine) {
+  fromLine = false;
   for (;;) {
     hook_.betweenSteps();
     checkCarrier();
@@ -66,20 +76,37 @@ std::uint8_t CallerIo::nextKey() {
     } else {
       std::uint8_t key = 0;
       if (pollLocalKeyboard(key)) return key;
-      if (port_.peekReceived()) return port_.receiveChar();
+      if (port_.peekReceived()) {
+        fromLine = true;
+        key = port_.receiveChar();
+        if (key == '\r') confirmEnter();
+        return key;
+      }
     }
     platform_.idler.idleUntil(deadline);
+  }
+}
+
+void CallerIo::confirmEnter() {
+  const std::uint64_t settled = platform_.clock.ticks() + kEnterSettleTicks;
+  for (;;) {
+    hook_.betweenSteps();
+    checkCarrier();
+    if (platform_.clock.ticks() >= settled) return;
+    platform_.idler.idleUntil(settled);
   }
 }
 
 // The caller's terminal gets a backspace that removes a character as
 // backspace, blank, backspace, so the character (or its asterisk) goes
 // from the screen on every terminal. Each echo byte is offered once; a
-// refused one is lost with the rest of its echo.
-void CallerIo::echo(std::uint8_t key) {
+// refused one is lost with the rest of its echo. A key from the line is
+// the caller's: its echo never forms the escape.
+void CallerIo::echo(std::uint8_t key, bool fromLine) {
   lastKey.assign(1, static_cast<char>(key));
   printLocal(lastKey);
-  if (localCaller()) return;
+  if (!toLine()) return;
+  checkCarrier();
   if (key == util::kBs && !inputLine.empty()) {
     for (char ch : {util::kBs, ' ', util::kBs}) {
       if (!port_.offer(static_cast<std::uint8_t>(ch))) return;
@@ -88,7 +115,11 @@ void CallerIo::echo(std::uint8_t key) {
   }
   std::uint8_t remote = key;
   if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
-  port_.offer(remote);
+  if (fromLine) {
+    port_.offerFromCaller(remote);
+  } else {
+    port_.offer(remote);
+  }
 }
 
 void CallerIo::readLine() {
@@ -97,9 +128,10 @@ void CallerIo::readLine() {
   lastKey.clear();
   purgeInput();
   for (;;) {
-    std::uint8_t key = nextKey();
+    bool fromLine = false;
+    std::uint8_t key = nextKey(fromLine);
     if (key == kDel) key = util::kBs;  // what most terminals send for Backspace
-    echo(key);
+    echo(key, fromLine);
     if (key == util::kBs) {
       if (!inputLine.empty()) inputLine.pop_back();
     } else {
@@ -115,7 +147,8 @@ void CallerIo::readLine() {
 void CallerIo::waitForAnyKey() {
   restartInputTimer();
   purgeInput();
-  nextKey();
+  bool fromLine = false;
+  nextKey(fromLine);
 }
 
 }  // namespace term

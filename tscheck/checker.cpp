@@ -7,7 +7,6 @@
 #include <numeric>
 
 #include "config/config_reader.h"
-#include "platform/file.h"
 #include "util/text.h"
 
 namespace tscheck {
@@ -68,10 +67,10 @@ std::string quoted(std::string_view text) {
   return shown + "\"";
 }
 
-std::string trimmedBlanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
+std::string trimmedBlanks(std::string_view text, std::string_view blanks) {
+  std::size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
 Checker::Checker(const platform::Environment& environment, const PortProbe& probe)
@@ -86,6 +85,7 @@ std::vector<Report> Checker::run(std::string_view text) {
   checkDialPlan();
   checkFiles();
   checkBadNumberEntries();
+  checkModemStrings();
   checkPort();
   std::stable_sort(reports_.begin(), reports_.end(), [](const Report& a, const Report& b) {
     return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
@@ -101,10 +101,9 @@ void Checker::readLines(std::string_view text) {
     flagReads_.push_back({number, exitInfoPath});
     return std::uint8_t{0};
   });
-  for (std::string line : platform::splitLines(text)) {
+  for (const std::string& line : config::configLines(text)) {
     ++number;
     reader.applyLine(line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '%') continue;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     config::ConfigLine split;

@@ -35,6 +35,9 @@ class Checker {
   bool checkNulByte(int line, const std::string& key, const std::string& value);
   void checkMeaningfulWords(int line, const std::string& key, const std::string& value);
   void checkNumber(int line, const std::string& key, const std::string& value);
+  void checkEmptyNumber(int line, const std::string& key, const std::string& value);
+  void checkTimeOfDay(int line, const std::string& key, const std::string& value);
+  void checkFileNameEnds(int line, const std::string& key, const std::string& value);
   void checkFlagPattern(int line, const std::string& key, const std::string& value);
   // settings.cpp: the settings as the door holds them after reading.
   void checkRepeats();
@@ -46,6 +49,7 @@ class Checker {
   void checkCallerRecord();
   void checkRecordLayout(int line, const std::string& what, const std::string& path);
   bool checkDrive(int line, const std::string& key, const std::string& name);
+  void noteDrive(int line, const std::string& key, const std::string& name);
   void checkReadable(const std::string& key, const std::string& name, std::string_view without);
   void checkWritable(const std::string& key, const std::string& name);
   // numbers.cpp: the numbers the files and settings lead to.
@@ -53,8 +57,11 @@ class Checker {
   void checkNorthAmericanAreaCodes();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
+  // modem_strings.cpp: what MODEMRESET and MODEMINIT set the modem to.
+  void checkModemStrings();
   // port.cpp: the serial line behind PORT.
   void checkPort();
+  void checkLineLeftAlone(int line, const std::string& com, const PortOutcome& outcome);
 
   void report(int line, Severity severity, std::string text);
   bool given(const std::string& key) const;
@@ -74,6 +81,9 @@ class Checker {
 
 // Text helpers shared by the checks.
 std::string quoted(std::string_view text);  // in double quotes, a tab shown as <TAB>
-std::string trimmedBlanks(std::string_view text);
+// Without the blanks (or the other characters given) at either end.
+std::string trimmedBlanks(std::string_view text, std::string_view blanks = " ");
+// Blanks and tabs: a tab belongs to a value as a blank does.
+constexpr std::string_view kBlanksAndTabs = " \t";
 
 }  // namespace tscheck

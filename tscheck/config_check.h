@@ -24,17 +24,25 @@ struct Report {
   bool operator==(const Report&) const = default;
 };
 
+// Why a line was not opened at all.
+enum class LeftAlone { no, asked, console };
+
 // What opening a port gave.
 struct PortOutcome {
   bool opened = false;
   bool carrier = false;
   std::string problem;  // the line's own account of what went wrong
+  LeftAlone leftAlone = LeftAlone::no;
 };
 using PortProbe = std::function<PortOutcome(const platform::PortSetting&)>;
 
 // Opens the line the way the door does, within the back end's own time
-// limits, looks at carrier detect and closes it again.
-PortOutcome probePort(const platform::PortSetting& setting);
+// limits, looks at carrier detect and closes it again, which puts the
+// line's settings back. The system console is left alone.
+PortOutcome probePort(const platform::PortSetting& setting,
+                      const platform::LinePlaces& places = {});
+// The same for a line made already.
+PortOutcome probeLine(platform::SerialLine& line);
 
 // Every report on the configuration text, ordered by line, the reports on
 // the file as a whole last. Relative file names are taken from the

@@ -49,6 +49,18 @@ std::string named(const std::string& key, const std::string& name, const std::st
   return key + " " + quoted(name) + (path != name ? " (" + path + ")" : "");
 }
 
+// The TESSALY_DRIVE_<letter> a name's drive letter needs and the
+// environment lacks; empty when the name has no drive letter or its
+// variable is set.
+std::string unmappedDrive(const platform::Environment& environment, const std::string& name) {
+  if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return {};
+  }
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  const std::string variable = std::string("TESSALY_DRIVE_") + drive;
+  return platform::environmentValue(environment, variable).empty() ? variable : std::string();
+}
+
 enum class Presence { file, missing, other };
 
 // Whether the path is a plain file; problem says why it is not.
@@ -108,15 +120,17 @@ void Checker::checkCallerRecord() {
   const int line = lastLine("EXITINFOPATH");
   for (const Occurrence& read : flagReads_) {
     if (read.value == name) continue;
-    report(read.line, Severity::warning,
+    report(read.line, Severity::error,
            "this flag line reads the caller record from " + quoted(read.value) +
-               ", the EXITINFOPATH known here; EXITINFOPATH " + quoted(name) + " comes later");
+               ", the EXITINFOPATH known here; EXITINFOPATH " + quoted(name) +
+               " comes later: the door ends every run with ERRORLEVEL 1 where that file is not "
+               "there, and takes the kept flags (N) from it where it is");
   }
   if (name.empty()) {
     report(line, Severity::error, "EXITINFOPATH is empty: every run ends with ERRORLEVEL 1");
     return;
   }
-  if (!checkDrive(line, "EXITINFOPATH", name)) return;
+  noteDrive(line, "EXITINFOPATH", name);
   const std::string path = files_.resolve(name);
   const std::string what = named("EXITINFOPATH", name, path);
   std::string problem;
@@ -178,16 +192,23 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
 // A drive letter leads where its TESSALY_DRIVE_<letter> says; without one
 // the door looks in the current directory, which is not what the name says.
 bool Checker::checkDrive(int line, const std::string& key, const std::string& name) {
-  if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) {
-    return true;
-  }
-  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  const std::string variable = std::string("TESSALY_DRIVE_") + drive;
-  if (!platform::environmentValue(environment_, variable).empty()) return true;
+  const std::string variable = unmappedDrive(environment_, name);
+  if (variable.empty()) return true;
   report(line, Severity::error,
-         key + " " + quoted(name) + ": drive " + drive + ": has no " + variable +
+         key + " " + quoted(name) + ": drive " + variable.back() + ": has no " + variable +
              ", so the door looks for the file in the current directory");
   return false;
+}
+
+// Where the name is plainly the BBS's own DOS name of a file it writes
+// for each caller, the current directory is where the door is documented
+// to look, and where the record is then checked.
+void Checker::noteDrive(int line, const std::string& key, const std::string& name) {
+  const std::string variable = unmappedDrive(environment_, name);
+  if (variable.empty()) return;
+  report(line, Severity::note,
+         key + " " + quoted(name) + ": drive " + variable.back() + ": has no " + variable +
+             ", so the door reads " + files_.resolve(name) + " below the current directory");
 }
 
 // A file the door shows; without is what its absence does, and an empty

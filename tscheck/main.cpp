@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: tscheck [CONFIG]\n"
+    "Usage: tscheck [--no-port] [CONFIG]\n"
     "Checks a Tessaly configuration file (ts.cfg when none is named) the way the door\n"
     "reads it: lines the door ignores or reads otherwise than they look, settings\n"
     "whose absence ends every visit, the files it names and the serial port it\n"
@@ -25,8 +25,11 @@ constexpr const char* kHelp =
     "\"note: ...\". Exit status: 0 without errors, 1 with errors, 2 for a wrong\n"
     "command line.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
+    "  --no-port      check the configuration and its files, but leave the line\n"
+    "                 alone (it is not opened)\n"
+    "  -h, --help     show this text and end\n"
+    "  -V, --version  show the version and end\n"
+    "  --             ends the options: what follows is the configuration file\n"
     "\n"
     "See tscheck(1) and ts.cfg(5).\n";
 
@@ -35,29 +38,42 @@ std::string counted(std::size_t count, const std::string& word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+// --no-port: the line is not opened.
+tscheck::PortOutcome portLeftAlone(const platform::PortSetting&) {
+  tscheck::PortOutcome outcome;
+  outcome.leftAlone = tscheck::LeftAlone::asked;
+  return outcome;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (util::answersInfoRequest(argc, argv, "tscheck", kHelp)) return 0;
-  door::CommandWords words = door::splitCommandTail(door::commandTail(argc, argv));
+  const util::ProgramOptions options = util::readOptions(argc, argv, {"--no-port"});
+  if (util::refusesUnknownOption(options, "tscheck", kHelp)) return 2;
+  if (util::answersInfoRequest(options, "tscheck", kHelp)) return 0;
+  door::CommandWords words = door::splitCommandTail(door::commandTail(options.words));
   if (words.count > 1) {
-    std::cerr << "Usage: tscheck [CONFIG]\n";
+    std::cerr << "tscheck: more than one configuration file named\n"
+              << util::usageLine(kHelp) << '\n';
     return 2;
   }
   // The name as the sysop typed it for the reports; the door's own
   // reading of it for the file.
-  const std::string shown = words.count == 0 ? "ts.cfg" : argv[1];
+  const std::string shown = words.count == 0 ? "ts.cfg" : options.words[0];
   const std::string configPath = words.count == 0 ? "ts.cfg" : words.first;
   const platform::Environment environment = platform::processEnvironment();
   const platform::DosFiles files(environment);
   platform::File file;
-  if (!files.canRead(configPath) ||
-      !file.open(files.resolve(configPath), platform::File::Mode::Read)) {
-    std::cout << shown << ": error: cannot be read: the door ends every run with ERRORLEVEL 1\n";
+  if (!file.open(files.resolve(configPath), platform::File::Mode::Read)) {
+    std::cout << shown << ": error: cannot be read: " << file.problem() << " (tried "
+              << files.resolve(configPath) << "): the door ends every run with ERRORLEVEL 1\n";
     return 1;
   }
+  const tscheck::PortProbe probe = [&](const platform::PortSetting& setting) {
+    return options.has("--no-port") ? portLeftAlone(setting) : tscheck::probePort(setting);
+  };
   const std::vector<tscheck::Report> reports =
-      tscheck::checkConfig(file.readAll(), environment, tscheck::probePort);
+      tscheck::checkConfig(file.readAll(), environment, probe);
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const tscheck::Report& report : reports) {

@@ -6,14 +6,35 @@
 
 namespace tscheck {
 
-PortOutcome probePort(const platform::PortSetting& setting) {
-  std::unique_ptr<platform::SerialLine> line = platform::makeSerialLine(setting);
+PortOutcome probePort(const platform::PortSetting& setting, const platform::LinePlaces& places) {
+  if (!setting.target.empty() && !setting.isRfc2217() &&
+      platform::isSystemConsole(setting.target, places)) {
+    return {
+        .problem = setting.target + " is the system console (named in " + places.consoleList + ")",
+        .leftAlone = LeftAlone::console};
+  }
+  return probeLine(*platform::makeSerialLine(setting, places));
+}
+
+PortOutcome probeLine(platform::SerialLine& line) {
   PortOutcome outcome;
-  outcome.opened = line->open();
-  if (outcome.opened) outcome.carrier = line->carrier();
-  outcome.problem = line->problem();
-  line->close();
+  outcome.opened = line.open();
+  if (outcome.opened) outcome.carrier = line.carrier();
+  outcome.problem = line.problem();
+  line.close();
   return outcome;
+}
+
+// A line not opened at all: asked so, or the system console.
+void Checker::checkLineLeftAlone(int line, const std::string& com, const PortOutcome& outcome) {
+  if (outcome.leftAlone == LeftAlone::asked) {
+    report(line, Severity::note, com + " is left alone (--no-port): the line is not opened");
+    return;
+  }
+  report(line, Severity::error,
+         com + ": " + outcome.problem +
+             ": tscheck leaves it alone, and the door refuses it (ERRORLEVEL 6): the BBS "
+             "dialogue would go to the console");
 }
 
 void Checker::checkPort() {
@@ -34,6 +55,10 @@ void Checker::checkPort() {
              (value.empty() ? variable + " is not set, so the line is " + setting.target
                             : variable + "=" + value));
   const PortOutcome outcome = probe_(setting);
+  if (outcome.leftAlone != LeftAlone::no) {
+    checkLineLeftAlone(line, com, outcome);
+    return;
+  }
   if (!outcome.opened) {
     report(
         line, Severity::error,

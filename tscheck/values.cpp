@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -66,12 +67,30 @@ bool listed(const std::string_view (&list)[n], std::string_view key) {
   return std::find(std::begin(list), std::end(list), key) != std::end(list);
 }
 
+// "blanks", "tabs" or "blanks and tabs": what a value has at its ends.
+std::string blankKinds(const std::string& value) {
+  const std::size_t first = value.find_first_not_of(kBlanksAndTabs);
+  const std::string ends =
+      value.substr(0, first) + value.substr(value.find_last_not_of(kBlanksAndTabs) + 1);
+  const bool blanks = ends.find(' ') != std::string::npos;
+  const bool tabs = ends.find('\t') != std::string::npos;
+  return blanks && tabs ? "blanks and tabs" : tabs ? "tabs" : "blanks";
+}
+
+// The blanks and tabs around a word of the value, as the sysop reads them:
+// "a blank after NOLDCALL belongs to the value".
 std::string blanksAround(const std::string& value, std::string_view word) {
-  bool before = value.front() == ' ';
-  bool after = value.back() == ' ';
-  if (before && after) return "the blanks around " + std::string(word) + " belong to the value";
-  return std::string("a blank ") + (before ? "before " : "after ") + std::string(word) +
-         " belongs to the value";
+  const bool before = value.find_first_not_of(kBlanksAndTabs) > 0;
+  const bool after = value.find_last_not_of(kBlanksAndTabs) + 1 < value.size();
+  const std::string kinds = blankKinds(value);
+  const std::string where = std::string(before && after ? " around "
+                                        : before        ? " before "
+                                                        : " after ") +
+                            std::string(word);
+  if ((before && after) || kinds == "blanks and tabs") {
+    return "the " + kinds + where + " belong to the value";
+  }
+  return "a " + kinds.substr(0, kinds.size() - 1) + where + " belongs to the value";
 }
 
 std::string numberText(double number) {
@@ -87,12 +106,35 @@ void Checker::checkValue(int line, const std::string& key, const std::string& va
   checkMeaningfulWords(line, key, value);
   if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) checkNumber(line, key, value);
   if (listed(kFlagKeywords, key)) checkFlagPattern(line, key, value);
-  if (listed(kFileKeywords, key) && !value.empty() && value != trimmedBlanks(value)) {
-    report(line, Severity::warning,
-           key + " " + quoted(value) +
-               ": the blanks at the ends belong to the file name, so the door uses a file whose "
-               "name has them");
+  if (listed(kFileKeywords, key)) checkFileNameEnds(line, key, value);
+  if (key == "LDSTART" || key == "LDSTOP") checkTimeOfDay(line, key, value);
+}
+
+void Checker::checkFileNameEnds(int line, const std::string& key, const std::string& value) {
+  const std::string trimmed = trimmedBlanks(value, kBlanksAndTabs);
+  if (value.empty() || value == trimmed) return;
+  report(line, Severity::warning,
+         key + " " + quoted(value) + ": the " + blankKinds(value) +
+             " at the ends belong to the file name, so the door uses a file whose name has them");
+}
+
+// A time written with a colon reads as its hours alone: LDSTART 18:00 is
+// 00:18, and the refusal window is not the one the line means.
+void Checker::checkTimeOfDay(int line, const std::string& key, const std::string& value) {
+  std::size_t used = 0;
+  const int hhmm = config::readInteger(value);
+  config::readNumber(value, &used);
+  const std::string rest = trimmedBlanks(value.substr(used));
+  if (used == 0 || rest.empty()) return;
+  std::string read = std::to_string(hhmm);
+  if (hhmm >= 0 && hhmm <= 2359) {
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", hhmm / 100, hhmm % 100);
+    read += std::string(", the time ") + time;
   }
+  report(line, Severity::error,
+         key + " " + quoted(value) + ": reads as " + read + "; the door ignores the rest, " +
+             quoted(rest) + ": write the time as HHMM");
 }
 
 // A NUL byte in a value is never what the sysop meant (an editor's slip, a
@@ -114,7 +156,7 @@ bool Checker::checkNulByte(int line, const std::string& key, const std::string& 
 }
 
 void Checker::checkMeaningfulWords(int line, const std::string& key, const std::string& value) {
-  const std::string looks = util::upperCased(trimmedBlanks(value));
+  const std::string looks = util::upperCased(trimmedBlanks(value, kBlanksAndTabs));
   const std::string prefix = key + " " + quoted(value) + ": ";
   for (const MeaningfulWord& meaningful : kMeaningfulWords) {
     if (meaningful.key != key || looks != meaningful.word) continue;
@@ -150,15 +192,17 @@ void Checker::checkNumber(int line, const std::string& key, const std::string& v
   if (used == 0) {
     // An empty value may mean the default; a word in place of a number
     // cannot.
-    const bool empty = trimmedBlanks(value).empty();
-    report(line, empty ? Severity::warning : Severity::error,
-           prefix + (empty ? "no number, so the door takes 0"
-                           : "does not read as a number, so the door takes 0"));
+    if (trimmedBlanks(value).empty()) {
+      checkEmptyNumber(line, key, value);
+    } else {
+      report(line, Severity::error, prefix + "does not read as a number, so the door takes 0");
+    }
     return;
   }
   const bool seconds = listed(kSecondsKeywords, key);
   const double stored = seconds ? double{config::readSeconds(value)} : config::readInteger(value);
-  if (std::string rest = trimmedBlanks(value.substr(used)); !rest.empty()) {
+  const bool time = key == "LDSTART" || key == "LDSTOP";  // see checkTimeOfDay
+  if (std::string rest = trimmedBlanks(value.substr(used)); !rest.empty() && !time) {
     report(
         line, Severity::warning,
         prefix + "reads as " + numberText(stored) + "; the door ignores the rest, " + quoted(rest));
@@ -176,6 +220,17 @@ void Checker::checkNumber(int line, const std::string& key, const std::string& v
     report(line, Severity::warning,
            prefix + "the caller record holds no negative numbers: the door writes " +
                std::to_string(static_cast<std::uint16_t>(static_cast<std::int16_t>(stored))));
+  }
+}
+
+// An empty value may mean the default, unless the 0 it reads as undoes
+// what the line is for.
+void Checker::checkEmptyNumber(int line, const std::string& key, const std::string& value) {
+  const std::string prefix = key + " " + quoted(value) + ": no number, so the door takes 0";
+  if (key == "SECLEVEL") {
+    report(line, Severity::error, prefix + ": every verified caller gets security level 0");
+  } else {
+    report(line, Severity::warning, prefix);
   }
 }
 

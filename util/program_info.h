@@ -1,31 +1,39 @@
-// --help and --version, which each of the programs answers on standard
-// output before it does anything else.
+// The options each of the programs reads before its own words: --help
+// (-h) and --version (-V), answered on standard output before anything
+// else is done, the program's own options, and "--", after which every
+// word is the program's own. Any other word that starts with "--" is
+// refused, not taken for a file name.
 #pragma once
 
-#include <iostream>
+#include <initializer_list>
+#include <string>
 #include <string_view>
-
-#include "util/constants.h"
+#include <vector>
 
 namespace util {
 
-// True when the command line is the one word --help or --version; the
-// answer is then on standard output. Any other command line is the
-// program's own business.
-inline bool answersInfoRequest(int argc, char** argv, std::string_view program,
-                               std::string_view help) {
-  if (argc != 2) return false;
-  std::string_view word = argv[1];
-  if (word == "--help") {
-    std::cout << help;
-  } else if (word == "--version") {
-    std::string_view version = kVersionText.substr(0, kVersionText.find(' '));
-    std::cout << program << " (Tessaly) " << version << '\n';
-  } else {
-    return false;
-  }
-  std::cout.flush();
-  return true;
-}
+struct ProgramOptions {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> given;  // of the program's own options
+  std::string unknown;             // the first --word that is no option
+  std::vector<std::string> words;  // the rest, in order
+  bool has(std::string_view option) const;
+};
+
+// own: the program's own options ("--no-port").
+ProgramOptions readOptions(int argc, char** argv, std::initializer_list<std::string_view> own = {});
+
+// Shows the help or the version on standard output; true when it did.
+bool answersInfoRequest(const ProgramOptions& options, std::string_view program,
+                        std::string_view help);
+
+// The usage line: the first line of a help text.
+std::string_view usageLine(std::string_view help);
+
+// For an unknown option: "PROGRAM: unknown option --WORD" and the usage
+// line (the help's first) on standard error; true when it did.
+bool refusesUnknownOption(const ProgramOptions& options, std::string_view program,
+                          std::string_view help);
 
 }  // namespace util

@@ -1,11 +1,12 @@
 """What a node gets: `cmake --install` into a prefix (and stripped), the
-Debian package `cpack -G DEB` makes, and a build with the tests left out
-that needs no GoogleTest.
+Debian package `cpack -G DEB` makes and what lintian says of it, and a
+build with the tests left out that needs no GoogleTest.
 
 Usage: packaging_test.py BUILD_DIR SOURCE_DIR [TEST_CLASS]
 """
 
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -15,10 +16,15 @@ import unittest
 
 BUILD = SOURCE = None
 PROGRAMS = ["tessaly", "dirscrub", "tscheck"]
-PAGES = ["man/man1/tessaly.1", "man/man1/dirscrub.1", "man/man1/tscheck.1", "man/man5/ts.cfg.5"]
-DOCS = ["doc/tessaly/README.md", "doc/tessaly/setups.md", "doc/tessaly/examples/ts.cfg",
-        "doc/tessaly/examples/valid.txt", "doc/tessaly/examples/make_exitinfo.py",
-        "doc/tessaly/examples/test_modem.py"]
+PAGES = ["man/man1/tessaly.1.gz", "man/man1/dirscrub.1.gz", "man/man1/tscheck.1.gz",
+         "man/man5/ts.cfg.5.gz"]
+DOCS = ["doc/tessaly/README.md", "doc/tessaly/setups.md", "doc/tessaly/copyright",
+        "doc/tessaly/changelog.gz", "doc/tessaly/examples/ts.cfg",
+        "doc/tessaly/examples/valid.txt", "doc/tessaly/examples/ser2net.yaml",
+        "doc/tessaly/examples/99-tessaly-modem.rules", "doc/tessaly/examples/tessaly.logrotate",
+        "doc/tessaly/examples/make_exitinfo.py", "doc/tessaly/examples/test_modem.py",
+        "doc/tessaly/examples/tessaly-node1"]
+SCRIPTS = DOCS[-3:]
 
 
 def run(*command, cwd=None):
@@ -50,11 +56,29 @@ class Install(Scratch):
             self.assertEqual(run(path, "--version"), program + " (Tessaly) 1.25R\n")
         for name in PAGES + DOCS:
             self.assertTrue(os.path.isfile(os.path.join(prefix, "share", name)), name)
-        self.assertTrue(os.access(os.path.join(prefix, "share", DOCS[-1]), os.X_OK))
+        for name in SCRIPTS:
+            self.assertTrue(os.access(os.path.join(prefix, "share", name), os.X_OK), name)
         # man finds the pages where they were put.
         manpath = os.path.join(prefix, "share", "man")
         self.assertEqual(run("man", "--manpath", manpath, "-w", "5", "ts.cfg").strip(),
-                         os.path.join(manpath, "man5", "ts.cfg.5"))
+                         os.path.join(manpath, "man5", "ts.cfg.5.gz"))
+
+    # Compressed as gzip -9n does (no name, no time, best compression), with
+    # the release's date and version and this prefix's documentation.
+    def test_the_pages_are_filled_in_and_compressed(self):
+        prefix = self.install()
+        for name in PAGES:
+            with self.subTest(name):
+                with open(os.path.join(prefix, "share", name), "rb") as page:
+                    packed = page.read()
+                flags, mtime, extra = packed[3], packed[4:8], packed[8]
+                self.assertEqual((flags & 0x08, mtime, extra), (0, b"\0\0\0\0", 2))
+                text = gzip.decompress(packed).decode()
+                self.assertNotIn("@TESSALY", text)
+                self.assertRegex(text, r'\n\.TH \S+ [15] "\d{4}-\d\d-\d\d" "Tessaly 1\.25R" ')
+        for name in ("man/man1/tessaly.1.gz", "man/man5/ts.cfg.5.gz"):
+            with gzip.open(os.path.join(prefix, "share", name), "rt") as page:
+                self.assertIn(os.path.join(prefix, "share", "doc", "tessaly") + "/", page.read())
 
     def test_strip_leaves_no_symbols(self):
         self.assertTrue(has_symbols(os.path.join(BUILD, "door", "tessaly")))
@@ -84,9 +108,28 @@ class DebianPackage(Scratch):
         for library in ("libncursesw6", "libtelnet2", "libc6", "libstdc++6"):
             self.assertIn(library, depends)
 
+        self.assertNotIn("localhost", run("dpkg-deb", "-f", deb, "Maintainer"))
+
         unpacked = os.path.join(self.dir, "unpacked")
         run("dpkg-deb", "-x", deb, unpacked)
         self.assertFalse(has_symbols(os.path.join(unpacked, "usr", "bin", "tessaly")))
+        # The pages name the documentation where the package puts it.
+        with gzip.open(os.path.join(unpacked, "usr/share/man/man1/tessaly.1.gz"), "rt") as page:
+            self.assertIn("/usr/share/doc/tessaly/setups.md", page.read())
+
+
+class Lintian(Scratch):
+    # Every error and warning fails; lintian's pedantic and informational
+    # tags are shown with them.
+    def test_the_package_is_clean_at_error_and_warning_level(self):
+        run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+            "-B", self.dir)
+        deb, = glob.glob(os.path.join(self.dir, "*.deb"))
+        result = subprocess.run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0",
+                                 deb], capture_output=True, text=True, timeout=600)
+        tags = result.stdout.splitlines()
+        print("\n".join(tags))
+        self.assertEqual([tag for tag in tags if tag.startswith(("E:", "W:"))], [])
 
 
 class BuildWithoutTests(Scratch):

@@ -107,7 +107,8 @@ std::string storedRecord(const std::string& number) {
 }
 
 // The caller hangs up at the last key, after the upgrade: the number is
-// stored all the same, so the upgrade and the directory agree.
+// stored all the same, so the upgrade and the directory agree, and the log
+// tells of the verification before the lost carrier.
 TEST_F(VisitTest, HangUpAtHitAnyKeyKeepsTheUpgradeAndTheStoredNumber) {
   withConfig({"HITANYKEY YES"});
   EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword, {"Hit Any Key...", "", true}},
@@ -117,12 +118,15 @@ TEST_F(VisitTest, HangUpAtHitAnyKeyKeepsTheUpgradeAndTheStoredNumber) {
   const std::string directory = visit.readFile("phone.dir");
   ASSERT_EQ(directory.size(), 60u);
   EXPECT_EQ(directory.substr(0, 12), "5551234567  ");
-  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Lost Carrier John Caller at 1234567"});
+  EXPECT_EQ(visit.logEntries(),
+            (std::vector<std::string>{"+ User Validated - John Caller at 1234567",
+                                      "! Lost Carrier John Caller at 1234567"}));
 }
 
 // Another node stored the same number while this caller was being called
 // back: the store finds it under the lock, and the visit ends as a
-// duplicate, with nothing upgraded and nothing stored twice.
+// duplicate, with nothing upgraded and nothing stored twice, and no
+// welcome said first.
 TEST_F(VisitTest, ANumberStoredElsewhereSinceTheScanEndsAsADuplicate) {
   const std::string theirs = storedRecord("(555)1234567");
   visit.world.setSysopScript({{"Please enter your password carefully: ", {}, [&] {
@@ -133,7 +137,7 @@ TEST_F(VisitTest, ANumberStoredElsewhereSinceTheScanEndsAsADuplicate) {
   EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"# Phone Dupe - John Caller at 1234567"});
   EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
   EXPECT_EQ(visit.readFile("phone.dir"), theirs);
-  EXPECT_NE(seen().find("Welcome aboard!\r\n"), std::string::npos);
+  EXPECT_EQ(seen().find("Welcome aboard!\r\n"), std::string::npos);
   EXPECT_NE(seen().find("\r\nThis Phone Number is already in use."), std::string::npos);
 }
 

@@ -28,11 +28,9 @@ TEST(SplitCommandTail, CountsWordsAndUpperCasesTheFirst) {
   }
 }
 
-TEST(CommandTail, JoinsTheArgumentsWithOneBlank) {
-  char program[] = "tessaly", first[] = "a b", second[] = "c";
-  char* argv[] = {program, first, second};
-  EXPECT_EQ(door::commandTail(3, argv), "a b c");
-  EXPECT_EQ(door::splitCommandTail(door::commandTail(2, argv)).count, 2);
+TEST(CommandTail, JoinsTheWordsWithOneBlank) {
+  EXPECT_EQ(door::commandTail({"a b", "c"}), "a b c");
+  EXPECT_EQ(door::splitCommandTail(door::commandTail({"a b"})).count, 2);
 }
 
 TEST(FindComspec, TakesTheFirstEntryStartingWithComspec) {

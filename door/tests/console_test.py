@@ -1,8 +1,8 @@
 """The built tessaly on a pseudo-terminal, as the sysop watches it: the
-local screen in the "DIRECT" display mode, F1 opening the chat, and the
-terminal given back as it was, also when the door is ended by SIGTERM;
-and its start on a fast network serial port, where the menu follows the
-greeting at once.
+local screen in the "DIRECT" display mode, F1 opening the chat (where no
+escape the caller types reaches the modem), and the terminal given back
+as it was, also when the door is ended by SIGTERM; and its start on a
+fast network serial port, where the menu follows the greeting at once.
 
 Usage: console_test.py TESSALY_BINARY EXAMPLES_DIR
 """
@@ -122,14 +122,15 @@ class Console(unittest.TestCase):
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
 
-    def start(self, script, extra_env=()):
+    def start(self, script, extra_env=(), modem_options=()):
         script_file = os.path.join(self.dir, "caller.json")
         with open(script_file, "w") as f:
             json.dump(script, f)
         port_file = os.path.join(self.dir, "modem.port")
         self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
                                        "--port-file", port_file, "--script", script_file,
-                                       "--time-limit", "60"])
+                                       "--transcript", os.path.join(self.dir, "caller.txt"),
+                                       "--time-limit", "60", *modem_options])
         self.addCleanup(stop, self.modem)
         while not os.path.exists(port_file):
             time.sleep(0.02)
@@ -209,6 +210,27 @@ class Console(unittest.TestCase):
         self.wait_for("Press <ESC> to exit chat mode!")
         self.assertEqual(self.finish(), 5)
         self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
+    def chat_with_escape(self, escape, keys):
+        """The caller types keys in the chat on a modem with that escape,
+        leaves it with Esc and aborts; returns the ERRORLEVEL."""
+        self.start([["Here's Sam Sysop\r\n", keys], ["continue!\r\n", "a\r"]],
+                   modem_options=("--escape", escape))
+        self.wait_for("Select a Phone Number or Option:")
+        self.pump(0.5)
+        os.write(self.master, F1_XTERM)
+        self.wait_for("Press <ESC> to exit chat mode!")
+        level = self.finish()
+        self.modem.wait(timeout=10)
+        with open(os.path.join(self.dir, "caller.txt.commands")) as f:
+            self.assertEqual(f.read().split(), [])
+        return level
+
+    def test_a_guard_time_escape_typed_in_the_chat_does_not_reach_the_modem(self):
+        self.assertEqual(self.chat_with_escape("guard", [1.5, "+++", 1.5, "\x1b"]), 5)
+
+    def test_a_ties_escape_typed_in_the_chat_does_not_reach_the_modem(self):
+        self.assertEqual(self.chat_with_escape("ties", "+++ATH0\r\x1b"), 5)
 
     def test_f2_runs_comspec_and_gives_the_screen_back(self):
         shell = os.path.join(self.dir, "shell.sh")

@@ -33,11 +33,11 @@ NOBODY = 65534
 nobodys_door = None
 
 
-def exit_info(baud=2400):
+def exit_info(baud=2400, name=b"John Caller", data_phone=b"217-555-0142"):
     record = bytearray(476)
     struct.pack_into("<H", record, 0, baud)
-    for offset, width, text in ((241, 35, b"John Caller"), (277, 25, b"Springfield"),
-                                (303, 15, b"SECRET"), (319, 12, b"217-555-0142")):
+    for offset, width, text in ((241, 35, name), (277, 25, b"Springfield"),
+                                (303, 15, b"SECRET"), (319, 12, data_phone)):
         record[offset] = len(text)
         record[offset + 1:offset + 1 + width] = text.ljust(width, b" ")
     return bytes(record) + b"\xee" * 10
@@ -83,15 +83,16 @@ class Node:
         lines = self.read("tessaly.log").decode("latin-1").split("\r\n")
         return [line[0] + " " + line.split(" TSLY ", 1)[1] for line in lines if " TSLY " in line]
 
-    def start_modem(self, script, dials=""):
-        """The test modem for one run; returns the door's environment."""
+    def start_modem(self, script, dials="", options=()):
+        """The test modem for one run, set by its options; returns the
+        door's environment."""
         with open(self.path("caller.json"), "w") as f:
             json.dump(script, f)
         port_file = self.path("modem.port")
         self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
                                        "--port-file", port_file, "--script", f.name,
                                        "--dials", dials, "--transcript", self.path("caller.txt"),
-                                       "--time-limit", "90"])
+                                       "--time-limit", "90", *options])
         for _ in range(200):
             if os.path.exists(port_file):
                 break
@@ -116,14 +117,18 @@ class Node:
         _, errors = door.communicate(timeout=timeout)
         return door.returncode, errors.decode("latin-1")
 
-    def visit(self, script, dials="", as_nobody=False):
-        level, errors = self.run_tessaly(self.start_modem(script, dials), timeout=90,
+    def visit(self, script, dials="", as_nobody=False, options=()):
+        level, errors = self.run_tessaly(self.start_modem(script, dials, options), timeout=90,
                                          as_nobody=as_nobody)
         self.modem.wait(timeout=30)
         return level, errors
 
     def commands(self):
         return self.read("caller.txt.commands").decode().split("\n")
+
+    def executed(self):
+        """The commands the modem executed, and the escapes it took."""
+        return [command for command in self.commands() if command]
 
     def stop_modem(self):
         if getattr(self, "modem", None):

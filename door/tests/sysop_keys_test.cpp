@@ -22,6 +22,11 @@ const std::string kChatCloses = "\f\r\n\r\nReturning you to Tessaly - Hit <ENTER
 class SysopKeysTest : public VisitTest {
  protected:
   void sysop(std::vector<sim::SysopStep> steps) { visit.world.setSysopScript(std::move(steps)); }
+  // The sysop types once the line has caught up with the screen: keys
+  // that wait together at the keyboard leave only the last.
+  std::function<bool()> lineIdle() {
+    return [this] { return visit.world.modem.transmitterEmpty(); };
+  }
 };
 
 TEST_F(SysopKeysTest, F1DuringStartUpStartsNoChat) {
@@ -40,7 +45,7 @@ TEST_F(SysopKeysTest, F1AtTheMenuChatsAndTheMenuInputGoesOn) {
 
 TEST_F(SysopKeysTest, SysopKeysReachTheCallerWithABareEnter) {
   sysop({{"Option: <1,A,E>: ", {kF1}},
-         {"Press <ESC> to exit chat mode!", {'h', 'i', kEnter, kEscape}}});
+         {"Press <ESC> to exit chat mode!", {'h', 'i', kEnter, kEscape}, nullptr, lineIdle()}});
   EXPECT_EQ(run({{kChatCloses, "a\r"}}), 5);
   EXPECT_NE(seen().find(kChatOpens + "hi\r\x1b" + kChatCloses), std::string::npos);
 }
@@ -75,7 +80,9 @@ TEST_F(SysopKeysTest, F10AfterTheUpgradeKeepsItButZeroesTheLevel) {
   EXPECT_EQ(record.securityLevel(), 0);
   EXPECT_EQ(record.timeLimit(), 120);
   EXPECT_EQ(record.flagSet(0), 0x0D);
-  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{"! Twitted User John Caller at 1234567"});
+  EXPECT_EQ(visit.logEntries(),
+            (std::vector<std::string>{"+ User Validated - John Caller at 1234567",
+                                      "! Twitted User John Caller at 1234567"}));
 }
 
 // Makes a file unwritable even for root while it lives.
@@ -140,8 +147,9 @@ TEST_F(SysopKeysTest, DosShellRunsComspecAndGivesTheScreenBack) {
     atShell = visit.world.screen;
     shellScreen = visit.world.screenText();
   });
-  sysop({{"Option: <1,A,E>: ", {kF2}},
-         {"Option: <1,A,E>: ", {'A', kEnter}, [&] { afterShell = visit.world.screen; }}});
+  sysop(
+      {{"Option: <1,A,E>: ", {kF2}},
+       {"Option: <1,A,E>: ", {'A', kEnter}, [&] { afterShell = visit.world.screen; }, lineIdle()}});
   EXPECT_EQ(run({}), 5);
   EXPECT_EQ(visit.world.shellRuns(), std::vector<std::string>{"/BIN/TRUE"});
   EXPECT_EQ(atShell.visiblePage(), 1);

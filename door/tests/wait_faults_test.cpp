@@ -14,8 +14,10 @@ namespace {
 
 using namespace visit_fixture;
 
-// What happens to the line the moment the local screen shows a text.
-enum class LineFault { Drop, NoCarrier };
+// What happens to the line once the local screen shows a text: the caller
+// hangs up when it has also crossed the line (or at once, while it is
+// still going out), or the modem reports NO CARRIER.
+enum class LineFault { Drop, DropAtOnce, NoCarrier };
 struct LineEvent {
   std::string onScreen;
   LineFault fault = LineFault::Drop;
@@ -34,6 +36,8 @@ struct WaitFault {
   // Virtual seconds from the carrier's loss to the end of the run, or,
   // without a loss, for the whole run.
   double seconds;
+  // The caller was verified and logged before the fault's own line.
+  bool loggedVerified = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const WaitFault& row) {
@@ -208,18 +212,19 @@ const WaitFault kWaitFaults[] = {
      kLostDialled,
      false,
      kNoticed},
-    // The long goodbye goes out a little each tick (see the fixture): the
-    // line drops while the screen shows its first line, before the number
-    // is stored or the caller upgraded.
+    // The long goodbye goes out at the line's rate: the line drops while
+    // the screen shows its first line, after the number was stored, the
+    // caller upgraded and the verification logged.
     {"Goodbye",
      then(kToThePassword, {kPassword}),
-     {{"Welcome aboard! Line 1"}},
+     {{"Welcome aboard! Line 1", LineFault::DropAtOnce}},
      {DialOutcome::Connect},
      "",
      9,
      kLostDialled,
-     false,
-     kNoticed},
+     true,
+     kNoticed,
+     true},
     {"HitAnyKey",
      then(kToThePassword, {kPassword}),
      {{"Hit Any Key..."}},
@@ -228,7 +233,8 @@ const WaitFault kWaitFaults[] = {
      9,
      kLostDialled,
      true,
-     kNoticed},
+     kNoticed,
+     true},
     {"SilentModem", kToThePassword, {}, {}, kClick, 2, kNoConnect, false, kThreeDials},
     {"ConnectWithoutCarrier",
      kToThePassword,
@@ -273,19 +279,23 @@ class WaitFaultTest : public VisitTest, public ::testing::WithParamInterface<Wai
     visit.world.modem.setTransmitCapacity(64);  // 64 bytes a tick, about 9600 bits/s
   }
 
-  // The line events, each the moment the screen shows its text; the time
-  // of the carrier's loss is noted.
+  // The line events, each once the screen shows its text; the time of the
+  // carrier's loss is noted.
   void scheduleLine(const std::vector<LineEvent>& events) {
     std::vector<sim::SysopStep> steps;
     for (const LineEvent& event : events) {
-      steps.push_back({event.onScreen, {}, [this, fault = event.fault] {
-                         if (fault == LineFault::NoCarrier) {
-                           visit.world.modem.sendLater("\r\nNO CARRIER\r\n", 20);
-                           return;
-                         }
-                         visit.world.modem.dropCarrier();
-                         lostAt = visit.world.clock.seconds();
-                       }});
+      sim::SysopStep step{event.onScreen, {}, [this, fault = event.fault] {
+                            if (fault == LineFault::NoCarrier) {
+                              visit.world.modem.sendLater("\r\nNO CARRIER\r\n", 20);
+                              return;
+                            }
+                            visit.world.modem.dropCarrier();
+                            lostAt = visit.world.clock.seconds();
+                          }};
+      if (event.fault == LineFault::Drop) {
+        step.when = [this] { return visit.world.modem.transmitterEmpty(); };
+      }
+      steps.push_back(std::move(step));
     }
     visit.world.setSysopScript(std::move(steps));
   }
@@ -301,9 +311,12 @@ TEST_P(WaitFaultTest, EndsWithItsErrorLevelLogAndAgreeingFiles) {
 
   EXPECT_EQ(run(row.caller, row.dials), row.errorLevel);
   EXPECT_TRUE(seen().ends_with(row.lastSeen)) << seen();
-  EXPECT_EQ(visit.logEntries(), std::vector<std::string>{row.logLine});
-  const bool dropped = std::any_of(row.line.begin(), row.line.end(),
-                                   [](const LineEvent& e) { return e.fault == LineFault::Drop; });
+  std::vector<std::string> logLines{row.logLine};
+  if (row.loggedVerified) logLines.insert(logLines.begin(), kVerifiedLine);
+  EXPECT_EQ(visit.logEntries(), logLines);
+  const bool dropped = std::any_of(row.line.begin(), row.line.end(), [](const LineEvent& e) {
+    return e.fault != LineFault::NoCarrier;
+  });
   ASSERT_EQ(lostAt.has_value(), dropped) << "the line fault never came";
   EXPECT_LE(visit.world.clock.seconds() - lostAt.value_or(start), row.seconds);
 

@@ -53,6 +53,8 @@ class Rfc2217Line : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
+  // Asked of an open line: once open, a line without its connection has
+  // lost it or was given up.
   bool gone() const override { return !connected(); }
   // Idling wakes on the socket: bytes and notifications from the server,
   // room for what waits to be sent; and at the time the bytes in flight

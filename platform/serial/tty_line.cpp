@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,8 +75,8 @@ std::unique_ptr<ModemLines> deviceModemLines() {
   return std::make_unique<DeviceModemLines>();
 }
 
-TtyLine::TtyLine(std::string path, std::unique_ptr<ModemLines> lines)
-    : path_(std::move(path)), lines_(std::move(lines)) {}
+TtyLine::TtyLine(std::string path, std::unique_ptr<ModemLines> lines, LinePlaces places)
+    : path_(std::move(path)), lines_(std::move(lines)), places_(std::move(places)) {}
 
 TtyLine::~TtyLine() {
   close();
@@ -86,12 +87,17 @@ TtyLine::~TtyLine() {
 bool TtyLine::open() {
   if (fd_ >= 0) return true;
   problem_.clear();
+  if (!claim()) return false;
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(std::strerror(errno));
+  int exclusive = 0;
+  foundExclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  ::ioctl(fd_, TIOCEXCL);
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0) {
     return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   }
+  found_ = settings;
   int bits = 0;
   if (int error = lines_->read(fd_, bits)) {
     return fail(error == ENOTTY || error == EINVAL ? kNoModemLines : std::strerror(error));
@@ -123,11 +129,42 @@ bool TtyLine::fail(const std::string& why) {
   return false;
 }
 
+// A device that is not there is told as such, before any lock is made for
+// it. The console is refused: the kernel's messages and a login share it.
+bool TtyLine::claim() {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) return fail(std::strerror(errno));
+  if (!S_ISCHR(info.st_mode)) return fail("not a serial device");
+  if (isSystemConsole(path_, places_)) {
+    return fail("is the system console (named in " + places_.consoleList +
+                "): the BBS dialogue would go to the console");
+  }
+  if (!lock_.take(path_, places_)) {
+    problem_ = lock_.problem();
+    return false;
+  }
+  problem_ = lock_.problem();  // a lock that could not be made
+  return true;
+}
+
+void TtyLine::restoreSettings() {
+  if (!found_) return;
+  termios settings = *found_;
+  settings.c_cflag &= ~HUPCL;
+  ::tcsetattr(fd_, TCSANOW, &settings);
+  found_.reset();
+}
+
 void TtyLine::close() {
   flush();
   watch_.reset();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    restoreSettings();
+    if (!foundExclusive_) ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   fd_ = -1;
+  lock_.release();
   received_.clear();
   outgoing_.clear();
 }

@@ -5,9 +5,15 @@
 // transmit that never blocks, and output counted as sent once the UART has
 // sent it. A device whose modem-control lines cannot be read (a
 // pseudo-terminal, many virtual serial ports) cannot tell a call from no
-// call, and does not open. Idling wakes on bytes from the device and on a
-// carrier change (see CarrierWatch).
+// call, and does not open. Neither does the system console, nor a line
+// another program holds (see LineLock); while the line is held it is also
+// opened for this program alone (TIOCEXCL), and on close its settings and
+// that mode go back to what they were at open, all but the hang-up on close (HUPCL),
+// which stays off so that closing never hangs the caller up. Idling wakes
+// on bytes from the device and on a carrier change (see CarrierWatch).
 #pragma once
+
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include <string>
 
 #include "platform/serial/carrier_watch.h"
+#include "platform/serial/line_lock.h"
 #include "platform/serial/modem_lines.h"
 #include "platform/serial/transmit_timing.h"
 #include "platform/serial_line.h"
@@ -25,7 +32,8 @@ namespace platform {
 
 class TtyLine : public SerialLine {
  public:
-  explicit TtyLine(std::string path, std::unique_ptr<ModemLines> lines = deviceModemLines());
+  explicit TtyLine(std::string path, std::unique_ptr<ModemLines> lines = deviceModemLines(),
+                   LinePlaces places = {});
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
@@ -47,7 +55,7 @@ class TtyLine : public SerialLine {
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
   void giveUp(const std::string& why) override;
-  bool gone() const override { return !usable(); }
+  bool gone() const override { return fd_ >= 0 && (gone_ || givenUp_); }
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
   std::string problem() const override { return problem_; }
@@ -61,6 +69,10 @@ class TtyLine : public SerialLine {
   // The device is gone for good (errorNumber 0: it hung up).
   void lose(int errorNumber);
   bool fail(const std::string& why);
+  // Before the device is opened: not the console, not another's line.
+  bool claim();
+  // The settings found at open, back on the device.
+  void restoreSettings();
   // What the kernel's output queue holds; none when the device is gone.
   std::optional<std::size_t> kernelQueued();
   // The shift register empty, as the driver reports it; none when it
@@ -71,7 +83,11 @@ class TtyLine : public SerialLine {
 
   std::string path_;
   std::unique_ptr<ModemLines> lines_;
+  LinePlaces places_;
+  LineLock lock_;
   int fd_ = -1;
+  std::optional<termios> found_;  // the settings at open
+  bool foundExclusive_ = false;   // another program had set TIOCEXCL
   bool gone_ = false;
   bool givenUp_ = false;
   std::string problem_;

@@ -78,9 +78,20 @@ TEST(FossilPort, HangUpDropsDtrForASecondAndWaitsAnother) {
   const std::uint64_t start = rig.now();
   const std::size_t from = rig.mark();
   rig.port.hangUp();
-  EXPECT_EQ(trace(rig.since(from), start), "0600@0 0601@18");
+  EXPECT_EQ(trace(rig.since(from), start), "0300@0 0600@0 0601@18");
   EXPECT_EQ(rig.now() - start, 36u);
   EXPECT_EQ(rig.world.modem.dtrChanges(), (std::vector<bool>{false, true}));
+}
+
+// A modem that hangs up on DTR reads nothing while DTR is low: a command
+// handed over just before the hang-up reaches it only when it crossed the
+// line first.
+TEST(FossilPort, HangUpLetsAModemCommandCrossTheLineFirst) {
+  PortRig rig;
+  rig.world.modem.setOnline(false);
+  rig.port.sendRaw("ATH0\r");
+  rig.port.hangUp();
+  EXPECT_EQ(rig.world.modem.commands(), std::vector<std::string>{"ATH0"});
 }
 
 TEST(FossilPort, SendRawOffersEachByteUntilTaken) {
@@ -91,7 +102,29 @@ TEST(FossilPort, SendRawOffersEachByteUntilTaken) {
   rig.port.sendRaw("hello");
   // No carrier check between the offers: the caller-only route has none.
   EXPECT_EQ(trace(rig.since(from), start), "T@0:he R@0:l T@1:ll R@1:o T@2:o");
+  rig.port.waitOutputDrained();
   EXPECT_EQ(rig.world.modem.transcript(), "hello");
+}
+
+// What the caller typed never puts three "+" in a row on the line, also
+// across sends and after the door's own "+"; the door's own text goes as
+// it is.
+TEST(FossilPort, CallerTextNeverFormsTheEscape) {
+  const struct {
+    const char* own;
+    const char* caller;
+    const char* onTheLine;
+  } cases[] = {
+      {"", "+++ATH0", "++ATH0"}, {"", "+++++", "++"}, {"", "+a+++", "+a++"}, {"++", "+", "++"},
+      {"+", "+ +", "++ +"},      {"+++", "", "+++"},  {"", "a+b+", "a+b+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + "|" + c.caller);
+    PortRig rig;
+    rig.port.sendRaw(c.own);
+    rig.port.sendFromCaller(c.caller);
+    EXPECT_EQ(rig.delivered(), c.onTheLine);
+  }
 }
 
 TEST(FossilPort, SendRawOfNothingMakesNoRequest) {
@@ -108,7 +141,7 @@ TEST(FossilPort, WaitOutputDrainedPollsUntilTheTransmitterIsEmpty) {
   const std::size_t from = rig.mark();
   rig.port.waitOutputDrained();
   const std::vector<sim::FossilRequest> polls = rig.since(from);
-  EXPECT_EQ(trace(polls, start), "0300@0 0300@1");
+  EXPECT_EQ(trace(polls, start), "0300@0 0300@0 0300@1");
   EXPECT_FALSE(polls.front().answer & platform::fossil::kTransmitterEmpty);
   EXPECT_TRUE(polls.back().answer & platform::fossil::kTransmitterEmpty);
 }

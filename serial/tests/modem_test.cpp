@@ -143,17 +143,18 @@ struct InitCase {
 
 TEST(ResetAndInitModem, SendsAndPausesAsConfigured) {
   const InitCase cases[] = {
-      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0A00@18"},
-      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0A00@18 T@18:ATE0\r 0A00@36"},
-      {"", "OFF", "ATE0\r", "0A00@18 T@18:ATE0\r 0A00@36"},
-      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0A00@9"},
-      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0A00@9"},
-      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0A00@18 T@18:A T@21:T T@24:\r 0A00@27"},
+      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0C00@18 0A00@18"},
+      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
+      {"", "OFF", "ATE0\r", "0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
+      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
+      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
+      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:A T@21:T T@24:\r 0C00@27 0A00@27"},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(std::string(c.modemReset) + "/" + c.slowModem);
     ModemRig rig;
     rig.world.modem.setOnline(false);
+    rig.world.modem.stopReading();  // the trace shows the sending, not the answers
     rig.config.modemReset = c.modemReset;
     rig.config.slowModem = c.slowModem;
     rig.config.modemInit = c.modemInit;
@@ -175,6 +176,91 @@ TEST(ResetAndInitModem, PacedInitTakesThreeTicksACharacter) {
   rig.modem.resetAndInitModem();
   EXPECT_EQ(rig.now() - start, 60u);
   EXPECT_EQ(rig.world.modem.commands(), std::vector<std::string>{"ATS0=0E0V1X4&C1&D2M"});
+}
+
+TEST(HoldsRing, FindsOnlyARingResultLine) {
+  const struct {
+    const char* answers;
+    bool ring;
+  } cases[] = {
+      {"\r\nRING\r\n", true}, {"\r\nOK\r\n\r\nRING\r\n", true},
+      {"RING\r", true},       {"\r\nRINGING\r\n", false},
+      {"\r\nRING", false},    {"BRING\r\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(serial::holdsRing(c.answers), c.ring) << c.answers;
+  }
+}
+
+// The hang-up as the modem is set: a modem that obeys DTR needs no more;
+// one that ignores it gets the escape and ATH0 (which a modem without the
+// escape takes as data); one whose carrier detect cannot fall, or whose
+// escape is off, leaves carrier on.
+TEST(ConfirmedHangUp, EndsWithCarrierDetectOffOrSaysItStayedOn) {
+  using sim::Escape;
+  const struct {
+    const char* name;
+    sim::ModemProfile profile;
+    serial::HangUp result;
+    bool ath0Executed;
+  } cases[] = {
+      {"&D2", {2, true, Escape::GuardTime, 0}, serial::HangUp::Down, false},
+      {"&D0, guard time", {0, true, Escape::GuardTime, 0}, serial::HangUp::Down, true},
+      {"&D0, TIES", {0, true, Escape::Ties, 0}, serial::HangUp::Down, true},
+      {"&D1, no escape", {1, true, Escape::None, 0}, serial::HangUp::Down, true},
+      {"&D0, no escape", {0, true, Escape::None, 0}, serial::HangUp::StayedUp, false},
+      {"&C0", {2, false, Escape::GuardTime, 0}, serial::HangUp::StayedUp, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemRig rig;
+    rig.world.modem.setProfile(c.profile);
+    rig.hook.limitTo(500);
+    EXPECT_EQ(rig.modem.confirmedHangUp(), c.result);
+    const std::vector<std::string>& commands = rig.world.modem.commands();
+    EXPECT_EQ(!commands.empty() && commands.back().ends_with("ATH0"), c.ath0Executed);
+    EXPECT_EQ(rig.world.modem.carrier(), c.result == serial::HangUp::StayedUp);
+  }
+}
+
+TEST(ConfirmedHangUp, APortThatIsGoneIsSaidSo) {
+  ModemRig rig;
+  rig.world.modem.loseLine("gone");
+  EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::LineLost);
+}
+
+// A RING after the hang-up is heard; one from before it belongs to the
+// call that ended. Waiting when the dial's wait starts, it fails the
+// attempt; the ring reports of the dial itself do not.
+TEST(RingWatch, ARingAfterTheHangUpIsAnIncomingCall) {
+  ModemRig rig;
+  rig.world.modem.setOnline(false);
+  rig.world.modem.sendLater("\r\nRING\r\n", 0);
+  rig.world.clock.advance(1);
+  rig.modem.confirmedHangUp();
+  EXPECT_FALSE(rig.modem.ringHeard());
+  rig.world.modem.callIn(0);
+  rig.world.clock.advance(1);
+  int attemptCount = 1;
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::IncomingCall);
+}
+
+TEST(AwaitDialResult, RingingGoesOnAndAGoneLineEndsAtOnce) {
+  ModemRig rig;
+  rig.config.modemTimeout = 5;
+  rig.world.modem.setOnline(false);
+  rig.world.modem.sendLater("\r\nRINGING\r\n", 5);
+  rig.hook.limitTo(5000);
+  int attemptCount = 1;
+  const std::uint64_t start = rig.now();
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::Failed);
+  EXPECT_GE(rig.now() - start, 92u);
+  EXPECT_EQ(rig.shown, std::vector<std::string>{"\r\nRINGING\r\n"});
+
+  rig.hook.onStep = [&] { rig.world.modem.loseLine("gone"); };
+  const std::uint64_t lost = rig.now();
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::LineLost);
+  EXPECT_EQ(rig.now(), lost);
 }
 
 }  // namespace

@@ -98,6 +98,11 @@ struct PortRig {
     return {world.requests().begin() + static_cast<std::ptrdiff_t>(from), world.requests().end()};
   }
   std::uint64_t now() const { return world.clock.ticks(); }
+  // What the caller received, once everything sent has crossed the line.
+  const std::string& delivered() {
+    port.waitOutputDrained();
+    return world.modem.transcript();
+  }
 
   sim::World world;
   config::DoorConfig config;

@@ -1,6 +1,6 @@
 // Output to the local screen and the caller: the two display modes, the
 // password mask, the cursor step of printBoth, the destructive backspace,
-// and a caller whose transmit buffer is full.
+// a caller whose transmit buffer is full, and a line without carrier.
 #include <gtest/gtest.h>
 
 #include "term/tests/term_rig.h"
@@ -41,8 +41,8 @@ TEST(DualOutput, OtherModeHandsEachCharacterToTheDriverLocalFirst) {
   const std::size_t from = rig.mark();
   rig.io.printLocal("hi");
   rig.io.printBoth("ab");
-  EXPECT_EQ(trace(rig.since(from), rig.now()), "1568@0 1569@0 1561@0 T@0:a 1562@0 T@0:b");
-  EXPECT_EQ(rig.world.modem.transcript(), "ab");
+  EXPECT_EQ(trace(rig.since(from), rig.now()), "1568@0 1569@0 0300@0 1561@0 T@0:a 1562@0 T@0:b");
+  EXPECT_EQ(rig.delivered(), "ab");
 }
 
 TEST(DualOutput, ScreenAndKeyboardRequestsCarryThePort) {
@@ -81,7 +81,7 @@ TEST(DualOutput, PasswordEchoMasksOnlyTheLocalRoute) {
     const std::size_t from = rig.mark();
     c.both ? rig.io.printBoth(c.message) : rig.io.printLocal(c.message);
     EXPECT_EQ(rig.shownLocally(from), c.local);
-    EXPECT_EQ(rig.world.modem.transcript(), c.remote);
+    EXPECT_EQ(rig.delivered(), c.remote);
     EXPECT_EQ(rig.io.messageBuffer, c.message);
   }
 }
@@ -110,7 +110,7 @@ TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
     EXPECT_EQ(rig.world.screen.cursor(), c.after);
     EXPECT_TRUE(rig.world.screen.cursorVisible());
     EXPECT_EQ(rig.rowText(c.after.row, 7, c.shown.size()), c.shown);
-    EXPECT_EQ(rig.world.modem.transcript(), c.message);
+    EXPECT_EQ(rig.delivered(), c.message);
   }
 }
 
@@ -164,20 +164,28 @@ TEST(DualOutput, RefusedCharacterIsOfferedAgainAfterACarrierCheck) {
   const std::size_t from = rig.mark();
   rig.io.printBoth("abc");
   EXPECT_EQ(trace(rig.since(from), start),
-            "1561@0 T@0:a 1562@0 R@0:b 0300@0 T@1:b 1563@1 R@1:c 0300@1 T@2:c");
-  EXPECT_EQ(rig.world.modem.transcript(), "abc");
+            "0300@0 1561@0 T@0:a 1562@0 R@0:b 0300@0 T@1:b 1563@1 R@1:c 0300@1 T@2:c");
+  EXPECT_EQ(rig.delivered(), "abc");
 }
 
-TEST(DualOutput, FullBufferWithoutCarrierEndsTheRunForARemoteCaller) {
+// A line without carrier is a modem in command mode: a remote caller's
+// burst ends the run before its first byte; a local caller's dialogue
+// never goes to the port at all, carrier or not.
+TEST(DualOutput, NothingGoesToALineWithoutCarrierOrToALocalCallersPort) {
   for (std::uint16_t baudRate : {2400, 0}) {
     SCOPED_TRACE(baudRate);
     TermRig rig;
     rig.caller.setBaudRate(baudRate);
-    rig.world.modem.setTransmitCapacity(1);
     rig.world.modem.dropCarrier();
-    const int level = exitLevelOf([&] { rig.io.printBoth("ab"); });
+    const std::size_t from = rig.mark();
+    const int level = exitLevelOf([&] {
+      rig.io.printBoth("ATDT900\r");
+      rig.io.sendToCaller("\a");
+    });
+    EXPECT_EQ(port_rig::characters(rig.since(from), 0x0B), "");
     if (baudRate == 0) {
       EXPECT_EQ(level, -1);  // a local caller's carrier is not watched
+      EXPECT_EQ(rig.shownLocally(from), "ATDT900\r");
     } else {
       EXPECT_EQ(level, 9);
       EXPECT_EQ(rig.lastLogEntry(), "! Lost Carrier John Caller");

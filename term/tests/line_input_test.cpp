@@ -59,7 +59,7 @@ TEST(ReadLine, EditsAndEchoesEachKey) {
     rig.io.readLine();
     EXPECT_EQ(rig.io.inputLine, c.line);
     EXPECT_EQ(rig.shownLocally(from), c.localEcho);
-    EXPECT_EQ(rig.world.modem.transcript(), c.remoteEcho);
+    EXPECT_EQ(rig.delivered(), c.remoteEcho);
     std::string waiting;
     while (rig.port.peekReceived()) waiting += static_cast<char>(rig.port.receiveChar());
     EXPECT_EQ(waiting, c.leftWaiting);
@@ -73,7 +73,9 @@ TEST(ReadLine, ARefusedEchoIsLostAndNeverBlocks) {
   rig.world.modem.sendLater("ab\r", 1);
   rig.io.readLine();
   EXPECT_EQ(rig.io.inputLine, "AB\r");
-  EXPECT_EQ(rig.world.modem.transcript(), "a");
+  // The "b" came while the "a" filled the buffer; Enter's echo waits for
+  // the carrier to stay a moment, by when there is room again.
+  EXPECT_EQ(rig.delivered(), "a\r");
 }
 
 // A caller who types a key every five seconds is still cut off when the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbsfiles/exit_info.h"
+#include "platform/serial/tests/tty_rig.h"
 #include "platform/tests/temp_dir.h"
 
 namespace tscheck {
@@ -127,7 +128,10 @@ TEST_F(NodeTest, AGoodNodeGetsOnlyNotes) {
           {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
           {2, Severity::note, "COM1 opens; carrier detect is on"},
           {0, Severity::note,
-           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"}}));
+           "EXITINFOPATH \"exitinfo.bbs\": read as the 476-byte RemoteAccess 1.x record"},
+          {0, Severity::note,
+           "no MODEMINIT: the modem keeps the settings it has; it should answer no calls (S0=0), "
+           "report carrier (&C1) and hang up when DTR drops (&D2)"}}));
 }
 
 TEST_F(NodeTest, AnExistingFileThatCannotBeWritten) {
@@ -421,9 +425,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FlagLineBeforeExitInfoPath",
              {"AFLAG XNNNNNNN", "EXITINFOPATH caller.bbs"},
              {},
-             {E{1, kWarning,
+             {E{1, kError,
                 "this flag line reads the caller record from \"exitinfo.bbs\", the "
-                "EXITINFOPATH known here; EXITINFOPATH \"caller.bbs\" comes later"}},
+                "EXITINFOPATH known here; EXITINFOPATH \"caller.bbs\" comes later: the door "
+                "ends every run with ERRORLEVEL 1 where that file is not there, and takes the "
+                "kept flags (N) from it where it is"}},
              {"caller.bbs"}},
         Case{"WrittenFilesNeedTheirFolders",
              {"USERDIR nodir/phone.dir", "LOGPATH logs", "BADNUMBER valid.txt/bad.txt"},
@@ -454,6 +460,74 @@ INSTANTIATE_TEST_SUITE_P(
              {"bbs/"},
              {"TESSALY_DRIVE_C="}}),
     [](const auto& info) { return info.param.name; });
+
+// A tab is part of a value as a blank is, and a value that reads as
+// something else than it says is an error where it undoes the line.
+INSTANTIATE_TEST_SUITE_P(
+    AsTheDoorReads, CheckTest,
+    ::testing::Values(
+        Case{"TrailingTabs",
+             {"LONGDISTANCE NOLDCALL\t", "LDGOODBYE valid.txt", "QUICKPHONE DATAPHONE\t",
+              "USERDIR phone.dir\t", "DISPLAY \tDIRECT "},
+             {"USERDIR"},
+             {E{1, kError,
+                "LONGDISTANCE \"NOLDCALL<TAB>\": a tab after NOLDCALL belongs to the value, so "
+                "it is not NOLDCALL and long-distance call-backs are not refused"},
+              E{3, kError,
+                "QUICKPHONE \"DATAPHONE<TAB>\": a tab after DATAPHONE belongs to the value, so "
+                "it is not DATAPHONE and the menu offers the text itself as a phone number"},
+              E{4, kWarning,
+                "USERDIR \"phone.dir<TAB>\": the tabs at the ends belong to the file name, so "
+                "the door uses a file whose name has them"},
+              E{5, kError,
+                "DISPLAY \"<TAB>DIRECT \": the blanks and tabs around DIRECT belong to the "
+                "value"}}},
+        Case{"EmptySecLevel",
+             {"SECLEVEL "},
+             {},
+             {E{1, kError,
+                "SECLEVEL \"\": no number, so the door takes 0: every verified caller gets "
+                "security level 0"}}},
+        Case{"TimeWithAColon",
+             {"LDSTART 18:00", "LDSTOP 0700", "LDGOODBYE valid.txt"},
+             {},
+             {E{1, kError,
+                "LDSTART \"18:00\": reads as 18, the time 00:18; the door ignores the rest, "
+                "\":00\": write the time as HHMM"},
+              E{1, kWarning, "LDSTART 18 and LDSTOP 700 never refuse a long-distance call-back"}}}),
+    [](const auto& info) { return info.param.name; });
+
+// Lone CRs end lines for the door as CR LF does: the same file, read the
+// same.
+TEST_F(NodeTest, LoneCarriageReturnsEndLinesAsForTheDoor) {
+  int goodCount = 0;
+  const std::vector<Report> withCrLf = check(Case{"CrLf", {"SYSNAME1 The Board"}}, goodCount);
+  std::string text;
+  for (const std::string& line : kGoodLines) text += line + "\r";
+  text += "SYSNAME1 The Board\r";
+  EXPECT_EQ(checkConfig(text, {}, openedWithCarrier), withCrLf);
+}
+
+// The door reads a DOS name on a drive without its TESSALY_DRIVE_<letter>
+// from the current directory, as documented: the record is checked there.
+TEST_F(NodeTest, ACallerRecordOnAnUnmappedDriveIsANoteAndCheckedWhereTheDoorReads) {
+  int goodCount = 0;
+  std::vector<Report> reports =
+      check(Case{"Unmapped", {"EXITINFOPATH C:\\RA\\EXITINFO.BBS"}, {}, {}, {"ra/exitinfo.bbs"}},
+            goodCount);
+  const int line = goodCount + 1;
+  EXPECT_EQ(
+      reports,
+      (std::vector<Report>{
+          {2, Severity::note, "PORT 0 is COM1: TESSALY_COM1 is not set, so the line is /dev/ttyS0"},
+          {2, Severity::note, "COM1 opens; carrier detect is on"},
+          {line, Severity::note,
+           "EXITINFOPATH \"C:\\RA\\EXITINFO.BBS\": drive C: has no TESSALY_DRIVE_C, so "
+           "the door reads ra/exitinfo.bbs below the current directory"},
+          {line, Severity::note,
+           "EXITINFOPATH \"C:\\RA\\EXITINFO.BBS\" (ra/exitinfo.bbs): read as the "
+           "476-byte RemoteAccess 1.x record"}}));
+}
 
 const std::string kBadNumberTitle = "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n";
 
@@ -610,6 +684,53 @@ TEST_F(PortCheck, ANegativePortIsNoComPortAndIsNotOpened) {
             (std::vector<Report>{{1, Severity::error,
                                   "PORT -1: FOSSIL ports count from 0 for COM1, so the door "
                                   "cannot open it (ERRORLEVEL 6)"}}));
+}
+
+// A line not opened at all: as asked, or because it is the system console,
+// which the door refuses.
+TEST_F(PortCheck, ALineLeftAloneIsSaidSo) {
+  EXPECT_EQ(portReports(check("PORT 0", {}, {false, false, "", LeftAlone::asked})).back(),
+            (Report{1, Severity::note, "COM1 is left alone (--no-port): the line is not opened"}));
+  EXPECT_EQ(portReports(check("PORT 0", {},
+                              {false, false,
+                               "/dev/ttyS0 is the system console (named in "
+                               "/sys/class/tty/console/active)",
+                               LeftAlone::console}))
+                .back(),
+            (Report{1, Severity::error,
+                    "COM1: /dev/ttyS0 is the system console (named in "
+                    "/sys/class/tty/console/active): tscheck leaves it alone, and the door "
+                    "refuses it (ERRORLEVEL 6): the BBS dialogue would go to the console"}));
+}
+
+TEST(ProbePort, LeavesTheSystemConsoleAlone) {
+  platform::testing::PtyPair pty;
+  platform::testing::ScratchPlaces scratch;
+  scratch.setConsoles("tty0 " + platform::lockName(pty.slavePath()));
+  termios before = pty.slaveSettings();
+  PortOutcome outcome = probePort({pty.slavePath(), 0}, scratch.places());
+  EXPECT_EQ(outcome.leftAlone, LeftAlone::console);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.problem, pty.slavePath() + " is the system console (named in " +
+                                 scratch.places().consoleList + ")");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
+  EXPECT_EQ(pty.slaveSettings().c_lflag, before.c_lflag);
+}
+
+// tscheck opens the line as the door does, and leaves it as it found it.
+TEST(ProbePort, PutsTheLinesSettingsBack) {
+  platform::testing::PtyPair pty;
+  termios before = pty.slaveSettings();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  auto line = platform::testing::deviceLine(pty);
+  PortOutcome outcome = probeLine(*line);
+  EXPECT_TRUE(outcome.opened);
+  EXPECT_TRUE(outcome.carrier);
+  termios after = pty.slaveSettings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag & ~HUPCL);
 }
 
 }  // namespace

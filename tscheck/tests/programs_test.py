@@ -46,29 +46,49 @@ class InfoRequests(Node):
     def test_help_and_version_go_to_standard_output(self):
         for program in (TESSALY, DIRSCRUB, TSCHECK):
             name = os.path.basename(program)
-            with self.subTest(name):
-                result = self.run_program(program, ["--help"])
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
-                self.assertTrue(result.stdout.startswith("Usage: " + name), result.stdout)
-                result = self.run_program(program, ["--version"])
-                self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (0, name + " (Tessaly) 1.25R\n", ""))
+            for help_word, version_word in (("--help", "--version"), ("-h", "-V")):
+                with self.subTest(name, word=help_word):
+                    result = self.run_program(program, [help_word])
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    self.assertTrue(result.stdout.startswith("Usage: " + name), result.stdout)
+                    result = self.run_program(program, [version_word])
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (0, name + " (Tessaly) 1.25R\n", ""))
+                    self.assertEqual(os.listdir(self.dir), [])
+
+    def test_the_command_line_table(self):
+        unread = "no such file or directory (tried --HELPME)"
+        cases = [
+            # program, arguments, exit status, standard output, standard error
+            (TESSALY, ["--helpme"], 13, "",
+             "tessaly: unknown option --helpme\nUsage: tessaly [CONFIG]\n"),
+            (TSCHECK, ["--helpme"], 2, "",
+             "tscheck: unknown option --helpme\nUsage: tscheck [--no-port] [CONFIG]\n"),
+            (TESSALY, ["a", "b"], 13, "",
+             "tessaly: more than one word on the command line (a b): the door takes one, "
+             "the configuration file's name\n"),
+            (TSCHECK, ["a.cfg", "b.cfg"], 2, "",
+             "tscheck: more than one configuration file named\n"
+             "Usage: tscheck [--no-port] [CONFIG]\n"),
+            # "--" ends the options: what follows is the configuration's name.
+            (TESSALY, ["--", "--helpme"], 1, "",
+             "tessaly: configuration --HELPME: " + unread + "\n"),
+            (TSCHECK, ["--", "--helpme"], 1,
+             "--helpme: error: cannot be read: " + unread +
+             ": the door ends every run with ERRORLEVEL 1\n", ""),
+        ]
+        for program, args, status, stdout, stderr in cases:
+            with self.subTest(os.path.basename(program), args=args):
+                result = self.run_program(program, args, env={})
+                self.assertEqual((result.returncode, result.stderr), (status, stderr))
+                if program == TSCHECK:
+                    self.assertEqual(result.stdout, stdout)
                 self.assertEqual(os.listdir(self.dir), [])
 
-    def test_any_other_word_is_still_the_configuration(self):
-        self.assertEqual(self.run_program(TESSALY, ["--helpme"], env={}).returncode, 1)
-        result = self.run_program(TSCHECK, ["--helpme"])
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, "--helpme: error: cannot be read: the door ends every "
-                                        "run with ERRORLEVEL 1\n")
+    def test_dirscrub_still_ignores_other_words(self):
         result = self.run_program(DIRSCRUB, ["--helpme"])
         self.assertEqual(result.returncode, 0)
         self.assertIn("Could not open TS.CFG - aborting run.", result.stdout)
-
-    def test_tscheck_takes_one_configuration_at_most(self):
-        result = self.run_program(TSCHECK, ["a.cfg", "b.cfg"])
-        self.assertEqual((result.returncode, result.stdout), (2, ""))
-        self.assertIn("Usage: tscheck", result.stderr)
 
 
 class TheExampleSetUp(Node):
@@ -87,6 +107,42 @@ class TheExampleSetUp(Node):
                           "RemoteAccess 1.x record"])
         self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
         modem.wait(timeout=30)
+
+
+    def test_no_port_checks_the_rest_and_leaves_the_line_alone(self):
+        self.set_up_example()
+        result = self.run_program(TSCHECK, ["--no-port"])
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(self.reports(result, "note")[:2],
+                         ["ts.cfg:11: note: PORT 0 is COM1: TESSALY_COM1 is not set, so the "
+                          "line is /dev/ttyS0",
+                          "ts.cfg:11: note: COM1 is left alone (--no-port): the line is not "
+                          "opened"])
+
+
+    def rewrite_config(self, change):
+        path = os.path.join(self.dir, "ts.cfg")
+        with open(path, "rb") as config:
+            text = config.read()
+        with open(path, "wb") as config:
+            config.write(change(text))
+
+    def test_read_as_the_door_reads_it(self):
+        self.set_up_example()
+        # Old Mac line endings: the door reads the file the same.
+        self.rewrite_config(lambda text: text.replace(b"\r\n", b"\r").replace(b"\n", b"\r"))
+        result = self.run_program(TSCHECK, ["--no-port"])
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
+        # A tab after NOLDCALL is part of the value for the door.
+        self.rewrite_config(lambda text: text.replace(b"LONGDISTANCE LDCALL",
+                                                      b"LONGDISTANCE NOLDCALL\t"))
+        result = self.run_program(TSCHECK, ["--no-port"])
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertEqual(self.reports(result, "error"),
+                         ['ts.cfg:16: error: LONGDISTANCE "NOLDCALL<TAB>": a tab after NOLDCALL '
+                          "belongs to the value, so it is not NOLDCALL and long-distance "
+                          "call-backs are not refused"])
 
 
 class PortsThatDoNotWork(Node):

@@ -23,68 +23,18 @@
 #include <vector>
 
 #include "platform/idler.h"
+#include "platform/serial/tests/tty_rig.h"
 #include "platform/serial_line.h"
-#include "platform/tests/eventually.h"
 
 namespace platform {
 namespace {
 
+using testing::Bytes;
+using testing::deviceLine;
 using testing::eventually;
-using Bytes = std::vector<std::uint8_t>;
-
-// A pseudo-terminal pair; the master is non-blocking.
-class PtyPair {
- public:
-  PtyPair() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
-      slavePath_ = ::ptsname(master_);
-    }
-  }
-  ~PtyPair() { closeMaster(); }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
-
-  const std::string& slavePath() const { return slavePath_; }
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  void write(const Bytes& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Whatever the line has sent, until count bytes are in or time is up;
-  // the line is asked to send what it holds as the reading makes room.
-  Bytes read(std::size_t count, SerialLine* line = nullptr) {
-    Bytes got;
-    eventually([&] {
-      if (line) line->flush();
-      std::uint8_t chunk[512];
-      ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n > 0) got.insert(got.end(), chunk, chunk + n);
-      return got.size() >= count;
-    });
-    return got;
-  }
-  // What one read finds waiting now.
-  Bytes readNow() {
-    std::uint8_t chunk[4096];
-    ssize_t n = ::read(master_, chunk, sizeof chunk);
-    return n > 0 ? Bytes(chunk, chunk + n) : Bytes();
-  }
-  // The termios settings of the slave as another program sees them.
-  termios slaveSettings() const {
-    termios settings{};
-    int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    EXPECT_EQ(::tcgetattr(fd, &settings), 0);
-    ::close(fd);
-    return settings;
-  }
-
- private:
-  int master_ = -1;
-  std::string slavePath_;
-};
+using testing::PtyPair;
+using testing::StandInModemLines;
+using testing::testPlaces;
 
 Bytes everyByteValue() {
   Bytes bytes;
@@ -101,46 +51,6 @@ Bytes receiveAll(SerialLine& line, std::size_t count) {
   return got;
 }
 
-// The modem lines of a real serial port, played by a stand-in behind the
-// ioctl seam; the pseudo-terminal only gives the line a descriptor. Its
-// wait for a carrier change blocks until the test changes carrier, or
-// refuses at once like a driver that cannot wait so.
-class StandInModemLines : public ModemLines {
- public:
-  StandInModemLines() { EXPECT_EQ(::pipe2(changed_, O_CLOEXEC), 0); }
-  ~StandInModemLines() override {
-    ::close(changed_[0]);
-    ::close(changed_[1]);
-  }
-  int read(int, int& bits) override {
-    bits = bits_;
-    return error_;
-  }
-  int change(int, int bits, bool raise) override {
-    changes_.push_back({bits, raise});
-    return error_;
-  }
-  int waitForChange(int) override {
-    if (refusesWait_) return EINVAL;
-    pollfd change{changed_[0], POLLIN, 0};
-    if (::poll(&change, 1, -1) < 0) return errno;
-    char ch;
-    return ::read(changed_[0], &ch, 1) == 1 ? 0 : EIO;
-  }
-  // From any thread.
-  void setCarrier(bool present) {
-    bits_ = present ? bits_ | TIOCM_CAR : bits_ & ~TIOCM_CAR;
-    ASSERT_EQ(::write(changed_[1], "c", 1), 1);
-  }
-  std::atomic<int> bits_ = TIOCM_DTR | TIOCM_CAR;
-  int error_ = 0;
-  bool refusesWait_ = false;
-  std::vector<std::pair<int, bool>> changes_;
-
- private:
-  int changed_[2] = {-1, -1};
-};
-
 // What idling would wait on for a line.
 WaitSet waitsOf(SerialLine& line) {
   WaitSet set;
@@ -152,13 +62,6 @@ WaitSet waitsOf(SerialLine& line) {
 int deviceHandle(SerialLine& line) {
   WaitSet set = waitsOf(line);
   return set.descriptors().empty() ? -1 : set.descriptors().front().fd;
-}
-
-// A line on a device with modem lines (the stand-in's), carrier up.
-std::unique_ptr<TtyLine> deviceLine(const PtyPair& pty, StandInModemLines** modem = nullptr) {
-  auto standIn = std::make_unique<StandInModemLines>();
-  if (modem) *modem = standIn.get();
-  return std::make_unique<TtyLine>(pty.slavePath(), std::move(standIn));
 }
 
 class TtyLineTest : public ::testing::Test {
@@ -177,7 +80,7 @@ class TtyLineTest : public ::testing::Test {
 // called. It is refused, with the reason for the sysop.
 TEST(TtyLineOpen, RefusesADeviceWithoutModemControlLines) {
   PtyPair pty;
-  TtyLine line(pty.slavePath());
+  TtyLine line(pty.slavePath(), deviceModemLines(), testPlaces());
   EXPECT_FALSE(line.open());
   EXPECT_EQ(line.problem(), pty.slavePath() +
                                 ": has no modem control lines (carrier detect, DTR); a call-back "
@@ -340,7 +243,7 @@ TEST(TtyLineCarrierWatch, WithoutTheWaitTheLinesAreLookedAtFourTimesASecond) {
   auto standIn = std::make_unique<StandInModemLines>();
   standIn->refusesWait_ = true;
   modem = standIn.get();
-  TtyLine line(pty.slavePath(), std::move(standIn));
+  TtyLine line(pty.slavePath(), std::move(standIn), testPlaces());
   ASSERT_TRUE(line.open());
   ASSERT_TRUE(eventually([&] {
     WaitSet set = waitsOf(line);
@@ -453,7 +356,7 @@ TEST(PortSetting, UnusableSettingsGiveALineThatDoesNotOpen) {
   };
   for (const Case& c : cases) {
     for (std::uint32_t lock : {0u, 9600u}) {
-      auto line = makeSerialLine({c.target, lock});
+      auto line = makeSerialLine({c.target, lock}, testPlaces());
       EXPECT_FALSE(line->open()) << c.target;
       EXPECT_EQ(line->problem(), c.problem) << c.target;
     }

@@ -1,0 +1,180 @@
+"""The built tessaly against the RFC 2217 test modem set as real modems are:
+a hang-up the door confirms (a modem that ignores DTR, one whose carrier
+detect is held on), a caller who hangs up while the door talks, escapes
+typed by the caller or held in their name, and rings between the hang-up
+and the dial. What the modem executed is the proof: nothing but the door's
+own strings may reach it as a command.
+
+Usage: modem_line_test.py TESSALY_BINARY EXAMPLES_DIR
+"""
+
+import concurrent.futures
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_program_test as real  # noqa: E402
+from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info  # noqa: E402
+
+CONFIG = NODE_CONFIG + ("VALIDGOODBYE valid.txt", "INVALIDGOODBYE invalid.txt",
+                        "OFFHOOK ATH1|", "ONHOOK ATH0|",
+                        "SYSNAME1 The Example Board, the friendliest node of all Springfield",
+                        "SYSNAME2 Open to all callers around the clock, every day of the year")
+PASSWORD = [["password carefully: ", "secret\r"]]
+VERIFIED = TO_THE_CALL + PASSWORD
+STAYED_ON = ("tessaly: COM1: carrier detect stayed on after the hang-up (DTR dropped, then +++ "
+             "and ATH0); set the modem to hang up on DTR (&D2) and to report carrier (&C1); no "
+             "call-back was made\n")
+DIAL = "ATDT5550142"
+
+
+class Row(Node):
+    """One node of a table, its visit run beside the others."""
+
+    def __init__(self, test, name, script, options=(), dials="connect", record=None):
+        Node.__init__(self, os.path.join(test.dir, name))
+        test.addCleanup(self.stop_modem)
+        self.name, self.script, self.options, self.dials = name, script, options, dials
+        self.write("exitinfo.bbs", record or exit_info())
+        self.write("valid.txt", "Welcome!\r\n")
+        self.write("invalid.txt", "Sorry.\r\n")
+        self.config(*CONFIG)
+        self.record = self.read("exitinfo.bbs")
+
+    def run(self):
+        self.level, self.errors = self.visit(self.script, self.dials, options=self.options)
+        self.heard = self.read("caller.txt")
+        return self
+
+
+class ModemLine(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tessaly-modem-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def run_rows(self, rows):
+        with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+            return list(pool.map(Row.run, rows))
+
+    def assert_unchanged(self, row):
+        self.assertEqual(row.read("exitinfo.bbs"), row.record)
+        if os.path.exists(row.path("phone.dir")):
+            self.assertEqual(row.read("phone.dir"), b"")
+
+
+class HangUps(ModemLine):
+    def test_a_modem_ignoring_dtr_is_hung_up_by_its_escape_then_called_back(self):
+        rows = self.run_rows([Row(self, escape, VERIFIED, ("--profile", "&C1&D0S0=0",
+                                                           "--escape", escape))
+                              for escape in ("guard", "ties")])
+        for row in rows:
+            with self.subTest(row.name):
+                self.assertEqual((row.level, row.errors), (0, ""))
+                self.assertEqual(row.log_entries(), ["+ User Validated - John Caller at 5550142"])
+                executed = row.executed()
+                self.assertLess(executed.index("+++"), executed.index("ATH0"))
+                self.assertLess(executed.index("ATH0"), executed.index(DIAL))
+                self.assertEqual(executed.count(DIAL), 1)
+                self.assertEqual(row.read("phone.dir")[:12], b"2175550142  ")
+
+    def test_a_hang_up_that_leaves_carrier_on_makes_no_call_back(self):
+        rows = self.run_rows([
+            Row(self, "DTR ignored, no escape", VERIFIED, ("--profile", "&C1&D0S0=0")),
+            Row(self, "carrier detect held on", VERIFIED, ("--profile", "&C0&D2S0=0",
+                                                           "--escape", "guard")),
+        ])
+        for row in rows:
+            with self.subTest(row.name):
+                self.assertEqual((row.level, row.errors), (2, STAYED_ON))
+                self.assertEqual(row.log_entries()[-1], "  NO CONNECT - John Caller at 5550142")
+                self.assertFalse([c for c in row.executed() if c.startswith("ATD")])
+                self.assertNotIn(b"password carefully", row.heard)
+                self.assert_unchanged(row)
+
+
+class CallerHangsUp(ModemLine):
+    """The caller hangs up while the door talks: the line in flight may
+    cross into the modem, nothing after it does, and the modem's
+    "NO CARRIER" is no answer of the caller's."""
+
+    def test_nothing_of_the_dialogue_reaches_the_modem_once_carrier_is_gone(self):
+        lost = "! Lost Carrier John Caller"
+        rows = self.run_rows([
+            # At 300 bit/s the carrier falls while the first menu line is
+            # on its way; the data phone is the line after it.
+            Row(self, "menu", [["Tessaly", None]], ("--rate", "300"),
+                record=exit_info(data_phone=b"ATDT5550199")),
+            Row(self, "menu prompt", [["<1,A,E>: ", None]],
+                record=exit_info(data_phone=b"ATDT5550199")),
+            Row(self, "password greeting", TO_THE_CALL + [["Automatic Validation", None]],
+                record=exit_info(name=b"ATZ")),
+            Row(self, "third password prompt",
+                TO_THE_CALL + [["carefully: ", "guess\r"], ["carefully: ", "again\r"],
+                               ["carefully: ", None]]),
+        ])
+        endings = (lost, lost, "! Lost Carrier ATZ at 5550142", lost + " at 5550142")
+        for row, ending in zip(rows, endings):
+            with self.subTest(row.name):
+                self.assertEqual(row.level, 9)
+                self.assertEqual(row.log_entries(), [ending])
+                after_the_call = row.executed()[row.executed().index(DIAL) + 1:] \
+                    if DIAL in row.executed() else row.executed()
+                self.assertEqual(after_the_call, [])
+                self.assertNotIn(b"ATDT5550199", row.read("caller.txt.offline"))
+                self.assertNotIn(b"Hello", row.read("caller.txt.offline"))
+                self.assert_unchanged(row)
+
+
+class Escapes(ModemLine):
+    """Caller text never forms an escape: keys typed at the menu, a name
+    shown after the call-back."""
+
+    def test_no_escape_typed_or_named_reaches_the_modem(self):
+        abort = [["<1,A,E>: ", "a\r"]]
+        rows = self.run_rows([
+            Row(self, "TIES at the menu", [["<1,A,E>: ", "+++ATDT900\r"]] + abort,
+                ("--escape", "ties")),
+            Row(self, "guard time at the menu", [["<1,A,E>: ", [1.5, "+++", 1.5, "x\r"]]] + abort,
+                ("--escape", "guard")),
+            Row(self, "TIES in the name", VERIFIED, ("--escape", "ties"),
+                record=exit_info(name=b"Joe +++ATH0")),
+        ])
+        for row, level in zip(rows, (5, 5, 0)):
+            with self.subTest(row.name):
+                self.assertEqual(row.level, level)
+                self.assertNotIn("+++", row.executed())
+                self.assertFalse([c for c in row.executed() if c.startswith("ATD") and c != DIAL])
+        self.assertIn(b"Hello Joe ++ATH0...", rows[2].heard)
+
+
+class Rings(ModemLine):
+    def test_a_ring_before_the_dial_fails_the_attempt_and_ringing_after_it_does_not(self):
+        # The caller calls the BBS straight back; the modem, set to answer
+        # no call, reports it, or, set to answer at the second ring, takes
+        # it. Either carrier after a dial would be the caller's own call.
+        rows = self.run_rows([
+            Row(self, "RING before the dial", VERIFIED, ("--call-in", "0.5")),
+            Row(self, "answered before the dial", VERIFIED,
+                ("--call-in", "0.5", "--profile", "&C1&D2S0=2")),
+            Row(self, "RINGING after the dial", VERIFIED, ("--ringing", "3")),
+        ])
+        for ring in rows[:2]:
+            with self.subTest(ring.name):
+                self.assertEqual(ring.level, 2)
+                self.assertEqual(ring.log_entries()[-1], "  NO CONNECT - John Caller at 5550142")
+                self.assertLessEqual(ring.executed().count(DIAL), 1)
+                self.assertNotIn(b"password carefully", ring.heard)
+                self.assert_unchanged(ring)
+        ringing = rows[2]
+        self.assertEqual(ringing.level, 0)
+        self.assertEqual(ringing.log_entries(), ["+ User Validated - John Caller at 5550142"])
+        # Each modem string crossed the line before DTR dropped after it.
+        self.assertEqual(ringing.executed(), ["ATH1", "ATH0", "ATZ", DIAL])
+
+
+if __name__ == "__main__":
+    real.TESSALY, real.EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
