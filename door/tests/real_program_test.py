@@ -43,15 +43,16 @@ def exit_info(baud=2400, name=b"John Caller", data_phone=b"217-555-0142"):
     return bytes(record) + b"\xee" * 10
 
 
-def door_for_nobody():
-    """A copy of the door that "nobody" can run wherever the build lies."""
-    global nobodys_door
-    if nobodys_door is None:
-        directory = tempfile.mkdtemp(prefix="tessaly-nobody-")
-        atexit.register(shutil.rmtree, directory, True)
-        os.chmod(directory, 0o755)
-        nobodys_door = shutil.copy(TESSALY, directory)
-    return nobodys_door
+def copy_door_for_nobody():
+    """A copy of the door that "nobody" can run wherever the build lies.
+
+    Made before any test starts a process: while the copy is being written,
+    a child forked by another test holds it open for writing, and running
+    it then fails with "Text file busy"."""
+    directory = tempfile.mkdtemp(prefix="tessaly-nobody-")
+    atexit.register(shutil.rmtree, directory, True)
+    os.chmod(directory, 0o755)
+    return shutil.copy(TESSALY, directory)
 
 
 def security_level(record):
@@ -105,7 +106,7 @@ class Node:
         environment.update(env)
         program, user = TESSALY, {}
         if as_nobody and os.geteuid() == 0:
-            program = door_for_nobody()
+            program = nobodys_door
             user = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
         return subprocess.Popen([program, *args], cwd=self.dir, env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -425,4 +426,6 @@ class ALineThatStops(Door):
 
 if __name__ == "__main__":
     TESSALY, EXAMPLES = sys.argv[1], sys.argv[2]
+    if os.geteuid() == 0:
+        nobodys_door = copy_door_for_nobody()
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -526,7 +526,10 @@ TEST_F(NodeTest, ACallerRecordOnAnUnmappedDriveIsANoteAndCheckedWhereTheDoorRead
            "the door reads ra/exitinfo.bbs below the current directory"},
           {line, Severity::note,
            "EXITINFOPATH \"C:\\RA\\EXITINFO.BBS\" (ra/exitinfo.bbs): read as the "
-           "476-byte RemoteAccess 1.x record"}}));
+           "476-byte RemoteAccess 1.x record"},
+          {0, Severity::note,
+           "no MODEMINIT: the modem keeps the settings it has; it should answer no calls (S0=0), "
+           "report carrier (&C1) and hang up when DTR drops (&D2)"}}));
 }
 
 const std::string kBadNumberTitle = "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n";
