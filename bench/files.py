@@ -9,7 +9,8 @@ same files in the same run.
   its peak memory against the file's size and against the same check of a
   file of ten lines (memory that stays flat shows no growth).
 - dirscrub of a directory of --scrub-records records (half of them holding
-  punctuation), against `cp` of the file, with its peak memory.
+  punctuation), against `cp` of the file into a new one, with its peak
+  memory.
 
 The chosen number matches nothing, so every check reads its whole file.
 Files are built in a scratch directory and read once before the timing, so
@@ -173,9 +174,15 @@ def bench_dirscrub(args, work):
         shutil.copyfile(master, target)
 
     copy = work / "copy.dir"
+
+    # cp onto the copy of the run before would only overwrite blocks the
+    # file system already holds: each run copies into a new file.
+    def fresh_copy():
+        copy.unlink(missing_ok=True)
+
     scrub = median_seconds(args.runs, [args.dirscrub], before=restore, cwd=scrub_dir,
                            stdin_bytes=b"\r", expect="Conversion Completed!")
-    cp = median_seconds(args.runs, [tool("cp"), master, copy])
+    cp = median_seconds(args.runs, [tool("cp"), master, copy], before=fresh_copy)
     size = master.stat().st_size
     show(f"dirscrub, {args.scrub_records:,} records ({size / 1e6:.0f} MB)", scrub, "cp", cp,
          "within 3x")

@@ -29,7 +29,9 @@ SerialLine* LineFossil::line(int port) const {
 }
 
 // A stall already due is acted on here: the door may be in a wait that
-// asks the line nothing.
+// asks the line nothing. A line gone has nothing left to wake a wait: the
+// door's loop must look at it once more (its answers then end the loop),
+// or the wait could last for ever.
 void LineFossil::prepareWait(WaitSet& set) {
   for (auto& [number, port] : ports_) {
     if (port.stalledSince && clock_.ticks() >= *port.stalledSince + stallTicks_) {
@@ -37,6 +39,7 @@ void LineFossil::prepareWait(WaitSet& set) {
     }
     if (port.stalledSince) set.wakeAtTick(*port.stalledSince + stallTicks_);
     port.line->prepareWait(set);
+    if (port.line->gone() && !port.goneSeen) set.wakeAtTick(clock_.ticks());
   }
 }
 
@@ -109,7 +112,12 @@ std::uint16_t LineFossil::localCall(std::uint8_t function, std::uint8_t paramete
   }
 }
 
+// A line already gone has no output that could stall.
 void LineFossil::outputWaits(Port& port) {
+  if (port.line->gone()) {
+    port.stalledSince.reset();
+    return;
+  }
   const std::uint64_t now = clock_.ticks();
   const std::size_t backlog = port.line->backlog();
   if (!port.stalledSince || backlog < port.backlog) {
@@ -156,7 +164,21 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
   }
   Port* port = portOf(number);
   if (!port) return unopenedAnswer(function);
-  SerialLine& serial = *port->line;
+  if (function == 0x05) {
+    addProblem(problems_, number, port->line->problem());
+    port->line->close();
+    ports_.erase(number);
+    return 0;
+  }
+  // A request made on a line already gone has the answers of a line gone.
+  const bool goneBefore = port->line->gone();
+  const std::uint16_t answer = portCall(*port, function, parameter);
+  if (goneBefore) port->goneSeen = true;
+  return answer;
+}
+
+std::uint16_t LineFossil::portCall(Port& port, std::uint8_t function, std::uint8_t parameter) {
+  SerialLine& serial = *port.line;
   switch (function) {
     case 0x00:
       serial.setRate(rateOfLineSetting(parameter));
@@ -166,12 +188,7 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
       return byte ? *byte : fossil::kNothing;
     }
     case 0x03:
-      return status(*port);
-    case 0x05:
-      addProblem(problems_, number, serial.problem());
-      serial.close();
-      ports_.erase(number);
-      return 0;
+      return status(port);
     case 0x06:
       serial.setDtr(parameter != 0);
       return 0;
@@ -180,10 +197,10 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
       return 0;
     case 0x0B:
       if (serial.offer(parameter)) {
-        port->stalledSince.reset();
+        port.stalledSince.reset();
         return 1;
       }
-      outputWaits(*port);
+      outputWaits(port);
       return 0;
     case 0x0C: {
       auto byte = serial.peek();

@@ -64,7 +64,8 @@ class LineFossil : public FossilDriver, public WaitSource {
   // The line of an opened port, or null.
   SerialLine* line(int port) const;
   // Idling waits on every open line, and until a stalled one is due to be
-  // given up.
+  // given up; a line that went since the door last asked it anything ends
+  // the wait at once, so that the loop finds it gone.
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
   // For the sysop, one a line: each port that could not be opened, and
@@ -78,9 +79,12 @@ class LineFossil : public FossilDriver, public WaitSource {
     // Since when output has waited without moving, and how much waited.
     std::optional<std::uint64_t> stalledSince;
     std::size_t backlog = 0;
+    // The door has asked the line something since it went.
+    bool goneSeen = false;
   };
 
   std::uint16_t lineCall(std::uint8_t function, std::uint8_t parameter, int port);
+  std::uint16_t portCall(Port& port, std::uint8_t function, std::uint8_t parameter);
   std::uint16_t localCall(std::uint8_t function, std::uint8_t parameter);
   std::uint16_t status(Port& port);
   // Output waits (a byte refused, the transmitter not empty): gives the

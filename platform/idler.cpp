@@ -9,8 +9,8 @@
 
 namespace platform {
 
-RealIdler::RealIdler(const Clock& clock, std::vector<WaitSource*> sources)
-    : clock_(clock), sources_(std::move(sources)) {
+RealIdler::RealIdler(const Clock& clock, std::vector<WaitSource*> sources, EndlessWaits endless)
+    : clock_(clock), sources_(std::move(sources)), endless_(endless) {
   pthread_sigmask(SIG_SETMASK, nullptr, &outsideMask_);
 }
 
@@ -25,10 +25,20 @@ std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(std::uint64_t deadli
   return left;
 }
 
+std::chrono::nanoseconds RealIdler::endlessWait() {
+  if (endless_ == EndlessWaits::fail) {
+    throw EndlessWait("a wait with no line, key, signal or deadline that could end it");
+  }
+  problem_ = "a wait had no line, key or deadline that could end it; it was cut short after " +
+             std::to_string(kEndlessWaitBound.count()) + " second";
+  return kEndlessWaitBound;
+}
+
 void RealIdler::idleUntil(std::uint64_t deadline) {
   set_.clear();
   for (WaitSource* source : sources_) source->prepareWait(set_);
   std::optional<std::chrono::nanoseconds> left = timeLeft(deadline);
+  if (!left && set_.descriptors().empty() && sigisemptyset(&set_.signals())) left = endlessWait();
   timespec timeout{};
   if (left) {
     timeout.tv_sec = static_cast<time_t>(left->count() / 1'000'000'000);

@@ -8,7 +8,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -17,20 +20,41 @@
 
 namespace platform {
 
+// A wait that nothing could end: no descriptor to watch, no signal
+// allowed, no deadline.
+class EndlessWait : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
 class RealIdler : public Idler {
  public:
+  // What becomes of a wait that nothing could end: a fault (EndlessWait
+  // is thrown), or, for the sysop's run, a wait cut to kEndlessWaitBound
+  // and a note for the sysop.
+  enum class EndlessWaits { fail, bound };
+  static constexpr std::chrono::seconds kEndlessWaitBound{1};
+
   // The signal mask in force now is the one kept outside the waits.
-  RealIdler(const Clock& clock, std::vector<WaitSource*> sources);
+  RealIdler(const Clock& clock, std::vector<WaitSource*> sources,
+            EndlessWaits endless = EndlessWaits::fail);
   void idleUntil(std::uint64_t deadline) override;
+  // For the sysop: that a wait had nothing that could end it; empty while
+  // none had.
+  const std::string& problem() const { return problem_; }
 
  private:
   // How long the wait may last; none for no limit.
   std::optional<std::chrono::nanoseconds> timeLeft(std::uint64_t deadline) const;
+  // Nothing can end the wait: fails, or bounds it.
+  std::chrono::nanoseconds endlessWait();
 
   const Clock& clock_;
   std::vector<WaitSource*> sources_;
+  EndlessWaits endless_;
   WaitSet set_;
   sigset_t outsideMask_;
+  std::string problem_;
 };
 
 }  // namespace platform

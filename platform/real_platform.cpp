@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -62,6 +64,24 @@ std::vector<WaitSource*> waitSources(Terminal* terminal, LineFossil& fossil) {
   std::vector<WaitSource*> sources{&fossil};
   if (terminal) sources.insert(sources.begin(), terminal);
   return sources;
+}
+
+// TESSALY_STALL_LIMIT: how many seconds a line may take no byte and send
+// nothing before it counts as lost; unset, a minute.
+std::chrono::seconds stallLimitOf(const Environment& environment, std::string& problem) {
+  constexpr std::chrono::seconds kDefault{60};
+  constexpr unsigned kLongest = 3600;
+  const std::string value = environmentValue(environment, "TESSALY_STALL_LIMIT");
+  if (value.empty()) return kDefault;
+  unsigned seconds = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error == std::errc() && end == value.data() + value.size() && seconds >= 1 &&
+      seconds <= kLongest) {
+    return std::chrono::seconds(seconds);
+  }
+  problem = "TESSALY_STALL_LIMIT " + value + ": not a whole number of seconds from 1 to " +
+            std::to_string(kLongest) + "; " + std::to_string(kDefault.count()) + " taken";
+  return kDefault;
 }
 
 // A job-control shell that died without giving the terminal back would
@@ -127,11 +147,11 @@ RealPlatform::RealPlatform()
     : environment_(processEnvironment()),
       startSignals_(StartSignals::capture()),
       fossil_([env = environment_](int port) { return makeSerialLine(portSetting(port, env)); },
-              keyboard_, screen_, clock_),
+              keyboard_, screen_, clock_, stallLimitOf(environment_, stallLimitProblem_)),
       files_(environment_),
       terminal_(openTerminal(screen_, keyboard_)),
       shell_(files_, environment_, terminal_.get(), startSignals_),
-      idler_(clock_, waitSources(terminal_.get(), fossil_)),
+      idler_(clock_, waitSources(terminal_.get(), fossil_), RealIdler::EndlessWaits::bound),
       platform_{clock_, screen_, keyboard_, fossil_, files_, environment_, shell_, idler_} {
   keyboard_.setAttached(terminal_ != nullptr);
   // A fixed wait idles too: the terminal is drawn and its keys taken, what
@@ -143,9 +163,12 @@ RealPlatform::RealPlatform()
 
 RealPlatform::~RealPlatform() {
   terminal_.reset();
-  for (const std::string& problem : fossil_.problems()) {
-    std::fprintf(stderr, "tessaly: %s\n", problem.c_str());
+  std::vector<std::string> problems = fossil_.problems();
+  for (const std::string& problem : {stallLimitProblem_, idler_.problem()}) {
+    if (!problem.empty()) problems.push_back(problem);
   }
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "tessaly: %s\n", problem.c_str());
 }
 
 }  // namespace platform

@@ -61,7 +61,7 @@ class RealPlatform {
  public:
   RealPlatform();
   // Gives the terminal back, then tells the sysop on standard error what
-  // went wrong with a serial line, if anything did.
+  // went wrong with a serial line or a wait, if anything did.
   ~RealPlatform();
   RealPlatform(const RealPlatform&) = delete;
   RealPlatform& operator=(const RealPlatform&) = delete;
@@ -71,7 +71,8 @@ class RealPlatform {
 
  private:
   Environment environment_;
-  StartSignals startSignals_;  // before the terminal puts its handlers in
+  std::string stallLimitProblem_;  // a TESSALY_STALL_LIMIT that could not be used
+  StartSignals startSignals_;      // before the terminal puts its handlers in
   RealClock clock_;
   TextScreen screen_;
   Keyboard keyboard_;

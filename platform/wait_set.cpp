@@ -20,10 +20,6 @@ void WaitSet::watchStream(int fd, bool roomToRead, bool waitingToWrite) {
   watch(fd, static_cast<short>((roomToRead ? POLLIN : 0) | (waitingToWrite ? POLLOUT : 0)));
 }
 
-void WaitSet::wakeAtIfAhead(const std::optional<Time>& at) {
-  if (at && *at > Time::clock::now()) wakeAt(*at);
-}
-
 void WaitSet::wakeAt(Time at) {
   earliest_ = earliest_ ? std::min(*earliest_, at) : at;
 }

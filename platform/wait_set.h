@@ -31,9 +31,6 @@ class WaitSet {
   void watchStream(int fd, bool roomToRead, bool waitingToWrite);
   // A time already passed wakes at once.
   void wakeAt(Time at);
-  // A time a source found its state may change by: passed, whoever waited
-  // for it has seen it.
-  void wakeAtIfAhead(const std::optional<Time>& at);
   void wakeAtTick(std::uint64_t tick);
   // A signal that is blocked outside the wait and may end it.
   void allowSignal(int signal) { sigaddset(&signals_, signal); }

@@ -1,7 +1,8 @@
 """The built tessaly on a pseudo-terminal, as the sysop watches it: the
 local screen in the "DIRECT" display mode, F1 opening the chat (where no
 escape the caller types reaches the modem), and the terminal given back
-as it was, also when the door is ended by SIGTERM.
+as it was, also when the door is ended by SIGTERM; and its start on a
+fast network serial port, where the menu follows the greeting at once.
 
 Usage: console_test.py TESSALY_BINARY EXAMPLES_DIR
 """
@@ -13,6 +14,7 @@ import pty
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -22,9 +24,12 @@ import time
 import unittest
 
 import pyte
+from serial import rfc2217
 
 TESSALY = EXAMPLES = None
 F1_XTERM = b"\x1bOP"
+GREETING = b"\r\nTessaly "
+PROMPT = b"Select a Phone Number or Option: <1,A,E>: "
 
 CONFIG = ["SYSOPNAME Sam Sysop", "USERTIMEOUT 60", "QUICKPHONE DATAPHONE", "DISPLAY DIRECT",
           "FOREGROUND 15", "BACKGROUND 1", "WINDOWFRAME 2", "SECLEVEL 20", "EDITPHONE 2"]
@@ -43,6 +48,67 @@ def exit_info():
 def stop(process):
     process.kill()
     process.wait()
+
+
+class FastPort:
+    """The attributes PortManager reads and sets on a serial port: one
+    locked at 115200 bit/s whatever rate is asked for, with the caller
+    online and no word of its line state."""
+
+    def __init__(self):
+        self.__dict__.update(bytesize=8, parity="N", stopbits=1, rts=True, dtr=True, dsr=True,
+                             cts=True, cd=True, ri=False, xonxoff=False, rtscts=False,
+                             break_condition=False)
+
+    baudrate = property(lambda self: 115200, lambda self, rate: None)
+
+    def reset_input_buffer(self):
+        pass
+
+    def reset_output_buffer(self):
+        pass
+
+
+class FastLine:
+    """A network serial server of that port on 127.0.0.1, as pyserial's
+    PortManager serves it, keeping when each byte the door sent arrived."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.conn = self.manager = None
+        self.received = bytearray()
+        self.arrived = []  # (monotonic time, bytes received by then)
+
+    def handles(self):
+        return [self.conn or self.listener]
+
+    def take(self):
+        """Takes what is ready; False once the door has closed the line."""
+        if self.conn is None:
+            self.conn, _ = self.listener.accept()
+            conn = self.conn
+
+            class Connection:
+                def write(self, data):
+                    conn.sendall(data)
+
+            self.manager = rfc2217.PortManager(FastPort(), Connection())
+            return True
+        data = self.conn.recv(65536)
+        self.received += b"".join(self.manager.filter(data))
+        self.arrived.append((time.monotonic(), len(self.received)))
+        return bool(data)
+
+    def arrival(self, text):
+        """When the last byte of text's first occurrence arrived."""
+        end = self.received.find(text) + len(text)
+        return next(at for at, count in self.arrived if count >= end)
+
+    def close(self):
+        for end in (self.conn, self.listener):
+            if end:
+                end.close()
 
 
 class Console(unittest.TestCase):
@@ -69,7 +135,9 @@ class Console(unittest.TestCase):
         while not os.path.exists(port_file):
             time.sleep(0.02)
         with open(port_file) as f:
-            port = f.read()
+            self.start_door(f.read(), extra_env)
+
+    def start_door(self, port, extra_env=()):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.before = termios.tcgetattr(slave)
@@ -99,12 +167,19 @@ class Console(unittest.TestCase):
                 return
         self.fail("never shown: %r\n%s" % (text, "\n".join(self.screen.display)))
 
-    def type_keys(self, keys):
+    def type_keys(self, keys, seconds=20):
         # The local keyboard keeps only the last key waiting, so the sysop
-        # types one key at a time.
-        for key in keys:
+        # types the next key once the door has echoed the one before: the
+        # cursor has moved on. The last key may end the door instead.
+        for key in keys[:-1]:
+            before = (self.screen.cursor.x, self.screen.cursor.y)
             os.write(self.master, bytes([key]))
-            self.pump(0.2)
+            deadline = time.monotonic() + seconds
+            while (self.screen.cursor.x, self.screen.cursor.y) == before:
+                if time.monotonic() > deadline:
+                    self.fail("no echo of %r\n%s" % (bytes([key]), "\n".join(self.screen.display)))
+                self.pump()
+        os.write(self.master, keys[-1:])
 
     def finish(self):
         deadline = time.monotonic() + 20
@@ -192,6 +267,27 @@ class Console(unittest.TestCase):
         # The line is wider than the terminal and wraps onto the next row.
         self.assertIn(reason, "".join(self.screen.display))
         self.assertEqual(termios.tcgetattr(self.slave), self.before)
+
+    def test_the_menu_follows_the_greeting_at_once_on_a_fast_line(self):
+        # The door's wait for each line of dialogue to drain must wake when
+        # the line's bytes have gone, even when drawing the screen took
+        # longer than the bytes did.
+        for start in range(15):
+            line = FastLine()
+            self.addCleanup(line.close)
+            self.start_door(str(line.port))
+            deadline = time.monotonic() + 20
+            while PROMPT not in line.received and time.monotonic() < deadline:
+                ready, _, _ = select.select([self.master] + line.handles(), [], [], 0.05)
+                if self.master in ready:
+                    self.pump(0)
+                if line.handles()[0] in ready and not line.take():
+                    break
+            self.assertIn(PROMPT, line.received, "start %d" % start)
+            took = line.arrival(PROMPT) - line.arrival(GREETING)
+            self.assertLess(took, 2.0, "start %d: %.1f s from the greeting to the menu"
+                            % (start, took))
+            stop(self.door)
 
     def test_sigterm_gives_the_terminal_back(self):
         self.start([])

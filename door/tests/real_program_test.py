@@ -2,7 +2,8 @@
 served, each with its reason on standard error, and whole visits over an
 RFC 2217 port served by the test modem: a verified one, two nodes verifying
 one number against one shared phone directory at once, and a signal after
-the upgrade.
+the upgrade; and a line whose server stops reading in the middle of a long
+message.
 
 Run as root, the door runs as "nobody" where file modes must bind it.
 
@@ -24,6 +25,9 @@ import time
 import unittest
 
 TESSALY = EXAMPLES = None
+LINE_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                           "serial", "tests", "rfc2217_test_server.py")
+MENU_PROMPT = "<1,A,E>: "
 NOWHERE = {"TESSALY_COM1": "/nonexistent/tty"}
 NOBODY = 65534
 nobodys_door = None
@@ -173,6 +177,15 @@ class EndingsBeforeTheCaller(Door):
         self.assertEqual(level, 6)
         self.assertEqual(self.log_entries(), ["! ABORTED - ", "  ERROR: NO FOSSIL"])
         self.assertRegex(errors, r"^tessaly: COM1: rfc2217://127\.0\.0\.1:1: .+\n$")
+
+    def test_a_stall_limit_that_is_not_a_number_of_seconds_is_noted(self):
+        self.write("exitinfo.bbs", exit_info())
+        self.config("SYSOPNAME Sam")
+        level, errors = self.run_tessaly(env={"TESSALY_COM1": "rfc2217://127.0.0.1:1",
+                                              "TESSALY_STALL_LIMIT": "2s"})
+        self.assertEqual(level, 6)
+        self.assertIn("tessaly: TESSALY_STALL_LIMIT 2s: not a whole number of seconds from 1 "
+                      "to 3600; 60 taken\n", errors)
 
 
 # The configuration of the nodes below; the caller record is written by
@@ -344,6 +357,71 @@ class VisitsOverTheNetwork(Door):
         self.assertEqual(door.returncode, -signal.SIGTERM)
         self.assertEqual(security_level(self.read("exitinfo.bbs")), 20)
         self.assertEqual(self.read("phone.dir")[:12], b"2175550142  ")
+
+
+class LineServer:
+    """The RFC 2217 test server of the line tests, the caller online: told
+    what to do on its stdin, telling what it received on its stdout."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, LINE_SERVER], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        self.port = self.process.stdout.readline().split()[1]
+        self.command("carrier 1")
+        self.received = b""
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def wait_for(self, text, then_event):
+        """Reads the server's events until the door has sent text, then
+        until the event."""
+        event = None
+        while text not in self.received or event != then_event:
+            event = self.process.stdout.readline().strip()
+            if not event:
+                raise AssertionError("the server ended before %r and %r" % (text, then_event))
+            if event.startswith("data "):
+                self.received += bytes.fromhex(event[5:])
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+
+class ALineThatStops(Door):
+    """A server that stops reading while the door sends a long message: the
+    door gives the line up at its stall limit, here two seconds, and ends
+    at once as for a lost carrier, whether the message got stuck on its way
+    into the line (100 KB) or was all taken and never drained (8 KB)."""
+
+    def test_a_long_message_ends_the_run_with_9_soon_after_the_stall_limit(self):
+        for size in (100000, 8000):
+            with self.subTest(size=size):
+                node = Node(os.path.join(self.dir, str(size)))
+                node.write("exitinfo.bbs", exit_info())
+                node.config(*NODE_CONFIG, "YOURCITYST " + "x" * size)
+                server = LineServer()
+                self.addCleanup(server.stop)
+                door = node.start_door({"TESSALY_COM1": "rfc2217://127.0.0.1:" + server.port,
+                                        "TESSALY_STALL_LIMIT": "2"})
+                self.addCleanup(door.kill)
+                # The caller types once the menu's input has thrown away
+                # what came before.
+                server.wait_for(MENU_PROMPT.encode(), "purge")
+                server.command("stall")
+                server.command("send " + b"1\r".hex())
+                stalled = time.monotonic()
+                _, errors = door.communicate(timeout=60)
+                self.assertLess(time.monotonic() - stalled, 15)
+                self.assertEqual(door.returncode, 9)
+                self.assertEqual(node.log_entries(), ["! Lost Carrier John Caller at 2175550142"])
+                self.assertEqual(errors.decode(), "tessaly: COM1: rfc2217://127.0.0.1:%s: took no "
+                                 "byte and sent nothing for 2 seconds; taken as lost\n"
+                                 % server.port)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/serial/transmit_timing.h"
 #include "platform/serial_line.h"
@@ -70,6 +71,12 @@ class Rfc2217Line : public SerialLine {
     void operator()(telnet_t* telnet) const;
   };
 
+  static constexpr std::string_view kNoModemState =
+      "the server sent no modem state; carrier reads as absent until it does";
+
+  // Sets up the Telnet layer and asks for binary, no go-ahead and the
+  // COM-PORT option; false when it could not be set up.
+  bool startTelnet();
   static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void handleEvent(const telnet_event_t& event);
   void handleComPort(const std::uint8_t* message, std::size_t size);

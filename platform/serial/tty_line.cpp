@@ -303,10 +303,13 @@ void TtyLine::prepareWait(WaitSet& set) {
   } else {
     set.wakeAt(Clock::now() + kCarrierLook);
   }
-  set.wakeAtIfAhead(lookAgainAt_);
+  // As the network line's: due before the wait began, it still wakes it;
+  // once a wait has reached it, it is spent.
+  if (lookAgainAt_) set.wakeAt(*lookAgainAt_);
 }
 
 void TtyLine::afterWait(const WaitSet& set) {
+  if (lookAgainAt_ && Clock::now() >= *lookAgainAt_) lookAgainAt_.reset();
   if (watch_ && set.ready(watch_->handle())) watch_->takeNews();
   if (usable() && set.ready(fd_)) readAhead();
 }

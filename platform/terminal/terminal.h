@@ -1,79 +1,19 @@
 // The sysop's real terminal under ncursesw: the visible page of a
 // TextScreen drawn as 80 by 25 cells (code page 437 shown as Unicode, PC
 // attributes as colours), the keys typed put into a Keyboard as BIOS key
-// codes, and the terminal always given back as it was found. Also the pure
-// pieces this rests on: the character table, the colour mapping and the key
-// decoder.
+// codes, and the terminal always given back as it was found.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/text_screen.h"
 #include "platform/wait_set.h"
 
 namespace platform {
-
-// The Unicode character code page 437 shows for a byte; byte 0 shows blank.
-char32_t cp437ToUnicode(std::uint8_t ch);
-// The code page 437 byte for a typed character: ASCII and the controls as
-// themselves, the rest of the table by its glyph; none for anything else.
-std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
-
-// How a PC attribute shows on a terminal with the given number of colours
-// (16, 8, or 0 for none): curses colour numbers (-1 without colours), bold
-// for a bright foreground where only eight colours exist, blink for bit 7.
-struct CellLook {
-  int foreground = -1;
-  int background = -1;
-  bool bold = false;
-  bool blink = false;
-  bool operator==(const CellLook&) const = default;
-};
-CellLook lookOf(std::uint8_t attribute, int colours);
-
-// The colour pair of a foreground (0 to 15) and background (0 to 7); pair 0
-// is light grey on black, the PC's normal attribute.
-int colourPairOf(int foreground, int background);
-
-// Turns what a terminal sends for keys into BIOS key codes: Enter, Esc and
-// Backspace (8 and 127) by their codes, F1, F2 and F10 from the escape
-// sequences of xterm, rxvt, the Linux console, screen and tmux, any other
-// complete escape sequence dropped, and an Esc that no sequence follows
-// within kEscapeWait delivered as the Esc key.
-class KeyDecoder {
- public:
-  using Time = std::chrono::steady_clock::time_point;
-  static constexpr std::chrono::milliseconds kEscapeWait{25};
-
-  // One typed character (a code page 437 byte); the keys it completes.
-  std::vector<std::uint16_t> feed(std::uint8_t ch, Time now);
-  // The keys of a sequence that waited in vain until now.
-  std::vector<std::uint16_t> expire(Time now);
-  // The keys of a pending sequence, at once.
-  std::vector<std::uint16_t> flush();
-  // When a pending sequence is given up; none while nothing is pending.
-  std::optional<Time> expiresAt() const;
-
- private:
-  std::vector<std::uint16_t> settle();
-  std::vector<std::uint16_t> giveUp();
-
-  std::string pending_;
-  Time lastInput_{};
-};
-
-// The key a lone character stands for.
-std::uint16_t keyOfChar(std::uint8_t ch);
-
-// The rows of a page up to its cursor as UTF-8 text, trailing blanks cut:
-// what a child program should find above its cursor.
-std::string pageAsText(const TextScreen& screen, int page);
 
 // One at a time: curses and signal dispositions belong to the process.
 // While it lives, SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT first give

@@ -24,6 +24,7 @@ struct LineState {
   std::string problem;
   std::size_t backlog = 0;
   std::string givenUpFor;
+  bool lost = false;  // the device or connection went
 };
 
 class FakeLine : public SerialLine {
@@ -41,6 +42,7 @@ class FakeLine : public SerialLine {
   bool transmitterEmpty() override { return s_.transmitterEmpty; }
   std::size_t backlog() override { return s_.backlog; }
   void giveUp(const std::string& why) override { s_.givenUpFor = why; }
+  bool gone() const override { return s_.lost || !s_.givenUpFor.empty(); }
   std::optional<std::uint8_t> peek() override {
     if (s_.received.empty()) return std::nullopt;
     return s_.received.front();
@@ -235,7 +237,36 @@ TEST_F(FossilDriverTest, IdlingGivesUpAStalledLineAtItsTime) {
   set.clear();
   driver.prepareWait(set);
   EXPECT_NE(ports[0].givenUpFor, "");
-  EXPECT_EQ(set.earliestTick(), WaitSet::kNoTick);
+  EXPECT_EQ(set.earliestTick(), clock.ticks());  // the loop looks at the line at once
+}
+
+// A line that went (given up inside the door's request, or lost by
+// itself) ends the next wait at once, and every wait until the door asks
+// the line something: only a line's answers end the door's loop on it,
+// and a line gone has nothing else that could wake the wait.
+TEST_F(FossilDriverTest, ALineThatWentEndsTheWaitsUntilTheDoorAsksIt) {
+  const auto waitsUntil = [this] {
+    WaitSet set;
+    driver.prepareWait(set);
+    return set.earliestTick();
+  };
+  call(0x0400);
+  ports[0].transmitterEmpty = false;
+  call(0x0300);
+  clock.advance(static_cast<std::uint64_t>(std::ceil(60 * kTicksPerSecond)));
+  EXPECT_FALSE(call(0x0300) & fossil::kTransmitterEmpty);  // given up in there
+  ASSERT_NE(ports[0].givenUpFor, "");
+  EXPECT_EQ(waitsUntil(), clock.ticks());
+  EXPECT_EQ(waitsUntil(), clock.ticks());
+  call(0x0300);
+  EXPECT_EQ(waitsUntil(), WaitSet::kNoTick);
+
+  call(0x0400, 1);
+  EXPECT_EQ(waitsUntil(), WaitSet::kNoTick);
+  ports[1].lost = true;
+  EXPECT_EQ(waitsUntil(), clock.ticks());
+  call(0x0C00, 1);
+  EXPECT_EQ(waitsUntil(), WaitSet::kNoTick);
 }
 
 // A run that ends for a lost carrier on a line that never had one points

@@ -128,6 +128,27 @@ TEST_F(IdlerTest, ASignalASourceAllowsEndsTheWait) {
   sigaction(SIGWINCH, &before, nullptr);
 }
 
+// A wait with nothing that could end it (no descriptor, no signal, no
+// deadline) is a fault; in the sysop's run it is cut to a second, and the
+// sysop is told.
+TEST_F(IdlerTest, AWaitThatNothingCouldEndIsRefused) {
+  RealIdler strict(clock, {});
+  EXPECT_THROW(strict.idle(), EndlessWait);
+  EXPECT_NO_THROW(strict.idleUntil(clock.ticks()));
+
+  RealIdler bounded(clock, {}, RealIdler::EndlessWaits::bound);
+  EXPECT_EQ(bounded.problem(), "");
+  const auto start = Steady::now();
+  bounded.idle();
+  const auto took = Steady::now() - start;
+  EXPECT_GE(took, milliseconds(950));
+  EXPECT_LT(took, milliseconds(3000));
+  EXPECT_EQ(bounded.problem(),
+            "a wait had no line, key or deadline that could end it; it was cut short after 1 "
+            "second");
+  EXPECT_NO_THROW(idler.idleUntil(clock.ticks()));
+}
+
 // A console program's keyboard (dirscrub's): a key ends the wait, so does
 // the deadline; after the end of input every wait gets an Escape.
 TEST(StdinKeysIdle, ReturnsOnAKeyAtTheDeadlineAndAfterTheEnd) {

@@ -276,6 +276,23 @@ TEST_F(Rfc2217LineTest, NewsFromTheServerWakesIdling) {
   }
 }
 
+// The drain's time to look again wakes idling even when it passed before
+// the wait began (the terminal drew meanwhile), and only once.
+TEST_F(Rfc2217LineTest, ADrainsLookDueBeforeTheWaitStillWakesIt) {
+  VirtualClock clock;
+  RealIdler idler(clock, {&line});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(line.offer('x'));
+  ASSERT_FALSE(line.transmitterEmpty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the bytes have long gone
+  line.carrier();  // takes in what the server said meanwhile
+  auto start = SteadyClock::now();
+  idler.idleUntil(clock.ticks() + 200);  // eleven seconds away
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1));
+  start = SteadyClock::now();
+  idler.idleUntil(clock.ticks() + 2);
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(100));
+}
+
 // A server that tells the modem state only when it changes, and when asked
 // for it: a caller already online has carrier as soon as the line is open.
 TEST(Rfc2217ModemState, IsAskedForWhenTheServerTellsOnlyChanges) {

@@ -2,14 +2,16 @@
 // attribute colours, the key decoder, and the page text a child program
 // finds. The real terminal itself is exercised in a pseudo-terminal by
 // terminal_pty_test.py.
-#include "platform/terminal/terminal.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/terminal/cell_look.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 namespace {

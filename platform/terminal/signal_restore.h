@@ -1,0 +1,41 @@
+// Giving the terminal back from a signal handler: while the signals are
+// trapped, SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT first send the
+// terminal's reset and put its settings back, then end the program as they
+// would have. SIGABRT too: a crash through std::terminate leaves no
+// destructor to do it.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <array>
+#include <csignal>
+#include <cstddef>
+
+namespace platform {
+
+// What a signal handler needs to give the terminal back; plain data, so
+// the handler touches nothing that is not async-signal-safe.
+struct SignalRestore {
+  termios settings{};
+  std::array<char, 512> reset{};
+  volatile std::size_t resetLength = 0;
+  volatile std::sig_atomic_t handedOver = 0;  // a child has the terminal
+};
+
+// One at a time: signal dispositions belong to the process.
+class RestoringSignals {
+ public:
+  // The handlers restore from restore, which must outlive the trap. A
+  // signal the door was started with ignored (a BBS that ignores the
+  // interrupt key) stays ignored: it would not have ended the program.
+  void trap(const SignalRestore& restore);
+  // The dispositions as they were before the trap.
+  void untrap();
+
+ private:
+  static constexpr std::array<int, 5> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+  std::array<struct sigaction, kSignals.size()> previous_{};
+};
+
+}  // namespace platform
