@@ -149,6 +149,8 @@ class SimModem : public platform::SerialLine {
   void answer();
   void connect();
   void reply(const std::string& text) { sendLater("\r\n" + text + "\r\n", 1); }
+  // Bytes from the modem to the door at once (a result of the line).
+  void sendNow(const std::string& text);
   bool onHookIdle() const { return !callUp_ && !offHook_ && !dialling_; }
   void schedule(std::uint64_t delayTicks, std::function<void()> event);
   void callerTypes();
