@@ -131,7 +131,6 @@ class SimModem : public platform::SerialLine {
   };
 
   bool lost() const { return givenUp_ || lineLost_; }
-  bool dtrObeyed() const { return active_.dtrMode != 0; }
   // A byte of the door's that has crossed the line.
   void arrive(const Byte& byte);
   void dataByte(const Byte& byte);
