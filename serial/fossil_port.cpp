@@ -52,17 +52,16 @@ void FossilPort::setDtr(bool raised) {
 }
 
 void FossilPort::sendRaw(std::string_view text) {
-  for (char ch : text) {
-    while (!offer(static_cast<std::uint8_t>(ch))) {
-      hook_.betweenSteps();
-      platform_.idler.idle();
-    }
-  }
+  sendEach(text, &FossilPort::offer);
 }
 
 void FossilPort::sendFromCaller(std::string_view text) {
+  sendEach(text, &FossilPort::offerFromCaller);
+}
+
+void FossilPort::sendEach(std::string_view text, bool (FossilPort::*offerOne)(std::uint8_t)) {
   for (char ch : text) {
-    while (!offerFromCaller(static_cast<std::uint8_t>(ch))) {
+    while (!(this->*offerOne)(static_cast<std::uint8_t>(ch))) {
       hook_.betweenSteps();
       platform_.idler.idle();
     }

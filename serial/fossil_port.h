@@ -52,6 +52,9 @@ class FossilPort {
   void noteCarrierLost();
 
  private:
+  // Offers each byte of text with offerOne until it is taken.
+  void sendEach(std::string_view text, bool (FossilPort::*offerOne)(std::uint8_t));
+
   std::uint16_t call(std::uint16_t ax);
 
   platform::Platform& platform_;

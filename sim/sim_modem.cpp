@@ -61,8 +61,7 @@ void SimModem::dropCarrier() {
   }
   callUp_ = dataMode_ = false;
   typing_.clear();
-  const std::string text = "\r\nNO CARRIER\r\n";
-  toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+  sendNow("\r\nNO CARRIER\r\n");
   if (resultLead_ == 0) {
     carrierDetect_ = false;
     return;
@@ -203,7 +202,7 @@ void SimModem::dial() {
     schedule(kAnswerDelay, [this, text] {
       if (!dialling_) return;
       dialling_ = false;
-      toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+      sendNow(text);
     });
   };
   switch (outcome) {
@@ -235,8 +234,7 @@ void SimModem::connect() {
   callUp_ = dataMode_ = carrierDetect_ = true;
   pluses_ = 0;
   lastDataAt_ = static_cast<double>(clock_.ticks());
-  const std::string text = "\r\nCONNECT 2400\r\n";
-  toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+  sendNow("\r\nCONNECT 2400\r\n");
 }
 
 void SimModem::callIn(std::uint64_t delayTicks) {
@@ -244,8 +242,7 @@ void SimModem::callIn(std::uint64_t delayTicks) {
     if (!onHookIdle() || (active_.dtrMode >= 2 && !dtrRaised_)) return;
     ++rings_;
     ringing_ = true;
-    const std::string text = "\r\nRING\r\n";
-    toDoor_.insert(toDoor_.end(), text.begin(), text.end());
+    sendNow("\r\nRING\r\n");
     if (active_.autoAnswer == 0) return;
     schedule(kAnswerDelay, [this] {
       if (ringing_ && onHookIdle()) connect();
@@ -262,7 +259,11 @@ void SimModem::answer() {
 }
 
 void SimModem::sendLater(const std::string& text, std::uint64_t delayTicks) {
-  schedule(delayTicks, [this, text] { toDoor_.insert(toDoor_.end(), text.begin(), text.end()); });
+  schedule(delayTicks, [this, text] { sendNow(text); });
+}
+
+void SimModem::sendNow(const std::string& text) {
+  toDoor_.insert(toDoor_.end(), text.begin(), text.end());
 }
 
 void SimModem::schedule(std::uint64_t delayTicks, std::function<void()> event) {

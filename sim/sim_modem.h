@@ -131,7 +131,6 @@ class SimModem : public platform::SerialLine {
   };
 
   bool lost() const { return givenUp_ || lineLost_; }
-  bool dtrObeyed() const { return active_.dtrMode != 0; }
   // A byte of the door's that has crossed the line.
   void arrive(const Byte& byte);
   void dataByte(const Byte& byte);
@@ -149,6 +148,8 @@ class SimModem : public platform::SerialLine {
   void answer();
   void connect();
   void reply(const std::string& text) { sendLater("\r\n" + text + "\r\n", 1); }
+  // Bytes from the modem to the door at once (a result of the line).
+  void sendNow(const std::string& text);
   bool onHookIdle() const { return !callUp_ && !offHook_ && !dialling_; }
   void schedule(std::uint64_t delayTicks, std::function<void()> event);
   void callerTypes();

@@ -248,9 +248,7 @@ TEST_F(CallBackTest, APortThatIsGoneEndsTheRunAtOnce) {
 // A local caller has nobody on the line: the modem gets its own strings
 // and nothing of the dialogue.
 TEST_F(CallBackTest, ALocalCallersDialogueStaysOnTheScreen) {
-  caller.baudRate = 0;
-  visit.writeCaller(caller);
-  visit.world.modem.setOnline(false);
+  callFromTheConsole();
   visit.world.setSysopScript(kLocalCallerVerifies);
   EXPECT_EQ(visit.run(), 0);
   EXPECT_EQ(commandText(), "ATZ\r");

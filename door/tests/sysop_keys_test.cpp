@@ -130,9 +130,7 @@ TEST_F(SysopKeysTest, TwitThatCannotWriteTheRecordAborts) {
 }
 
 TEST_F(SysopKeysTest, ChatWithALocalCallerIsRefused) {
-  caller.baudRate = 0;
-  visit.writeCaller(caller);
-  visit.world.modem.setOnline(false);
+  callFromTheConsole();
   sysop({{"Option: <1,A,E>: ", {kF1}}, {"Talking to yourself again??", {'A', kEnter}}});
   EXPECT_EQ(visit.run(), 5);
   EXPECT_EQ(visit.world.screen.visiblePage(), 0);

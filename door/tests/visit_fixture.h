@@ -100,6 +100,12 @@ class VisitTest : public ::testing::Test {
     return record;
   }
   const std::string& seen() { return visit.world.modem.transcript(); }
+  // The caller sits at the console: no call is up on the line.
+  void callFromTheConsole() {
+    caller.baudRate = 0;
+    visit.writeCaller(caller);
+    visit.world.modem.setOnline(false);
+  }
   // Runs another visit of this caller, who answers as a verified caller
   // does, with the usual settings and extra lines; the files it needs
   // beyond them are the test's to write. Returns its ERRORLEVEL.

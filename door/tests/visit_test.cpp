@@ -197,9 +197,7 @@ TEST_P(WrittenNumberVisit, BadNumberEndsWithEleven) {
 }
 
 TEST_P(WrittenNumberVisit, LocalCallerIsUpgradedButNotStored) {
-  caller.baudRate = 0;
-  visit.writeCaller(caller);
-  visit.world.modem.setOnline(false);
+  callFromTheConsole();
   visit.world.setSysopScript(kLocalCallerVerifies);
   EXPECT_EQ(visit.run(), 0);
   EXPECT_EQ(recordOnDisk().securityLevel(), 50);
