@@ -8,6 +8,7 @@
 
 #include "bbsfiles/exit_info.h"
 #include "bbsfiles/phone_directory.h"
+#include "bbsfiles/phone_numbers.h"
 #include "platform/keyboard.h"
 
 namespace fuzz {
@@ -192,14 +193,6 @@ std::string takeDirectory(Input& in) {
   return directory;
 }
 
-std::string digitsOf(const std::string& text) {
-  std::string digits;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9') digits += ch;
-  }
-  return digits;
-}
-
 // The fault's details, and the settings it changes.
 void takeFileFault(Input& in, const Switches& s, const CallerRecord& caller,
                    VisitScenario& scenario) {
@@ -207,8 +200,9 @@ void takeFileFault(Input& in, const Switches& s, const CallerRecord& caller,
   scenario.sizeLimit = in.word() % 2048;
   scenario.changeScreen = kScreens[in.byte() % kScreens.size()];
   const std::string field = in.take(bbsfiles::PhoneDirRecord::kNumberWidth);
-  bbsfiles::PhoneDirRecord record = bbsfiles::PhoneDirRecord::prepare(
-      bit(s.d, 7) ? digitsOf(caller.dataPhone) : field, sim::makeCallerRecord({}), "12-20-26");
+  bbsfiles::PhoneDirRecord record =
+      bbsfiles::PhoneDirRecord::prepare(bit(s.d, 7) ? bbsfiles::digitsOf(caller.dataPhone) : field,
+                                        sim::makeCallerRecord({}), "12-20-26");
   scenario.storedMeanwhile.assign(record.bytes().begin(), record.bytes().end());
   const auto replace = [&](const std::string& line, const std::string& by) {
     std::replace(scenario.config.begin(), scenario.config.end(), line, by);
