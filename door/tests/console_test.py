@@ -26,6 +26,9 @@ import unittest
 import pyte
 from serial import rfc2217
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from real_program_test import exit_info  # noqa: E402
+
 TESSALY = test_modem = None
 F1_XTERM = b"\x1bOP"
 GREETING = b"\r\nTessaly "
@@ -33,16 +36,6 @@ PROMPT = b"Select a Phone Number or Option: <1,A,E>: "
 
 CONFIG = ["SYSOPNAME Sam Sysop", "USERTIMEOUT 60", "QUICKPHONE DATAPHONE", "DISPLAY DIRECT",
           "FOREGROUND 15", "BACKGROUND 1", "WINDOWFRAME 2", "SECLEVEL 20", "EDITPHONE 2"]
-
-
-def exit_info():
-    record = bytearray(476)
-    struct.pack_into("<H", record, 0, 2400)
-    for offset, width, text in ((241, 35, b"John Caller"), (277, 25, b"Springfield"),
-                                (303, 15, b"SECRET"), (319, 12, b"217-555-0142")):
-        record[offset] = len(text)
-        record[offset + 1:offset + 1 + width] = text.ljust(width, b" ")
-    return bytes(record)
 
 
 def stop(process):
