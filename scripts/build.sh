@@ -2,9 +2,8 @@
 # Installs what the build and the tests need (Debian, as root) and builds
 # tessaly, dirscrub and tscheck into build/. The tests render the manual
 # pages (man-db, groff-base), make the Debian package (dpkg-dev) and check
-# it with lintian. With
-# --fuzz it also installs clang and its libFuzzer run-time, which
-# scripts/fuzz.sh builds the fuzz targets with.
+# it with lintian. With --fuzz it also installs clang and its libFuzzer
+# run-time, which scripts/fuzz.sh builds the fuzz targets with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

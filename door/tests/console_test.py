@@ -26,23 +26,16 @@ import unittest
 import pyte
 from serial import rfc2217
 
-TESSALY = EXAMPLES = None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from real_program_test import exit_info  # noqa: E402
+
+TESSALY = test_modem = None
 F1_XTERM = b"\x1bOP"
 GREETING = b"\r\nTessaly "
 PROMPT = b"Select a Phone Number or Option: <1,A,E>: "
 
 CONFIG = ["SYSOPNAME Sam Sysop", "USERTIMEOUT 60", "QUICKPHONE DATAPHONE", "DISPLAY DIRECT",
           "FOREGROUND 15", "BACKGROUND 1", "WINDOWFRAME 2", "SECLEVEL 20", "EDITPHONE 2"]
-
-
-def exit_info():
-    record = bytearray(476)
-    struct.pack_into("<H", record, 0, 2400)
-    for offset, width, text in ((241, 35, b"John Caller"), (277, 25, b"Springfield"),
-                                (303, 15, b"SECRET"), (319, 12, b"217-555-0142")):
-        record[offset] = len(text)
-        record[offset + 1:offset + 1 + width] = text.ljust(width, b" ")
-    return bytes(record)
 
 
 def stop(process):
@@ -126,16 +119,12 @@ class Console(unittest.TestCase):
         script_file = os.path.join(self.dir, "caller.json")
         with open(script_file, "w") as f:
             json.dump(script, f)
-        port_file = os.path.join(self.dir, "modem.port")
-        self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
-                                       "--port-file", port_file, "--script", script_file,
-                                       "--transcript", os.path.join(self.dir, "caller.txt"),
-                                       "--time-limit", "60", *modem_options])
+        self.modem, port = test_modem.start(os.path.join(self.dir, "modem.port"),
+                                            "--script", script_file,
+                                            "--transcript", os.path.join(self.dir, "caller.txt"),
+                                            "--time-limit", "60", *modem_options)
         self.addCleanup(stop, self.modem)
-        while not os.path.exists(port_file):
-            time.sleep(0.02)
-        with open(port_file) as f:
-            self.start_door(f.read(), extra_env)
+        self.start_door(str(port), extra_env)
 
     def start_door(self, port, extra_env=()):
         self.master, slave = pty.openpty()
@@ -298,5 +287,7 @@ class Console(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TESSALY, EXAMPLES = sys.argv[1], sys.argv[2]
+    TESSALY = sys.argv[1]
+    sys.path.insert(0, sys.argv[2])
+    import test_modem
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -176,5 +176,5 @@ class Rings(ModemLine):
 
 
 if __name__ == "__main__":
-    real.TESSALY, real.EXAMPLES = sys.argv[1], sys.argv[2]
+    real.take_programs(sys.argv[1], sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)

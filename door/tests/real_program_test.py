@@ -24,7 +24,7 @@ import tempfile
 import time
 import unittest
 
-TESSALY = EXAMPLES = None
+TESSALY = test_modem = None
 LINE_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
                            "serial", "tests", "rfc2217_test_server.py")
 MENU_PROMPT = "<1,A,E>: "
@@ -89,17 +89,11 @@ class Node:
         door's environment."""
         with open(self.path("caller.json"), "w") as f:
             json.dump(script, f)
-        port_file = self.path("modem.port")
-        self.modem = subprocess.Popen([sys.executable, os.path.join(EXAMPLES, "test_modem.py"),
-                                       "--port-file", port_file, "--script", f.name,
-                                       "--dials", dials, "--transcript", self.path("caller.txt"),
-                                       "--time-limit", "90", *options])
-        for _ in range(200):
-            if os.path.exists(port_file):
-                break
-            time.sleep(0.05)
-        with open(port_file) as f:
-            return {"TESSALY_COM1": "rfc2217://127.0.0.1:" + f.read()}
+        self.modem, port = test_modem.start(self.path("modem.port"), "--script", f.name,
+                                            "--dials", dials,
+                                            "--transcript", self.path("caller.txt"),
+                                            "--time-limit", "90", *options)
+        return {"TESSALY_COM1": "rfc2217://127.0.0.1:%d" % port}
 
     def start_door(self, env, args=(), as_nobody=False):
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
@@ -424,8 +418,16 @@ class ALineThatStops(Door):
                                  % server.port)
 
 
+def take_programs(tessaly, examples):
+    """The door under test and the examples directory with its test modem."""
+    global TESSALY, test_modem
+    TESSALY = tessaly
+    sys.path.insert(0, examples)
+    import test_modem
+
+
 if __name__ == "__main__":
-    TESSALY, EXAMPLES = sys.argv[1], sys.argv[2]
+    take_programs(sys.argv[1], sys.argv[2])
     if os.geteuid() == 0:
         nobodys_door = copy_door_for_nobody()
     unittest.main(argv=sys.argv[:1], verbosity=2)
