@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 namespace {
@@ -30,10 +28,7 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::failed(int error) {
-  problem_ = std::strerror(error);
-  if (!problem_.empty()) {
-    problem_[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem_[0])));
-  }
+  problem_ = errorText(error);
 }
 
 bool FileReplacement::begin(const std::string& path) {
