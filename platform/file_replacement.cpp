@@ -32,9 +32,13 @@ void FileReplacement::failed(int error) {
 }
 
 bool FileReplacement::begin(const std::string& path) {
+  if (holdsNul(path)) {
+    problem_ = kNulInName;
+    return false;
+  }
   char resolved[PATH_MAX];
-  if (holdsNul(path) || !realpath(path.c_str(), resolved)) {
-    holdsNul(path) ? void(problem_ = kNulInName) : failed(errno);
+  if (!realpath(path.c_str(), resolved)) {
+    failed(errno);
     return false;
   }
   target_ = resolved;
