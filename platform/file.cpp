@@ -21,12 +21,6 @@ mode_t currentUmask() {
   return mask;
 }
 
-std::string errorText(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 std::string notRegular(mode_t mode) {
   const char* kind = "something";
   if (S_ISDIR(mode)) kind = "a directory";
@@ -56,6 +50,12 @@ int openFlags(File::Mode mode) {
 }
 
 }  // namespace
+
+std::string errorText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 bool holdsNul(std::string_view path) {
   return path.find('\0') != std::string_view::npos;

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+// The system's words for an error, lower case first, to follow a name
+// and a colon.
+std::string errorText(int error);
+
 // A NUL byte ends a name for the system, so a name holding one names no
 // file: every open and create refuses it with this problem.
 bool holdsNul(std::string_view path);

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 namespace {
@@ -30,16 +28,17 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::failed(int error) {
-  problem_ = std::strerror(error);
-  if (!problem_.empty()) {
-    problem_[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(problem_[0])));
-  }
+  problem_ = errorText(error);
 }
 
 bool FileReplacement::begin(const std::string& path) {
+  if (holdsNul(path)) {
+    problem_ = kNulInName;
+    return false;
+  }
   char resolved[PATH_MAX];
-  if (holdsNul(path) || !realpath(path.c_str(), resolved)) {
-    holdsNul(path) ? void(problem_ = kNulInName) : failed(errno);
+  if (!realpath(path.c_str(), resolved)) {
+    failed(errno);
     return false;
   }
   target_ = resolved;

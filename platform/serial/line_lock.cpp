@@ -18,6 +18,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/ending_signals.h"
+
 namespace platform {
 namespace {
 
@@ -33,11 +35,7 @@ struct Slot {
 };
 std::array<Slot, kSlots> slots;
 
-// The signals that end the program; SIGABRT too, for a crash through
-// std::terminate.
-constexpr std::array<int, 5> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
-std::array<struct sigaction, kEndingSignals.size()> previousActions{};
-std::array<bool, kEndingSignals.size()> trapped{};
+EndingActions previousActions{};
 int slotsInUse = 0;
 
 // Removes the locks, then lets the signal do what it did before (the
@@ -49,24 +47,7 @@ extern "C" void removeLocksAndReraise(int sig) {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     if (kEndingSignals[i] == sig) ::sigaction(sig, &previousActions[i], nullptr);
   }
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
-}
-
-// A signal the program was started with ignored stays ignored.
-void trapEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = removeLocksAndReraise;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    ::sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-    const struct sigaction& before = previousActions[i];
-    trapped[i] = (before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_IGN;
-    if (trapped[i]) ::sigaction(kEndingSignals[i], &action, nullptr);
-  }
+  reraise(sig);
 }
 
 // Only where the handler is still this one: a later handler that chains to
@@ -75,10 +56,9 @@ void untrapEndingSignals() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     struct sigaction now {};
     ::sigaction(kEndingSignals[i], nullptr, &now);
-    if (trapped[i] && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == removeLocksAndReraise) {
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == removeLocksAndReraise) {
       ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
     }
-    trapped[i] = false;
   }
 }
 
@@ -86,7 +66,7 @@ int useSlot(const std::string& path) {
   if (path.size() >= kPathSize) return -1;
   for (std::size_t i = 0; i < kSlots; ++i) {
     if (slots[i].used.load()) continue;
-    if (slotsInUse++ == 0) trapEndingSignals();
+    if (slotsInUse++ == 0) trapEndingSignals(removeLocksAndReraise, previousActions);
     std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
     slots[i].used.store(true);
     return static_cast<int>(i);

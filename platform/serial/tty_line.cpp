@@ -139,12 +139,9 @@ bool TtyLine::claim() {
     return fail("is the system console (named in " + places_.consoleList +
                 "): the BBS dialogue would go to the console");
   }
-  if (!lock_.take(path_, places_)) {
-    problem_ = lock_.problem();
-    return false;
-  }
-  problem_ = lock_.problem();  // a lock that could not be made
-  return true;
+  const bool mayUse = lock_.take(path_, places_);
+  problem_ = lock_.problem();  // who holds the line, or a lock that could not be made
+  return mayUse;
 }
 
 void TtyLine::restoreSettings() {

@@ -19,30 +19,19 @@ extern "C" void restoreAndReraise(int sig) {
     tcsetattr(STDIN_FILENO, TCSANOW, &restore->settings);
   }
   signal(sig, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
+  reraise(sig);
 }
 
 }  // namespace
 
 void RestoringSignals::trap(const SignalRestore& restore) {
   liveRestore.store(&restore);
-  struct sigaction action {};
-  action.sa_handler = restoreAndReraise;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], nullptr, &previous_[i]);
-    bool ignored = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_IGN;
-    if (!ignored) sigaction(kSignals[i], &action, nullptr);
-  }
+  trapEndingSignals(restoreAndReraise, previous_);
 }
 
 void RestoringSignals::untrap() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], &previous_[i], nullptr);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &previous_[i], nullptr);
   }
   liveRestore.store(nullptr);
 }

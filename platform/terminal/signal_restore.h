@@ -1,8 +1,7 @@
 // Giving the terminal back from a signal handler: while the signals are
-// trapped, SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT first send the
-// terminal's reset and put its settings back, then end the program as they
-// would have. SIGABRT too: a crash through std::terminate leaves no
-// destructor to do it.
+// trapped, the signals that end the program (see ending_signals.h) first
+// send the terminal's reset and put its settings back, then end the
+// program as they would have.
 #pragma once
 
 #include <signal.h>
@@ -11,6 +10,8 @@
 #include <array>
 #include <csignal>
 #include <cstddef>
+
+#include "platform/ending_signals.h"
 
 namespace platform {
 
@@ -26,16 +27,13 @@ struct SignalRestore {
 // One at a time: signal dispositions belong to the process.
 class RestoringSignals {
  public:
-  // The handlers restore from restore, which must outlive the trap. A
-  // signal the door was started with ignored (a BBS that ignores the
-  // interrupt key) stays ignored: it would not have ended the program.
+  // The handlers restore from restore, which must outlive the trap.
   void trap(const SignalRestore& restore);
   // The dispositions as they were before the trap.
   void untrap();
 
  private:
-  static constexpr std::array<int, 5> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
-  std::array<struct sigaction, kSignals.size()> previous_{};
+  EndingActions previous_{};
 };
 
 }  // namespace platform
