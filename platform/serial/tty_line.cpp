@@ -209,6 +209,12 @@ bool TtyLine::carrier() {
   return usable() && (bits & TIOCM_CAR) != 0;
 }
 
+std::optional<bool> TtyLine::ringIndicator() {
+  int bits = 0;
+  if (!usable() || lines_->read(fd_, bits) != 0) return std::nullopt;
+  return (bits & TIOCM_RNG) != 0;
+}
+
 bool TtyLine::offer(std::uint8_t byte) {
   if (!usable()) return true;
   if (outgoing_.size() >= kTransmitLimit) flush();

@@ -46,6 +46,7 @@ class TtyLine : public SerialLine {
   void setRate(std::uint32_t bitsPerSecond) override;
   void setDtr(bool raised) override;
   bool carrier() override;
+  std::optional<bool> ringIndicator() override;
   bool offer(std::uint8_t byte) override;
   void flush() override;
   // The kernel's output queue empty, then the UART's shift register where
