@@ -237,7 +237,7 @@ bool LineLock::takeFile(const std::string& path, const std::string& directory,
       note(unlocked(path, "no lock file " + file + " (" + std::strerror(error) + ")"));
     } else {
       files_.push_back(file);
-      releases_.push_back(Release::lockFile(file));
+      releases_.push_back(SignalRelease::lockFile(file));
     }
     return true;
   }

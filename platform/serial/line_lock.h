@@ -83,7 +83,7 @@ class LineLock {
   void note(const std::string& why);
 
   std::vector<std::string> files_;
-  std::vector<Release> releases_;  // where the signal handler finds the files
+  std::vector<SignalRelease> releases_;  // where the signal handler finds the files
   std::string problem_;
 };
 

@@ -74,26 +74,26 @@ int claimSlot() {
 
 }  // namespace
 
-Release Release::lockFile(const std::string& path) {
+SignalRelease SignalRelease::lockFile(const std::string& path) {
   if (path.size() >= kPathSize) return {};
   const int slot = claimSlot();
   if (slot < 0) return {};
   std::memcpy(slots[slot].path, path.c_str(), path.size() + 1);
   slots[slot].state.store(kLockFile);
-  return Release(slot);
+  return SignalRelease(slot);
 }
 
-Release Release::device(int fd, const termios& found, bool clearExclusive) {
+SignalRelease SignalRelease::device(int fd, const termios& found, bool clearExclusive) {
   const int slot = claimSlot();
   if (slot < 0) return {};
   slots[slot].fd = fd;
   slots[slot].found = found;
   slots[slot].clearExclusive = clearExclusive;
   slots[slot].state.store(kDevice);
-  return Release(slot);
+  return SignalRelease(slot);
 }
 
-Release& Release::operator=(Release&& other) noexcept {
+SignalRelease& SignalRelease::operator=(SignalRelease&& other) noexcept {
   if (this != &other) {
     drop();
     slot_ = other.slot_;
@@ -102,7 +102,7 @@ Release& Release::operator=(Release&& other) noexcept {
   return *this;
 }
 
-void Release::drop() {
+void SignalRelease::drop() {
   if (slot_ < 0) return;
   slots[slot_].state.store(kFree);
   slot_ = -1;

@@ -4,7 +4,7 @@
 // raw at the caller's rate, or exclusive, is no use to the program the
 // line goes back to), then the lock files this process made. A handler
 // reaches only static storage, so each held thing leaves a copy in a slot
-// there for as long as a Release holds it.
+// there for as long as a SignalRelease holds it.
 #pragma once
 
 #include <signal.h>
@@ -14,29 +14,27 @@
 
 namespace platform {
 
-class Release {
+class SignalRelease {
  public:
-  // A lock file to remove.
-  static Release lockFile(const std::string& path);
+  // A lock file to remove. Where no slot is free (or the path is too
+  // long) a signal leaves it as it is.
+  static SignalRelease lockFile(const std::string& path);
   // A device open on fd: found goes back on it, and its exclusive mode is
   // cleared when clearExclusive.
-  static Release device(int fd, const termios& found, bool clearExclusive);
+  static SignalRelease device(int fd, const termios& found, bool clearExclusive);
 
-  Release() = default;
-  ~Release() { drop(); }
-  Release(Release&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-  Release& operator=(Release&& other) noexcept;
-  Release(const Release&) = delete;
-  Release& operator=(const Release&) = delete;
+  SignalRelease() = default;
+  ~SignalRelease() { drop(); }
+  SignalRelease(SignalRelease&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  SignalRelease& operator=(SignalRelease&& other) noexcept;
+  SignalRelease(const SignalRelease&) = delete;
+  SignalRelease& operator=(const SignalRelease&) = delete;
 
-  // False when no slot was free (or the path too long): a signal then
-  // leaves this one as it is.
-  bool held() const { return slot_ >= 0; }
   // Frees the slot: what it named is the holder's to give back again.
   void drop();
 
  private:
-  explicit Release(int slot) : slot_(slot) {}
+  explicit SignalRelease(int slot) : slot_(slot) {}
   int slot_ = -1;
 };
 

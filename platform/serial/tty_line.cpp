@@ -104,7 +104,7 @@ bool TtyLine::open() {
   found_ = settings;
   int exclusive = 0;
   foundExclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-  release_ = Release::device(fd_, foundWithoutHangUp(), !foundExclusive_);
+  release_ = SignalRelease::device(fd_, foundWithoutHangUp(), !foundExclusive_);
   ::ioctl(fd_, TIOCEXCL);
   int bits = 0;
   if (int error = lines_->read(fd_, bits)) {

@@ -92,7 +92,7 @@ class TtyLine : public SerialLine {
   int fd_ = -1;
   std::optional<termios> found_;  // the settings at open
   bool foundExclusive_ = false;   // another program had set TIOCEXCL
-  Release release_;               // the settings and mode for a signal to put back
+  SignalRelease release_;         // the settings and mode for a signal to put back
   bool gone_ = false;
   bool givenUp_ = false;
   std::string problem_;
