@@ -122,9 +122,13 @@ void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& t
            com + ": an answer ended without OK or ERROR at " + rate +
                ": a wrong rate garbles the answers, and a string that does not end in \"|\" is "
                "never done");
+  } else if (anyNumeric && !anyRefused) {
+    report(line, Severity::warning,
+           com + ": the modem answered OK at " + rate +
+               ", in digits (V0): the door reads BUSY, NO DIAL TONE and VOICE as words; set V1 "
+               "in MODEMINIT");
   } else if (!anyRefused) {
-    report(line, Severity::note,
-           com + ": the modem answered OK at " + rate + (anyNumeric ? " (in digits)" : ""));
+    report(line, Severity::note, com + ": the modem answered OK at " + rate);
   }
 }
 

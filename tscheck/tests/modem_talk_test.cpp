@@ -149,6 +149,20 @@ TEST(ModemTalk, WhatTheModemAnsweredAndListsIsTold) {
         "carrier detect is off, the ring line is off",
         "the modem did not list its settings (AT&V answered ERROR): check &C1, &D2, S0=0 and V1 "
         "in its manual"}},
+      {"answers in digits",
+       [](const std::string& command) {
+         return command == "AT&V" ? "E0 V0 &C1 &D2 S0=0\r0\r" : "0\r";
+       },
+       TIOCM_DTR,
+       {"MODEMRESET \"ATZ<0x0D>\": the modem answered \"0\"",
+        "MODEMINIT \"AT&C1&D2S0=0<0x0D>\": the modem answered \"0\"",
+        "AT&V \"AT&V<0x0D>\": the modem answered \"E0 V0 &C1 &D2 S0=0 / 0\"",
+        "the modem answered OK at 2400 bit/s, in digits (V0): the door reads BUSY, NO DIAL TONE "
+        "and VOICE as words; set V1 in MODEMINIT",
+        "carrier detect is off, the ring line is off",
+        "the modem's settings (AT&V) show V0: the modem answers in digits, and the door reads "
+        "BUSY, NO DIAL TONE and VOICE as words; set V1 in MODEMINIT",
+        "the modem's settings (AT&V) hold &C1, &D2, S0=0"}},
       {"answers nothing",
        [](const std::string&) { return std::string(); },
        TIOCM_DTR,
