@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A Hayes modem with a caller behind it, on a network serial port.
 
 Serves one door run over RFC 2217 (pyserial's PortManager plays the server

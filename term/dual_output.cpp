@@ -10,13 +10,13 @@ CallerIo::CallerIo(platform::Platform& platform, const config::DoorConfig& confi
     : platform_(platform), config_(config), caller_(caller), port_(port), log_(log), hook_(hook) {}
 
 // The console of the "DIRECT" mode writes at the cursor inside the print
-// region, and a CR there starts a new line (the line feed after it then
-// leaves a blank one), which is what the step up of printBoth makes up
-// for. The other mode hands each character to the driver's screen write.
+// region and takes CR and LF as the caller's terminal takes them (CR to
+// the first column, LF down a row), so the sysop sees the lines the
+// caller sees, in the order the door sent them. The other mode hands each
+// character to the driver's screen write.
 void CallerIo::writeConsole(std::uint8_t ch) {
   if (config_.direct()) {
     platform_.screen.teletype(ch);
-    if (ch == '\r') platform_.screen.teletype('\n');
   } else {
     util::fossilCall(platform_.fossil, 0x1500 | ch, static_cast<std::uint16_t>(config_.port));
   }
@@ -43,12 +43,10 @@ void CallerIo::printLocal() {
 // A line without carrier is a modem in command mode: nothing of the
 // dialogue may reach it, so carrier is looked at before the burst. A
 // local caller has nobody on the line, and the idle modem gets nothing.
+// The text starts where the cursor is: a step up a row first would write
+// it over the line above, which the caller still sees.
 void CallerIo::printBoth() {
-  if (config_.direct()) {
-    platform::CursorPos at = platform_.screen.cursor();
-    if (at.row > 5) platform_.screen.setCursor(at.row - 1, at.col);
-    platform_.screen.setCursorVisible(true);
-  }
+  if (config_.direct()) platform_.screen.setCursorVisible(true);
   const bool remote = toLine();
   if (remote) checkCarrier();
   for (std::size_t i = 0; i < messageBuffer.size(); ++i) {

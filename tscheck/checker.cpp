@@ -73,8 +73,9 @@ std::string trimmedBlanks(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-Checker::Checker(const platform::Environment& environment, const PortProbe& probe)
-    : environment_(environment), files_(environment), probe_(probe) {}
+Checker::Checker(const platform::Environment& environment, const PortProbe& probe,
+                 const ModemProbe& modemProbe)
+    : environment_(environment), files_(environment), probe_(probe), modemProbe_(modemProbe) {}
 
 std::vector<Report> Checker::run(std::string_view text) {
   readLines(text);
@@ -166,8 +167,8 @@ const std::vector<Occurrence>& Checker::occurrences(const std::string& key) cons
 }
 
 std::vector<Report> checkConfig(std::string_view text, const platform::Environment& environment,
-                                const PortProbe& probe) {
-  return Checker(environment, probe).run(text);
+                                const PortProbe& probe, const ModemProbe& modemProbe) {
+  return Checker(environment, probe, modemProbe).run(text);
 }
 
 std::string formatReport(std::string_view configName, const Report& report) {

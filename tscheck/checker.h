@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ struct Occurrence {
 
 class Checker {
  public:
-  Checker(const platform::Environment& environment, const PortProbe& probe);
+  Checker(const platform::Environment& environment, const PortProbe& probe,
+          const ModemProbe& modemProbe = {});
   std::vector<Report> run(std::string_view text);
 
  private:
@@ -62,6 +64,12 @@ class Checker {
   // port.cpp: the serial line behind PORT.
   void checkPort();
   void checkLineLeftAlone(int line, const std::string& com, const PortOutcome& outcome);
+  // modem_check.cpp: --modem, what the modem answered.
+  // The rate the door sets before it resets the modem, told.
+  std::uint32_t modemRate(int line, const std::string& com, const platform::PortSetting& setting);
+  void checkModem(int line, const std::string& com, const ModemTalk& talk);
+  void reportAnswers(int line, const std::string& com, const ModemTalk& talk);
+  void reportListing(int line, const std::string& com, const Exchange& listing);
 
   void report(int line, Severity severity, std::string text);
   bool given(const std::string& key) const;
@@ -72,6 +80,10 @@ class Checker {
   platform::Environment environment_;
   platform::DosFiles files_;
   const PortProbe& probe_;
+  ModemProbe modemProbe_;  // empty: the modem is left alone
+  // The caller's speed in the record read; none without one.
+  std::optional<std::uint16_t> callerSpeed_;
+  std::string modemRate_;  // as told, "2400 bit/s"
   config::DoorConfig config_;
   std::map<std::string, std::vector<Occurrence>> given_;
   // The EXITINFO.BBS each flag line reads: its line and the file name.

@@ -171,6 +171,7 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
                " or more): a run on it now ends with ERRORLEVEL 1");
     return;
   }
+  callerSpeed_ = record.baudRate();
   const bool ra2 = record.remoteAccess2();
   const std::string size = std::to_string(record.layout().size);
   std::string layout = "the " + size + "-byte RemoteAccess " + (ra2 ? "2.x" : "1.x") + " record";

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: tscheck [--no-port] [CONFIG]\n"
+    "Usage: tscheck [--no-port | --modem] [CONFIG]\n"
     "Checks a Tessaly configuration file (ts.cfg when none is named) the way the door\n"
     "reads it: lines the door ignores or reads otherwise than they look, settings\n"
     "whose absence ends every visit, the files it names and the serial port it\n"
@@ -27,6 +27,8 @@ constexpr const char* kHelp =
     "\n"
     "  --no-port      check the configuration and its files, but leave the line\n"
     "                 alone (it is not opened)\n"
+    "  --modem        also talk to the modem: send MODEMRESET and MODEMINIT as the\n"
+    "                 door does, then AT&V, and show what it answers\n"
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "  --             ends the options: what follows is the configuration file\n"
@@ -48,9 +50,14 @@ tscheck::PortOutcome portLeftAlone(const platform::PortSetting&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const util::ProgramOptions options = util::readOptions(argc, argv, {"--no-port"});
+  const util::ProgramOptions options = util::readOptions(argc, argv, {"--no-port", "--modem"});
   if (util::refusesUnknownOption(options, "tscheck", kHelp)) return 2;
   if (util::answersInfoRequest(options, "tscheck", kHelp)) return 0;
+  if (options.has("--no-port") && options.has("--modem")) {
+    std::cerr << "tscheck: --modem talks over the line that --no-port leaves alone\n"
+              << util::usageLine(kHelp) << '\n';
+    return 2;
+  }
   door::CommandWords words = door::splitCommandTail(door::commandTail(options.words));
   if (words.count > 1) {
     std::cerr << "tscheck: more than one configuration file named\n"
@@ -72,8 +79,15 @@ int main(int argc, char** argv) {
   const tscheck::PortProbe probe = [&](const platform::PortSetting& setting) {
     return options.has("--no-port") ? portLeftAlone(setting) : tscheck::probePort(setting);
   };
+  tscheck::ModemProbe modemProbe;
+  if (options.has("--modem")) {
+    modemProbe = [](const platform::PortSetting& setting, std::uint32_t rate,
+                    const config::DoorConfig& config) {
+      return tscheck::probeModem(setting, rate, config);
+    };
+  }
   const std::vector<tscheck::Report> reports =
-      tscheck::checkConfig(file.readAll(), environment, probe);
+      tscheck::checkConfig(file.readAll(), environment, probe, modemProbe);
   std::size_t errors = 0;
   std::size_t warnings = 0;
   for (const tscheck::Report& report : reports) {

@@ -6,20 +6,22 @@
 
 namespace tscheck {
 
-PortOutcome probePort(const platform::PortSetting& setting, const platform::LinePlaces& places) {
+PortOutcome probePort(const platform::PortSetting& setting, const platform::LinePlaces& places,
+                      const WhileOpen& whileOpen) {
   if (!setting.target.empty() && !setting.isRfc2217() &&
       platform::isSystemConsole(setting.target, places)) {
     return {
         .problem = setting.target + " is the system console (named in " + places.consoleList + ")",
         .leftAlone = LeftAlone::console};
   }
-  return probeLine(*platform::makeSerialLine(setting, places));
+  return probeLine(*platform::makeSerialLine(setting, places), whileOpen);
 }
 
-PortOutcome probeLine(platform::SerialLine& line) {
+PortOutcome probeLine(platform::SerialLine& line, const WhileOpen& whileOpen) {
   PortOutcome outcome;
   outcome.opened = line.open();
   if (outcome.opened) outcome.carrier = line.carrier();
+  if (outcome.opened && whileOpen) whileOpen(line, outcome);
   outcome.problem = line.problem();
   line.close();
   return outcome;
@@ -54,7 +56,8 @@ void Checker::checkPort() {
          "PORT " + std::to_string(port) + " is " + com + ": " +
              (value.empty() ? variable + " is not set, so the line is " + setting.target
                             : variable + "=" + value));
-  const PortOutcome outcome = probe_(setting);
+  const PortOutcome outcome =
+      modemProbe_ ? modemProbe_(setting, modemRate(line, com, setting), config_) : probe_(setting);
   if (outcome.leftAlone != LeftAlone::no) {
     checkLineLeftAlone(line, com, outcome);
     return;
@@ -70,6 +73,7 @@ void Checker::checkPort() {
   report(line, Severity::note,
          com + " opens; carrier detect is " + (outcome.carrier ? "on" : "off"));
   if (!outcome.problem.empty()) report(line, Severity::warning, com + ": " + outcome.problem);
+  if (outcome.modem) checkModem(line, com, *outcome.modem);
 }
 
 }  // namespace tscheck

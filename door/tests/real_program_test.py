@@ -279,6 +279,29 @@ class EndingsWithAReason(Door):
         self.assertIn("tessaly: COM1: " + path + ": has no modem control lines (carrier detect, "
                       "DTR); a call-back cannot be verified on it\n", told)
 
+    def test_a_line_another_program_holds_with_flock_is_refused(self):
+        # As picocom and tio hold a line; the holder is no ancestor of the
+        # door's.
+        self.write("exitinfo.bbs", exit_info())
+        self.config("SYSOPNAME Sam")
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        path = os.ttyname(slave)
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import fcntl, os, sys, time\n"
+             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+             "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+             "print('held', flush=True)\n"
+             "time.sleep(60)\n", path], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        level, told = self.run_tessaly(env={"TESSALY_COM1": path})
+        self.assertEqual(level, 6)
+        self.assertIn("tessaly: COM1: %s is in use by process %d (it holds the device with flock)\n"
+                      % (path, holder.pid), told)
+
 
 class VisitsOverTheNetwork(Door):
 

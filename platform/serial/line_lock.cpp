@@ -1,13 +1,15 @@
 // The UUCP line lock and the system console check.
 #include "platform/serial/line_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,69 +20,48 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/ending_signals.h"
-
 namespace platform {
 namespace {
 
-// ---- removing the locks from a signal handler ----
+// ---- names, lock files and processes ----
 
-// A handler reaches only static storage: each held lock leaves its file
-// name in a slot.
-constexpr std::size_t kSlots = 8;
-constexpr std::size_t kPathSize = 4096;
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[kPathSize]{};
-};
-std::array<Slot, kSlots> slots;
-
-EndingActions previousActions{};
-int slotsInUse = 0;
-
-// Removes the locks, then lets the signal do what it did before (the
-// terminal's handler gives the terminal back and ends the program).
-extern "C" void removeLocksAndReraise(int sig) {
-  for (Slot& slot : slots) {
-    if (slot.used.load()) ::unlink(slot.path);
+// The name a path goes by below /dev, "/" as "_" (as minicom and ser2net
+// name it); outside /dev its last part.
+std::string belowDev(const std::string& path) {
+  std::string name = path;
+  if (name.starts_with("/dev/")) {
+    name.erase(0, 5);
+  } else if (std::size_t slash = name.rfind('/'); slash != std::string::npos) {
+    name.erase(0, slash + 1);
   }
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if (kEndingSignals[i] == sig) ::sigaction(sig, &previousActions[i], nullptr);
-  }
-  reraise(sig);
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
 }
 
-// Only where the handler is still this one: a later handler that chains to
-// it stays as it is.
-void untrapEndingSignals() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    struct sigaction now {};
-    ::sigaction(kEndingSignals[i], nullptr, &now);
-    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == removeLocksAndReraise) {
-      ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    }
+// The last part of a path (as cu names it).
+std::string lastPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? buffer : path;
+}
+
+// The links of a folder that lead to device (a resolved path).
+std::vector<std::string> linksTo(const std::string& folder, const std::string& device) {
+  std::vector<std::string> links;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return links;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string link = folder + "/" + entry->d_name;
+    if (entry->d_name[0] != '.' && resolved(link) == device) links.push_back(link);
   }
+  ::closedir(dir);
+  std::sort(links.begin(), links.end());
+  return links;
 }
-
-int useSlot(const std::string& path) {
-  if (path.size() >= kPathSize) return -1;
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    if (slots[i].used.load()) continue;
-    if (slotsInUse++ == 0) trapEndingSignals(removeLocksAndReraise, previousActions);
-    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-    slots[i].used.store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void freeSlot(int slot) {
-  if (slot < 0) return;
-  slots[slot].used.store(false);
-  if (--slotsInUse == 0) untrapEndingSignals();
-}
-
-// ---- lock files and processes ----
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -164,6 +145,30 @@ std::string firstDirectory(const std::vector<std::string>& candidates) {
   return {};
 }
 
+// The process whose flock is on the device of fd, as /proc/locks tells it
+// ("1: FLOCK  ADVISORY  WRITE 812 00:05:123 0 EOF", the device as
+// major:minor in hex, then the inode); none where it cannot be read.
+std::optional<pid_t> flockHolder(int fd) {
+  struct stat device {};
+  if (::fstat(fd, &device) != 0) return std::nullopt;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, where;
+    long pid = 0;
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;  // "->": a waiter
+    if (!(fields >> mode >> access >> pid >> where)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) == 3 &&
+        ::makedev(major, minor) == device.st_dev && inode == device.st_ino && pid > 0) {
+      return static_cast<pid_t>(pid);
+    }
+  }
+  return std::nullopt;
+}
+
 // Why the line is used without a lock of this program's own.
 std::string unlocked(const std::string& path, const std::string& why) {
   return path + ": " + why + "; other programs are not kept off the line";
@@ -172,17 +177,26 @@ std::string unlocked(const std::string& path, const std::string& why) {
 }  // namespace
 
 std::string lockName(const std::string& path) {
-  char resolved[PATH_MAX];
-  std::string name = ::realpath(path.c_str(), resolved) ? resolved : path;
-  if (name.starts_with("/dev/")) {
-    name.erase(0, 5);
-  } else if (std::size_t slash = name.rfind('/'); slash != std::string::npos) {
-    name.erase(0, slash + 1);
+  return belowDev(resolved(path));
+}
+
+std::vector<std::string> lockNames(const std::string& path, const LinePlaces& places) {
+  const std::string device = resolved(path);
+  std::vector<std::string> paths{device, path};
+  for (const std::string& folder : places.linkDirectories) {
+    for (std::string& link : linksTo(folder, device)) paths.push_back(std::move(link));
   }
-  for (char& ch : name) {
-    if (ch == '/') ch = '_';
+  std::vector<std::string> names{belowDev(device)};
+  auto add = [&names](const std::string& name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  };
+  for (const std::string& name : paths) {
+    add(belowDev(name));
+    add(lastPart(name));
   }
-  return name;
+  return names;
 }
 
 // The list holds device names separated by blanks ("tty0 ttyS0").
@@ -201,20 +215,33 @@ bool LineLock::take(const std::string& path, const LinePlaces& places) {
   problem_.clear();
   const std::string directory = firstDirectory(places.lockDirectories);
   if (directory.empty()) return true;
-  const std::string file = directory + "/LCK.." + lockName(path);
+  for (const std::string& name : lockNames(path, places)) {
+    if (!takeFile(path, directory, name)) {
+      const std::string refused = problem_;
+      release();
+      problem_ = refused;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LineLock::takeFile(const std::string& path, const std::string& directory,
+                        const std::string& name) {
+  const std::string file = directory + "/LCK.." + name;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (std::optional<bool> answer = judgeLockFound(path, file)) return *answer;
     const int error = makeLock(directory, file);
     if (error == EEXIST) continue;  // another program was quicker: look again
     if (error != 0) {
-      problem_ = unlocked(path, "no lock file " + file + " (" + std::strerror(error) + ")");
+      note(unlocked(path, "no lock file " + file + " (" + std::strerror(error) + ")"));
     } else {
-      file_ = file;
-      slot_ = useSlot(file_);
+      files_.push_back(file);
+      releases_.push_back(SignalRelease::lockFile(file));
     }
     return true;
   }
-  problem_ = unlocked(path, "the lock file " + file + " keeps changing");
+  note(unlocked(path, "the lock file " + file + " keeps changing"));
   return true;
 }
 
@@ -235,19 +262,33 @@ std::optional<bool> LineLock::judgeLockFound(const std::string& path, const std:
     return false;
   }
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-    problem_ = unlocked(
-        path, "the stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")");
+    note(unlocked(
+        path, "the stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")"));
     return true;
   }
   return std::nullopt;
 }
 
+bool LineLock::holdDevice(int fd, const std::string& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+  const std::optional<pid_t> holder = flockHolder(fd);
+  if (holder && isSelfOrAncestor(*holder)) return true;
+  problem_ = path + " is in use by " +
+             (holder ? "process " + std::to_string(*holder) : std::string("another program")) +
+             " (it holds the device with flock)";
+  return false;
+}
+
+void LineLock::note(const std::string& why) {
+  if (problem_.empty()) problem_ = why;
+}
+
 void LineLock::release() {
-  if (file_.empty()) return;
-  if (lockOwner(file_) == ::getpid()) ::unlink(file_.c_str());
-  freeSlot(slot_);
-  slot_ = -1;
-  file_.clear();
+  for (const std::string& file : files_) {
+    if (lockOwner(file) == ::getpid()) ::unlink(file.c_str());
+  }
+  releases_.clear();
+  files_.clear();
 }
 
 }  // namespace platform

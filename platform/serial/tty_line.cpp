@@ -83,21 +83,29 @@ TtyLine::~TtyLine() {
 }
 
 // Non-blocking and without becoming the controlling terminal, so neither the
-// open nor any later call waits for carrier or for the line.
+// open nor any later call waits for carrier or for the line. A signal that
+// comes meanwhile waits until the line is set up and can be given back.
 bool TtyLine::open() {
   if (fd_ >= 0) return true;
+  EndingSignalsHeld held;
   problem_.clear();
   if (!claim()) return false;
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(std::strerror(errno));
-  int exclusive = 0;
-  foundExclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-  ::ioctl(fd_, TIOCEXCL);
+  if (!lock_.holdDevice(fd_, path_)) {
+    close();
+    problem_ = lock_.problem();
+    return false;
+  }
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0) {
     return fail(errno == ENOTTY ? "not a serial device" : std::strerror(errno));
   }
   found_ = settings;
+  int exclusive = 0;
+  foundExclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  release_ = SignalRelease::device(fd_, foundWithoutHangUp(), !foundExclusive_);
+  ::ioctl(fd_, TIOCEXCL);
   int bits = 0;
   if (int error = lines_->read(fd_, bits)) {
     return fail(error == ENOTTY || error == EINVAL ? kNoModemLines : std::strerror(error));
@@ -144,20 +152,29 @@ bool TtyLine::claim() {
   return mayUse;
 }
 
-void TtyLine::restoreSettings() {
-  if (!found_) return;
+// All but the hang-up on close, which stays off so that closing never
+// hangs the caller up.
+termios TtyLine::foundWithoutHangUp() const {
   termios settings = *found_;
   settings.c_cflag &= ~HUPCL;
+  return settings;
+}
+
+void TtyLine::restoreSettings() {
+  if (!found_) return;
+  const termios settings = foundWithoutHangUp();
   ::tcsetattr(fd_, TCSANOW, &settings);
   found_.reset();
 }
 
 void TtyLine::close() {
+  EndingSignalsHeld held;
   flush();
   watch_.reset();
   if (fd_ >= 0) {
     restoreSettings();
     if (!foundExclusive_) ::ioctl(fd_, TIOCNXCL);
+    release_.drop();
     ::close(fd_);
   }
   fd_ = -1;
@@ -190,6 +207,12 @@ bool TtyLine::carrier() {
   int bits = 0;
   if (int error = lines_->read(fd_, bits)) lose(error);
   return usable() && (bits & TIOCM_CAR) != 0;
+}
+
+std::optional<bool> TtyLine::ringIndicator() {
+  int bits = 0;
+  if (!usable() || lines_->read(fd_, bits) != 0) return std::nullopt;
+  return (bits & TIOCM_RNG) != 0;
 }
 
 bool TtyLine::offer(std::uint8_t byte) {

@@ -7,10 +7,11 @@
 // pseudo-terminal, many virtual serial ports) cannot tell a call from no
 // call, and does not open. Neither does the system console, nor a line
 // another program holds (see LineLock); while the line is held it is also
-// opened for this program alone (TIOCEXCL), and on close its settings and
-// that mode go back to what they were at open, all but the hang-up on close (HUPCL),
-// which stays off so that closing never hangs the caller up. Idling wakes
-// on bytes from the device and on a carrier change (see CarrierWatch).
+// opened for this program alone (TIOCEXCL), and on close, or when a
+// terminating signal ends the program, its settings and that mode go back
+// to what they were at open, all but the hang-up on close (HUPCL), which
+// stays off so that closing never hangs the caller up. Idling wakes on
+// bytes from the device and on a carrier change (see CarrierWatch).
 #pragma once
 
 #include <termios.h>
@@ -25,6 +26,7 @@
 #include "platform/serial/carrier_watch.h"
 #include "platform/serial/line_lock.h"
 #include "platform/serial/modem_lines.h"
+#include "platform/serial/signal_release.h"
 #include "platform/serial/transmit_timing.h"
 #include "platform/serial_line.h"
 
@@ -44,6 +46,7 @@ class TtyLine : public SerialLine {
   void setRate(std::uint32_t bitsPerSecond) override;
   void setDtr(bool raised) override;
   bool carrier() override;
+  std::optional<bool> ringIndicator() override;
   bool offer(std::uint8_t byte) override;
   void flush() override;
   // The kernel's output queue empty, then the UART's shift register where
@@ -73,6 +76,7 @@ class TtyLine : public SerialLine {
   bool claim();
   // The settings found at open, back on the device.
   void restoreSettings();
+  termios foundWithoutHangUp() const;
   // What the kernel's output queue holds; none when the device is gone.
   std::optional<std::size_t> kernelQueued();
   // The shift register empty, as the driver reports it; none when it
@@ -88,6 +92,7 @@ class TtyLine : public SerialLine {
   int fd_ = -1;
   std::optional<termios> found_;  // the settings at open
   bool foundExclusive_ = false;   // another program had set TIOCEXCL
+  SignalRelease release_;         // the settings and mode for a signal to put back
   bool gone_ = false;
   bool givenUp_ = false;
   std::string problem_;

@@ -1,5 +1,6 @@
 // Output to the local screen and the caller: the two display modes, the
-// password mask, the cursor step of printBoth, the destructive backspace,
+// password mask, the lines of a dialogue in their order, the destructive
+// backspace,
 // a caller whose transmit buffer is full, and a line without carrier.
 #include <gtest/gtest.h>
 
@@ -86,19 +87,15 @@ TEST(DualOutput, PasswordEchoMasksOnlyTheLocalRoute) {
   }
 }
 
-TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
+TEST(DualOutput, PrintBothWritesAtTheCursorAndShowsIt) {
   const struct {
     int row;
     std::string message;
     platform::CursorPos after;
-    std::string shown;  // on the row the cursor ends on, from column 7
   } cases[] = {
-      {10, "", {9, 7}, ""},
-      {6, "", {5, 7}, ""},
-      {5, "", {5, 7}, ""},
-      {3, "", {3, 7}, ""},
-      {10, "ab", {9, 9}, "ab"},
-      {10, "ab\b", {9, 8}, "ab"},  // a backspace moves back without erasing
+      {10, "", {10, 7}},     {5, "ab", {5, 9}},
+      {10, "ab", {10, 9}},   {10, "ab\b", {10, 8}},  // a backspace moves back without erasing
+      {10, "ab\r", {10, 1}}, {10, "ab\r\n", {11, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -109,26 +106,40 @@ TEST(DualOutput, PrintBothStepsUpFromBelowRowFive) {
     rig.io.printBoth(c.message);
     EXPECT_EQ(rig.world.screen.cursor(), c.after);
     EXPECT_TRUE(rig.world.screen.cursorVisible());
-    EXPECT_EQ(rig.rowText(c.after.row, 7, c.shown.size()), c.shown);
+    EXPECT_EQ(rig.rowText(c.row, 7, 2), c.message.empty() ? "  " : "ab");
     EXPECT_EQ(rig.delivered(), c.message);
   }
 }
 
-// The step up must not make a dialogue write over its own earlier lines:
-// a CR on the console begins a new line.
-TEST(DualOutput, DirectDialogueKeepsEveryLine) {
+// The print region shows the lines as the caller's terminal does, local
+// ones among them in their place: no line over another (a local line
+// without an ending is followed on the next row), no blank line doubled.
+TEST(DualOutput, DirectDialogueShowsEveryLineOnceInItsOrder) {
   DirectRig rig;
-  rig.world.screen.setPrintRegion(5, 23);
   rig.world.screen.setCursor(5, 1);
   rig.io.printBoth("\r\nI have one phone number for you:\r\n");
   rig.io.printBoth("\r\n<1> 5551234567");
   rig.io.printBoth("\r\n<A> Abort Validation Procedure\r\n");
-  rig.io.printBoth("\r\nSelect a Phone Number or Option: ");
-  std::string screen;
-  for (int row = 5; row <= 23; ++row) screen += rig.rowText(row, 1, 40) + "|";
-  for (const char* line : {"I have one phone number for you:", "<1> 5551234567",
-                           "<A> Abort Validation Procedure", "Select a Phone Number or Option: "}) {
-    EXPECT_NE(screen.find(line), std::string::npos) << line << " in " << screen;
+  rig.io.printLocal("\r\nValidation Successful - Displaying File...");
+  rig.io.printBoth("\r\n");
+  rig.io.printBoth("Welcome!\r\n");
+  rig.io.printLocal("\r\nUpdating User's Flags...");
+  rig.io.printLocal("\r\nUpdating EXITINFO.BBS...");
+  const std::vector<std::string> expected = {"",
+                                             "I have one phone number for you:",
+                                             "",
+                                             "<1> 5551234567",
+                                             "<A> Abort Validation Procedure",
+                                             "",
+                                             "Validation Successful - Displaying File...",
+                                             "Welcome!",
+                                             "",
+                                             "Updating User's Flags...",
+                                             "Updating EXITINFO.BBS..."};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int row = 5 + static_cast<int>(i);
+    EXPECT_EQ(rig.rowText(row, 1, 50), expected[i] + std::string(50 - expected[i].size(), ' '))
+        << "row " << row;
   }
 }
 

@@ -63,13 +63,16 @@ class InfoRequests(Node):
             (TESSALY, ["--helpme"], 13, "",
              "tessaly: unknown option --helpme\nUsage: tessaly [CONFIG]\n"),
             (TSCHECK, ["--helpme"], 2, "",
-             "tscheck: unknown option --helpme\nUsage: tscheck [--no-port] [CONFIG]\n"),
+             "tscheck: unknown option --helpme\nUsage: tscheck [--no-port | --modem] [CONFIG]\n"),
             (TESSALY, ["a", "b"], 13, "",
              "tessaly: more than one word on the command line (a b): the door takes one, "
              "the configuration file's name\n"),
             (TSCHECK, ["a.cfg", "b.cfg"], 2, "",
              "tscheck: more than one configuration file named\n"
-             "Usage: tscheck [--no-port] [CONFIG]\n"),
+             "Usage: tscheck [--no-port | --modem] [CONFIG]\n"),
+            (TSCHECK, ["--no-port", "--modem"], 2, "",
+             "tscheck: --modem talks over the line that --no-port leaves alone\n"
+             "Usage: tscheck [--no-port | --modem] [CONFIG]\n"),
             # "--" ends the options: what follows is the configuration's name.
             (TESSALY, ["--", "--helpme"], 1, "",
              "tessaly: configuration --HELPME: " + unread + "\n"),
@@ -108,6 +111,26 @@ class TheExampleSetUp(Node):
         self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
         modem.wait(timeout=30)
 
+
+    def test_modem_sends_nothing_into_a_call(self):
+        # The test modem starts online, a caller connected, as the BBS
+        # leaves the line when it runs the door.
+        self.set_up_example()
+        transcript = os.path.join(self.dir, "caller.txt")
+        modem, port = test_modem.start(os.path.join(self.dir, "modem.port"), "--time-limit", "30",
+                                       "--transcript", transcript)
+        self.addCleanup(modem.kill)
+        result = self.run_program(TSCHECK, ["--modem"],
+                                  env={"TESSALY_COM1": f"rfc2217://127.0.0.1:{port}"})
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(self.reports(result, "warning"),
+                         ["ts.cfg:11: warning: COM1: carrier detect is on: a call may be up, so "
+                          "nothing was sent to the modem (a modem that holds carrier detect on, "
+                          "&C0, refuses every call-back too)"])
+        modem.wait(timeout=30)
+        if os.path.exists(transcript):
+            with open(transcript, "rb") as f:
+                self.assertEqual(f.read(), b"", "what the caller received")
 
     def test_no_port_checks_the_rest_and_leaves_the_line_alone(self):
         self.set_up_example()

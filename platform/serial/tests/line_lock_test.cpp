@@ -1,16 +1,21 @@
 // Who else may use a tty line, with a pseudo-terminal standing in for the
-// device: the UUCP lock of another program, of an ancestor, a stale one,
-// the door's own removed at every ending (a SIGTERM too), the line held
-// exclusively while open, the settings put back when it is let go, and the
-// system console refused.
+// device: the UUCP lock of another program under each name it may give
+// the line, its flock, the lock of an ancestor, a stale one, the door's
+// own under every name and removed at every ending, the line held
+// exclusively while open, the line given back as found when it is let go
+// and when a signal ends the door, and the system console refused.
 #include "platform/serial/line_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
@@ -32,15 +37,24 @@ std::string lockText(pid_t pid) {
   return text;
 }
 
-// A process that lives until the test ends, and is no ancestor of it.
+// A process that lives until the test ends, and is no ancestor of it;
+// it does first what it is given to do.
 class OtherProcess {
  public:
-  OtherProcess() {
+  explicit OtherProcess(const std::function<void()>& first = [] {}) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      first();
+      [[maybe_unused]] ssize_t told = ::write(ready[1], "r", 1);
       ::pause();
       ::_exit(0);
     }
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
   }
   ~OtherProcess() {
     ::kill(pid_, SIGKILL);
@@ -78,12 +92,75 @@ class LineLockTest : public ::testing::Test {
   ScratchPlaces scratch;
 };
 
-TEST_F(LineLockTest, TheLockIsNamedAfterTheDeviceBelowDev) {
+// The names peers give a line: the kernel's, the path below /dev with "/"
+// as "_" (minicom, ser2net) and its last part (cu), for the path given and
+// for each stable link to the same device; whatever name the door is
+// given, the same set.
+TEST_F(LineLockTest, ALineIsLockedUnderEveryNameAPeerGivesIt) {
   EXPECT_EQ(lockName("/dev/ttyS0"), "ttyS0");
   EXPECT_EQ(lockName(pty.slavePath()), "pts_" + pty.slavePath().substr(9));
-  const std::string link = scratch.lockDirectory() + "/by-id-link";
+  EXPECT_EQ(lockNames("/dev/serial/by-id/usb-Modem-if00", scratch.places()),
+            (std::vector<std::string>{"serial_by-id_usb-Modem-if00", "usb-Modem-if00"}));
+  const std::string link = scratch.linkDirectory() + "/usb-Modem-if00";
   std::filesystem::create_symlink(pty.slavePath(), link);
+  std::filesystem::create_symlink("/dev/null", scratch.linkDirectory() + "/usb-Other-if00");
+  const std::vector<std::string> names{lockName(pty.slavePath()), pty.slavePath().substr(9),
+                                       "usb-Modem-if00"};
+  EXPECT_EQ(lockNames(pty.slavePath(), scratch.places()), names);
+  EXPECT_EQ(lockNames(link, scratch.places()), names);
   EXPECT_EQ(lockName(link), lockName(pty.slavePath()));
+}
+
+// Both ways, whichever name each side gives the line: a lock file of a
+// peer under any of the line's names, or its flock on the device, refuses
+// the door, naming the peer; the door's own locks refuse each peer.
+TEST_F(LineLockTest, PeersAndTheDoorKeepEachOtherOffTheLine) {
+  const std::string link = scratch.linkDirectory() + "/usb-Modem-if00";
+  std::filesystem::create_symlink(pty.slavePath(), link);
+  const std::string kernel = lockName(pty.slavePath());
+  const std::string cu = pty.slavePath().substr(9);
+  auto flockHolder = [&] {
+    return OtherProcess([&] {
+      int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+    });
+  };
+  for (const std::string& given : {pty.slavePath(), link}) {
+    SCOPED_TRACE(given);
+    for (const std::string& name : {kernel, cu, std::string("usb-Modem-if00")}) {
+      SCOPED_TRACE(name);
+      OtherProcess peer;
+      const std::string file = scratch.lockDirectory() + "/LCK.." + name;
+      std::ofstream(file) << lockText(peer.pid());
+      TtyLine line(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
+      EXPECT_FALSE(line.open());
+      EXPECT_EQ(line.problem(), given + " is in use by process " + std::to_string(peer.pid()) +
+                                    " (lock file " + file + ")");
+      std::filesystem::remove(file);
+      EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory())) << "none of the door's";
+    }
+    {
+      OtherProcess peer = flockHolder();
+      TtyLine line(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
+      EXPECT_FALSE(line.open());
+      EXPECT_EQ(line.problem(), given + " is in use by process " + std::to_string(peer.pid()) +
+                                    " (it holds the device with flock)");
+      EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
+    }
+    TtyLine door(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
+    ASSERT_TRUE(door.open());
+    for (const std::string& name : {kernel, cu, std::string("usb-Modem-if00")}) {
+      std::ifstream in(scratch.lockDirectory() + "/LCK.." + name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), lockText(::getpid())) << name;
+    }
+    // As picocom and tio do it; without root the exclusive mode refuses
+    // the open already.
+    int peer = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_TRUE(peer < 0 ? errno == EBUSY : ::flock(peer, LOCK_EX | LOCK_NB) != 0);
+    if (peer >= 0) ::close(peer);
+    door.close();
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
+  }
 }
 
 // What a lock found at open does, and what is there once the line is let
@@ -160,28 +237,68 @@ TEST_F(LineLockTest, TheOwnLockGoesAtEveryEnding) {
   EXPECT_FALSE(lockThere()) << "after function 05h";
 }
 
-TEST_F(LineLockTest, SigtermRemovesTheOwnLock) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t door = ::fork();
-  if (door == 0) {
-    auto tty = line();
-    bool opened = tty->open();
-    [[maybe_unused]] ssize_t told = ::write(ready[1], opened ? "y" : "n", 1);
-    ::pause();
-    ::_exit(0);
+// A signal at any moment of the line's life, while the BBS keeps the
+// line open as well: the settings as found, no exclusive mode, no lock
+// left, and then the signal's own ending, through the handler that was
+// there before where there was one.
+TEST_F(LineLockTest, ASignalGivesTheLineBackAsFound) {
+  int bbs = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(bbs, 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(bbs, &found), 0);
+  found.c_lflag |= ICANON | ECHO;
+  found.c_cflag &= ~HUPCL;
+  ::cfsetspeed(&found, B1200);
+  ASSERT_EQ(::tcsetattr(bbs, TCSANOW, &found), 0);
+  ASSERT_EQ(::tcgetattr(bbs, &found), 0);
+  std::mt19937 random(::getpid());
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (int run = 0; run < 8; ++run) {
+      SCOPED_TRACE(::testing::Message() << "signal " << sig << ", run " << run);
+      const bool chained = run % 2 == 1;
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      pid_t door = ::fork();
+      if (door == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (chained) ::signal(sig, [](int s) { ::_exit(100 + s); });
+        auto tty = line();
+        bool opened = tty->open();
+        [[maybe_unused]] ssize_t told = ::write(ready[1], opened ? "y" : "n", 1);
+        for (std::uint32_t rate = 19200;; rate = rate == 19200 ? 2400 : 19200) {
+          tty->setRate(rate);
+          tty->close();
+          tty->open();
+        }
+      }
+      char opened = 0;
+      ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+      EXPECT_EQ(opened, 'y');
+      ::usleep(std::uniform_int_distribution<int>(0, 3000)(random));
+      ::kill(door, sig);
+      int status = 0;
+      ASSERT_EQ(::waitpid(door, &status, 0), door);
+      if (chained) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 100 + sig) << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      }
+      termios after{};
+      ASSERT_EQ(::tcgetattr(bbs, &after), 0);
+      EXPECT_EQ(after.c_lflag, found.c_lflag);
+      EXPECT_EQ(after.c_iflag, found.c_iflag);
+      EXPECT_EQ(after.c_cflag, found.c_cflag);
+      EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B1200));
+      int exclusive = -1;
+      ASSERT_EQ(::ioctl(bbs, TIOCGEXCL, &exclusive), 0);
+      EXPECT_EQ(exclusive, 0);
+      EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
+      ::close(ready[0]);
+      ::close(ready[1]);
+    }
   }
-  char opened = 0;
-  ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-  EXPECT_EQ(opened, 'y');
-  EXPECT_EQ(readLock(), lockText(door));
-  ::kill(door, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(door, &status, 0), door);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_FALSE(lockThere());
-  ::close(ready[0]);
-  ::close(ready[1]);
+  ::close(bbs);
 }
 
 // TIOCEXCL: no further open of the device while the line is held (root

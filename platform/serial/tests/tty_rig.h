@@ -123,17 +123,20 @@ class StandInModemLines : public ModemLines {
   int changed_[2] = {-1, -1};
 };
 
-// A lock directory and a console list (naming tty0 only) below a scratch
-// directory.
+// A lock directory, a folder of stable links (by-id) and a console list
+// (naming tty0 only) below a scratch directory.
 class ScratchPlaces {
  public:
   ScratchPlaces() {
     std::filesystem::create_directory(dir_ / "lock");
+    std::filesystem::create_directory(dir_ / "by-id");
     places_.lockDirectories = {dir_ / "lock"};
+    places_.linkDirectories = {dir_ / "by-id"};
     places_.consoleList = dir_.write("console", "tty0\n");
   }
   const LinePlaces& places() const { return places_; }
   std::string lockDirectory() const { return places_.lockDirectories[0]; }
+  std::string linkDirectory() const { return places_.linkDirectories[0]; }
   void setConsoles(const std::string& list) const { dir_.write("console", list); }
 
  private:
