@@ -6,6 +6,7 @@
 
 #include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
+#include "platform/file.h"
 #include "platform/tests/file_size_limit.h"
 
 namespace {
@@ -160,8 +161,9 @@ TEST_F(VisitTest, AStoreOnAFullDiskLeavesTheDirectoryWholeAndTheNextVisitPasses)
   EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
   EXPECT_EQ(visit.logEntries(),
             (std::vector<std::string>{"! ABORTED - John Caller at 1234567", "  ERROR: phone.dir"}));
-  EXPECT_EQ(visit.reasons(),
-            std::vector<std::string>{"USERDIR phone.dir: file too large (tried phone.dir)"});
+  EXPECT_EQ(visit.reasons(), std::vector<std::string>{"USERDIR phone.dir: " +
+                                                      std::string(platform::kFileSizeLimitReached) +
+                                                      " (tried phone.dir)"});
 
   sim::Visit next;
   next.writeFile("phone.dir", directory);

@@ -95,26 +95,30 @@ class Node:
                                             "--time-limit", "90", *options)
         return {"TESSALY_COM1": "rfc2217://127.0.0.1:%d" % port}
 
-    def start_door(self, env, args=(), as_nobody=False):
+    def start_door(self, env, args=(), as_nobody=False, file_size_limit=None):
+        """Starts the door; with file_size_limit, under that limit (as a
+        BBS's ulimit -f), with SIGXFSZ as the BBS would leave it."""
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
         environment.update(env)
         program, user = TESSALY, {}
         if as_nobody and os.geteuid() == 0:
             program = nobodys_door
             user = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
-        return subprocess.Popen([program, *args], cwd=self.dir, env=environment,
+        limit = [] if file_size_limit is None else ["prlimit", "--fsize=%d" % file_size_limit, "--"]
+        return subprocess.Popen([*limit, program, *args], cwd=self.dir, env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, **user)
 
-    def run_tessaly(self, env=NOWHERE, args=(), timeout=60, as_nobody=False):
+    def run_tessaly(self, env=NOWHERE, args=(), timeout=60, as_nobody=False,
+                    file_size_limit=None):
         """Runs the door to its end; returns (ERRORLEVEL, standard error)."""
-        door = self.start_door(env, args, as_nobody)
+        door = self.start_door(env, args, as_nobody, file_size_limit)
         _, errors = door.communicate(timeout=timeout)
         return door.returncode, errors.decode("latin-1")
 
-    def visit(self, script, dials="", as_nobody=False, options=()):
+    def visit(self, script, dials="", as_nobody=False, options=(), file_size_limit=None):
         level, errors = self.run_tessaly(self.start_modem(script, dials, options), timeout=90,
-                                         as_nobody=as_nobody)
+                                         as_nobody=as_nobody, file_size_limit=file_size_limit)
         self.modem.wait(timeout=30)
         return level, errors
 
@@ -351,6 +355,52 @@ class VisitsOverTheNetwork(Door):
         self.assertEqual(door.returncode, -signal.SIGTERM)
         self.assertEqual(security_level(self.read("exitinfo.bbs")), 20)
         self.assertEqual(self.read("phone.dir")[:12], b"2175550142  ")
+
+
+class AFileSizeLimit(Door):
+    """A file-size limit (a ulimit the BBS set) met in the middle of a
+    directory record, a log line and a bad-number entry is a full disk:
+    the file stays whole as it was, standard error says why, and the run
+    ends as it does when that store fails."""
+
+    def test_each_file_stays_whole_and_the_reason_is_told(self):
+        old_lines = "".join("  01 Jan 00:00:%02d TSLY old line %02d\r\n" % (i % 60, i)
+                            for i in range(80))
+        records = b"".join(b"31255501%02d  " % i + bytes(48) for i in range(100))
+        entries = "".join("31255502%02d\r\n" % i for i in range(100))
+        too_large = "file too large: the file-size limit (ulimit -f) is reached, taken as a full disk"
+        verified = TO_THE_CALL + [["password carefully: ", "secret\r"]]
+        rows = [
+            # The record is stored before the upgrade: the caller stays as
+            # they were.
+            ("directory record", "phone.dir", records, len(records) + 16, verified, "connect", 1,
+             "USERDIR phone.dir: %s (tried phone.dir)" % too_large, 0),
+            ("log line", "tessaly.log", old_lines, len(old_lines) + 20, verified, "connect", 0,
+             "LOGPATH tessaly.log: %s (tried tessaly.log), 1 log line lost" % too_large, 20),
+            ("bad-number entry", "bad.num", entries, len(entries) + 5, TO_THE_CALL, "voice", 10,
+             "BADNUMBER bad.num: %s (tried bad.num): 2175550142 was not locked out" % too_large,
+             0),
+        ]
+
+        def run(row):
+            name, file_name, content, limit, script, dials = row[:6]
+            node = Node(os.path.join(self.dir, name.replace(" ", "-")))
+            self.addCleanup(node.stop_modem)
+            node.write("exitinfo.bbs", exit_info())
+            node.write("valid.txt", "Welcome!\r\n")
+            node.config(*NODE_CONFIG, "VALIDGOODBYE valid.txt")
+            node.write(file_name, content)
+            return node, node.visit(script, dials, file_size_limit=limit)
+
+        with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+            results = list(pool.map(run, rows))
+        for row, (node, (level, errors)) in zip(rows, results):
+            name, file_name, content, _, _, _, expected_level, reason, security = row
+            with self.subTest(name):
+                self.assertEqual((level, errors), (expected_level, "tessaly: " + reason + "\n"))
+                expected = content.encode("latin-1") if isinstance(content, str) else content
+                self.assertEqual(node.read(file_name), expected)
+                self.assertEqual(security_level(node.read("exitinfo.bbs")), security)
 
 
 class LineServer:
