@@ -76,8 +76,21 @@ void DoorRun::readConfig() {
     loadCallerRecord(exitInfoPath);
     return record_.flagSet(set);
   });
-  for (const std::string& line : config::configLines(text)) reader.applyLine(line);
+  for (const std::string& line : config::configLines(text)) {
+    if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
+  }
   refuseNulInFileNames();
+}
+
+// A value the door cannot use (a 100 KB DIALPREFIX would keep the modem
+// busy for minutes) ends the run at its line, before anyone is called, as
+// an unreadable configuration does: no abort report, no log line.
+void DoorRun::refuseConfigValue(const std::string& refusal) {
+  const std::string why = state_.configPath + " " + refusal;
+  reasons_.push_back(why);
+  io_.printLocal(std::string(kCRLF) + why + " - aborting run." + std::string(kCRLF));
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kFileMissing);
 }
 
 // The system ends a file name at a NUL byte, so such a name would lead to

@@ -249,6 +249,15 @@ class EndingsWithAReason(Door):
             self.row("missing configuration", lambda n: os.remove(n.path("ts.cfg")), 1,
                      "configuration ts.cfg: no such file or directory (tried ts.cfg)", None,
                      port=False),
+            # A value the door cannot use ends the run at its line, before
+            # anything is sent to the line; no log line ([]).
+            self.row("100 KB DIALPREFIX",
+                     lambda n: n.config(*NODE_CONFIG, "DIALPREFIX ATDT" + "," * 102400), 1,
+                     "ts.cfg line 15: DIALPREFIX holds a value of 102404 characters; the door "
+                     "takes at most 255", [], port=False),
+            self.row("WAITTIME beyond", lambda n: n.config(*NODE_CONFIG, "WAITTIME 32768"), 1,
+                     "ts.cfg line 15: WAITTIME holds more seconds than the door can hold (32767 "
+                     "at most)", [], port=False),
             self.row("no SYSOPNAME", lambda n: n.config("LOGPATH tessaly.log"), 3,
                      "ts.cfg has no SYSOPNAME, or an empty one (read ts.cfg)",
                      ["! ABORTED - ", "  ERROR: SysopName missing in ts.cfg"], port=False),
@@ -265,7 +274,9 @@ class EndingsWithAReason(Door):
         for (name, node, level, reason, log, _, port), (got, errors) in zip(rows, results):
             with self.subTest(name):
                 self.assertEqual((got, errors), (level, "tessaly: " + reason + "\n"))
-                if log is not None:
+                if log == []:
+                    self.assertFalse(os.path.exists(node.path("tessaly.log")))
+                elif log is not None:
                     self.assertEqual(node.log_entries(), log)
                 if port:
                     self.assertFalse([c for c in node.commands() if c.startswith("ATD")])
@@ -437,32 +448,37 @@ class LineServer:
 
 
 class ALineThatStops(Door):
-    """A server that stops reading while the door sends a long message: the
-    door gives the line up at its stall limit, here two seconds, and ends
-    at once as for a lost carrier, whether the message got stuck on its way
-    into the line (100 KB) or was all taken and never drained (8 KB)."""
+    """A server that stops reading while the door sends a long message (the
+    long-distance goodbye file): the door gives the line up at its stall
+    limit, here two seconds, and ends the visit at once, whether the
+    message got stuck on its way into the line (100 KB) or was all taken
+    and never drained (8 KB)."""
 
-    def test_a_long_message_ends_the_run_with_9_soon_after_the_stall_limit(self):
+    def test_a_long_message_ends_the_run_soon_after_the_stall_limit(self):
         for size in (100000, 8000):
             with self.subTest(size=size):
                 node = Node(os.path.join(self.dir, str(size)))
                 node.write("exitinfo.bbs", exit_info())
-                node.config(*NODE_CONFIG, "YOURCITYST " + "x" * size)
+                node.write("ld.txt", ("x" * 78 + "\r\n") * (size // 80))
+                node.config(*NODE_CONFIG, "LONGDISTANCE NOLDCALL", "LDGOODBYE ld.txt")
                 server = LineServer()
                 self.addCleanup(server.stop)
                 door = node.start_door({"TESSALY_COM1": "rfc2217://127.0.0.1:" + server.port,
                                         "TESSALY_STALL_LIMIT": "2"})
                 self.addCleanup(door.kill)
-                # The caller types once the menu's input has thrown away
-                # what came before.
+                # The caller types once each input has thrown away what
+                # came before.
                 server.wait_for(MENU_PROMPT.encode(), "purge")
-                server.command("stall")
                 server.command("send " + b"1\r".hex())
+                server.wait_for(b"<Y/N>", "purge")
+                server.command("stall")
+                server.command("send " + b"y\r".hex())
                 stalled = time.monotonic()
                 _, errors = door.communicate(timeout=60)
                 self.assertLess(time.monotonic() - stalled, 15)
-                self.assertEqual(door.returncode, 9)
-                self.assertEqual(node.log_entries(), ["! Lost Carrier John Caller at 2175550142"])
+                self.assertEqual(door.returncode, 7)
+                self.assertEqual([entry[:30] for entry in node.log_entries()],
+                                 ["  Long Distance - John Caller "])
                 self.assertEqual(errors.decode(), "tessaly: COM1: rfc2217://127.0.0.1:%s: took no "
                                  "byte and sent nothing for 2 seconds; taken as lost\n"
                                  % server.port)
