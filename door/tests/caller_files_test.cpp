@@ -61,6 +61,16 @@ TEST_F(RemoteAccess2Test, OfferedVerifiedAndUpgradedAtItsOwnOffsets) {
   EXPECT_EQ(directory.substr(56, 4), std::string("\x2a\0\0\0", 4));  // record number 42
 }
 
+// A writer that pads or appends: the file is still read by the 2.x
+// offsets, and what follows the record stays as it was.
+TEST_F(RemoteAccess2Test, ALongerFileIsReadAsTwoXAndKeepsWhatFollows) {
+  before += std::string(4096 - before.size(), '\xA5');
+  visit.writeFile("exitinfo.bbs", before);
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
+  EXPECT_EQ(recordOnDisk().securityLevel(), 50);
+  expectOnlyChanged({{677, 1}, {691, 2}, {1293, 2}});
+}
+
 TEST_F(RemoteAccess2Test, EditPhoneTwoStoresFifteenCharacters) {
   withConfig({"EDITPHONE 2"});
   EXPECT_EQ(run(typingANewNumber("(555) 123-45-67"), {DialOutcome::Connect}), 0);

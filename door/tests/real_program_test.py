@@ -225,6 +225,11 @@ class EndingsWithAReason(Door):
                      "EXITINFOPATH exitinfo.bbs: holds 0 bytes, too few for a caller record "
                      "(476 or more) (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
                          "  ERROR: exitinfo.bbs"]),
+            self.row("cut 2.x record", lambda n: n.write("exitinfo.bbs", b"\0" * 2000), 1,
+                     "EXITINFOPATH exitinfo.bbs: holds 2000 bytes: more than a RemoteAccess 1.x "
+                     "record (476 to 1024), fewer than a 2.x one (2363 or more), so likely a 2.x "
+                     "record cut short (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
+                         "  ERROR: exitinfo.bbs"]),
             self.row("missing record", lambda n: os.remove(n.path("exitinfo.bbs")), 1,
                      "EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)",
                      ABORT_REPORT[:1] + ["  ERROR: exitinfo.bbs"]),
