@@ -49,6 +49,8 @@ bool readExitInfo(const platform::File& file, ExitInfoRecord& record) {
   return true;
 }
 
+namespace {
+
 // The file as it is now, with the record over its start; a file that
 // shrank since it was read takes only the bytes it has.
 std::string replacedContent(const platform::File& file, const ExitInfoRecord& record) {
@@ -57,6 +59,8 @@ std::string replacedContent(const platform::File& file, const ExitInfoRecord& re
   std::copy_n(record.bytes().begin(), count, content.begin());
   return content;
 }
+
+}  // namespace
 
 std::string writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
   platform::File old;

@@ -61,8 +61,9 @@ bool FileReplacement::commit() {
   const int fd = file_.descriptor();
   // The owner stays only where the system lets it (root, or the owner
   // itself), the group where the writer belongs to it; the mode always.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0)
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
   if (fchmod(fd, old.st_mode & 07777) != 0 || fsync(fd) != 0) {
     failed(errno);
     return false;

@@ -231,6 +231,24 @@ TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
   }
 }
 
+// The upgrade cannot take the caller record's place (here a directory
+// holds the new file's name since the call-back): the old record stays
+// whole, the run ends as for a file that cannot be used, and the log
+// tells of no upgrade.
+TEST_F(VisitTest, AnUpgradeThatCannotReplaceTheRecordLeavesTheOldOne) {
+  visit.world.setSysopScript({{"Please enter your password carefully: ", {}, [&] {
+                                 std::filesystem::create_directory(visit.dir() +
+                                                                   "/exitinfo.bbs.new");
+                               }}});
+  const std::string record = visit.readFile("exitinfo.bbs");
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 1);
+  EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{"! ABORTED - John Caller at 1234567",
+                                                          "  ERROR: exitinfo.bbs"}));
+  EXPECT_EQ(visit.reasons(), std::vector<std::string>{"EXITINFOPATH exitinfo.bbs: a directory, not "
+                                                      "a regular file (tried exitinfo.bbs)"});
+}
+
 // The voice lock-out is the one write to the bad-number file; when it
 // cannot be made, the sysop learns which number is still open.
 TEST_F(VisitTest, ALockOutThatCannotBeWrittenIsTold) {
