@@ -7,22 +7,6 @@
 #include "util/constants.h"
 
 namespace bbsfiles {
-namespace {
-
-// What must come before a line appended to a file of that size so that
-// the line stands on its own. A sysop's editor may leave the last line
-// without its ending, or with a CR alone: the new number must not run into
-// it, and the CR must stay the end of that entry. After a lone LF a CR LF
-// would make an empty line, and an empty line matches every number.
-std::string_view lineBreakBefore(const platform::File& file, std::int64_t size) {
-  if (size == 0) return "";
-  const std::vector<std::uint8_t> last = file.readAt(size - 1, 1);
-  if (last == std::vector<std::uint8_t>{'\n'}) return "";
-  if (last == std::vector<std::uint8_t>{'\r'}) return "\n";
-  return util::kCRLF;
-}
-
-}  // namespace
 
 bool matchesBadNumber(std::string_view number, std::string_view line, const NumberPlan& plan) {
   return sameLine(number, storedLine(line, plan), plan);
@@ -61,10 +45,11 @@ std::string appendBadNumber(const std::string& path, const std::string& number) 
   platform::File file;
   if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return file.problem();
   file.lock();
-  std::int64_t size = file.size();
+  // The sysop's editor may have left the last entry without its ending:
+  // the number must not run into it.
   const std::string line =
-      std::string(lineBreakBefore(file, size)) + number + std::string(util::kCRLF);
-  const bool written = file.writeAt(size, line.data(), line.size());
+      std::string(file.lineBreakBeforeAppend()) + number + std::string(util::kCRLF);
+  const bool written = file.append(line);
   file.unlock();
   return written ? std::string() : file.problem();
 }

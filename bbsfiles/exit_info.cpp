@@ -4,12 +4,28 @@
 
 #include <algorithm>
 
+#include "platform/file_replacement.h"
+
 namespace bbsfiles {
 
 const ExitInfoLayout* layoutForSize(std::int64_t size) {
-  if (size == static_cast<std::int64_t>(kRemoteAccess2.size)) return &kRemoteAccess2;
-  if (size >= static_cast<std::int64_t>(kRemoteAccess1.size)) return &kRemoteAccess1;
+  if (size >= static_cast<std::int64_t>(kRemoteAccess2.size)) return &kRemoteAccess2;
+  if (size >= static_cast<std::int64_t>(kRemoteAccess1.size) && size <= kLargestRemoteAccess1File) {
+    return &kRemoteAccess1;
+  }
   return nullptr;
+}
+
+std::string refusedSize(std::int64_t size) {
+  if (layoutForSize(size)) return {};
+  const std::string holds = "holds " + std::to_string(size) + " bytes";
+  if (size < static_cast<std::int64_t>(kRemoteAccess1.size)) {
+    return holds + ", too few for a caller record (" + std::to_string(kRemoteAccess1.size) +
+           " or more)";
+  }
+  return holds + ": more than a RemoteAccess 1.x record (" + std::to_string(kRemoteAccess1.size) +
+         " to " + std::to_string(kLargestRemoteAccess1File) + "), fewer than a 2.x one (" +
+         std::to_string(kRemoteAccess2.size) + " or more), so likely a 2.x record cut short";
 }
 
 std::string ExitInfoRecord::text(std::size_t at, std::size_t width) const {
@@ -33,11 +49,37 @@ bool readExitInfo(const platform::File& file, ExitInfoRecord& record) {
   return true;
 }
 
-bool writeExitInfo(platform::File& file, const ExitInfoRecord& record) {
-  // A file that shrank since it was read takes only the bytes it has.
-  auto count = static_cast<std::size_t>(
-      std::min<std::int64_t>(file.size(), static_cast<std::int64_t>(record.bytes().size())));
-  return file.writeAt(0, record.bytes().data(), count);
+namespace {
+
+// The file as it is now, with the record over its start; a file that
+// shrank since it was read takes only the bytes it has.
+std::string replacedContent(const platform::File& file, const ExitInfoRecord& record) {
+  std::string content = file.readAll();
+  const std::size_t count = std::min(content.size(), record.bytes().size());
+  std::copy_n(record.bytes().begin(), count, content.begin());
+  return content;
+}
+
+}  // namespace
+
+std::string writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
+  platform::File old;
+  if (!old.open(path, platform::File::Mode::ReadWrite)) return old.problem();
+  old.lock();
+  platform::FileReplacement replacement;
+  if (!replacement.begin(path) || !replacement.file().append(replacedContent(old, record)) ||
+      !replacement.commit()) {
+    return replacement.problem();
+  }
+  return {};
+}
+
+std::string cannotReplaceExitInfo(const std::string& path) {
+  platform::File file;
+  if (!file.open(path, platform::File::Mode::ReadWrite)) {
+    return "cannot be opened for writing: " + file.problem();
+  }
+  return platform::FileReplacement::cannotReplace(path);
 }
 
 }  // namespace bbsfiles

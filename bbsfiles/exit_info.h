@@ -1,8 +1,11 @@
 // The caller record of EXITINFO.BBS, held whole so that every byte the door
 // does not name goes back as read. RemoteAccess writes it in one of two
-// layouts, told apart by the file's size: the 2.x layout fills exactly
-// 2363 bytes; any other file of 476 bytes or more holds the 1.x record in
-// its first 476 bytes.
+// layouts, told apart by the file's size: a file of 2363 bytes or more
+// holds the 2.x record in its first 2363 (a writer may pad or append); one
+// of 476 to 1024 bytes holds the 1.x record in its first 476. A size in
+// between is more likely a 2.x record cut short than a 1.x one with
+// something after it, and is refused rather than read by the wrong
+// offsets.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +40,15 @@ inline constexpr ExitInfoLayout kRemoteAccess1{476, 241, 277, 303, 319, 332,
 inline constexpr ExitInfoLayout kRemoteAccess2{2363, 241, 277, 1210, 628, 644,
                                                15,   677, 691, 1293, 1299};
 
-// The layout of a file of that many bytes; none for a file too short to
-// hold a record.
+// The largest file read as a 1.x record.
+inline constexpr std::int64_t kLargestRemoteAccess1File = 1024;
+
+// The layout of a file of that many bytes; none for a size whose layout
+// cannot be told for sure (refusedSize says why).
 const ExitInfoLayout* layoutForSize(std::int64_t size);
+// Why a file of that size is refused ("holds 2000 bytes, ..."), for the
+// sysop; empty when layoutForSize gives a layout.
+std::string refusedSize(std::int64_t size);
 
 class ExitInfoRecord {
  public:
@@ -111,11 +120,18 @@ class ExitInfoRecord {
 };
 
 // Reads the record from the open file in the layout its size tells. False,
-// leaving the record as it was, when the file is shorter than 476 bytes.
+// leaving the record as it was, when its size tells none.
 bool readExitInfo(const platform::File& file, ExitInfoRecord& record);
-// Writes the record over the start of the file, opened for writing; never
-// shortens or lengthens it. False when the write failed (file.problem()
-// tells why).
-bool writeExitInfo(platform::File& file, const ExitInfoRecord& record);
+// Replaces the file at the Linux path whole: the record followed by the
+// file's bytes after it, as they are now, go into a new file beside it,
+// which is flushed and renamed over it with its permissions (and owner,
+// where the system allows), so a stop at any moment leaves the old record
+// or the new one. Never shortens or lengthens the file. Returns why it
+// could not, the old file then as it was; empty once replaced.
+std::string writeExitInfo(const std::string& path, const ExitInfoRecord& record);
+// Why writeExitInfo could not replace the file at the path now, found
+// before anyone is called: the file cannot be opened for writing, or its
+// directory takes no new file. Empty when it can.
+std::string cannotReplaceExitInfo(const std::string& path);
 
 }  // namespace bbsfiles

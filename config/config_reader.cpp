@@ -43,9 +43,6 @@ double readNumber(std::string_view value, std::size_t* used) {
   return negative ? -number : number;
 }
 
-namespace {
-
-// The whole number nearest to x, a half going to the even neighbour.
 double roundHalfEven(double x) {
   double below = std::floor(x);
   double rest = x - below;
@@ -53,6 +50,8 @@ double roundHalfEven(double x) {
   if (rest < 0.5) return below;
   return std::fmod(below, 2) == 0 ? below : below + 1;
 }
+
+namespace {
 
 // What a keyword's handler works on: the settings and, for the flag
 // lines, the caller's current flag byte.
@@ -179,6 +178,11 @@ constexpr std::array<Keyword, 48> kKeywords{{
     {"COUNTRYCODE", text<&C::countryCode>},
 }};
 
+bool isKeyword(std::string_view key) {
+  return std::any_of(kKeywords.begin(), kKeywords.end(),
+                     [&](const Keyword& keyword) { return keyword.name == key; });
+}
+
 }  // namespace
 
 std::vector<std::string> configLines(std::string_view text) {
@@ -236,6 +240,21 @@ std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current) {
   return result;
 }
 
+// A WAITTIME of more seconds than a signed 16-bit number holds would be
+// held as 32767 (nine hours off-hook) where the sysop meant another time.
+std::string refusedValue(std::string_view key, std::string_view value) {
+  if (value.size() > kLongestValue) {
+    return std::string(key) + " holds a value of " + std::to_string(value.size()) +
+           " characters; the door takes at most " + std::to_string(kLongestValue);
+  }
+  if (key == "WAITTIME" &&
+      roundHalfEven(readNumber(value)) > std::numeric_limits<std::int16_t>::max()) {
+    return "WAITTIME holds more seconds than the door can hold (" +
+           std::to_string(std::numeric_limits<std::int16_t>::max()) + " at most)";
+  }
+  return {};
+}
+
 std::vector<std::string_view> keywordNames() {
   std::vector<std::string_view> names;
   for (const Keyword& keyword : kKeywords) names.push_back(keyword.name);
@@ -245,9 +264,16 @@ std::vector<std::string_view> keywordNames() {
 ConfigReader::ConfigReader(DoorConfig& config, FlagByteSource flagByte)
     : config_(config), flagByte_(std::move(flagByte)) {}
 
-void ConfigReader::applyLine(std::string_view line) {
+bool ConfigReader::applyLine(std::string_view line) {
+  ++lineNumber_;
   ConfigLine split;
-  if (splitConfigLine(line, split)) applySetting(split.key, split.value);
+  if (!splitConfigLine(line, split) || !isKeyword(split.key)) return true;
+  if (std::string refused = refusedValue(split.key, split.value); !refused.empty()) {
+    refusal_ = "line " + std::to_string(lineNumber_) + ": " + refused;
+    return false;
+  }
+  applySetting(split.key, split.value);
+  return true;
 }
 
 void ConfigReader::applySetting(const std::string& key, const std::string& value) {

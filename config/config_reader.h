@@ -33,6 +33,8 @@ std::string pipeToCR(std::string text);
 // character that cannot continue it; no digit gives 0. used, when given,
 // gets the count of characters read (0 when no number was found).
 double readNumber(std::string_view value, std::size_t* used = nullptr);
+// The whole number nearest to x, a half going to the even neighbour.
+double roundHalfEven(double x);
 std::int16_t readInteger(std::string_view value);  // half to even, saturating
 float readSeconds(std::string_view value);
 
@@ -43,6 +45,15 @@ std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current);
 // The keywords, in the order a line's keyword is compared with them.
 std::vector<std::string_view> keywordNames();
 
+// The longest value the door takes: no modem string, text or file name it
+// sends, shows or opens is longer.
+inline constexpr std::size_t kLongestValue = 255;
+
+// Why the door cannot use a keyword's value, so that it refuses it before
+// anyone is called (a value over kLongestValue characters, a WAITTIME
+// beyond what it can hold); empty when it can.
+std::string refusedValue(std::string_view key, std::string_view value);
+
 // Fills a DoorConfig from lines. A flag line asks flagByte for the caller's
 // current byte of that set (0 = A), read from the EXITINFOPATH known at
 // that line; flagByte may end the run.
@@ -51,13 +62,19 @@ class ConfigReader {
   using FlagByteSource = std::function<std::uint8_t(int set, const std::string& exitInfoPath)>;
 
   ConfigReader(DoorConfig& config, FlagByteSource flagByte);
-  // One line of the file, without its ending.
-  void applyLine(std::string_view line);
+  // One line of the file, without its ending, the lines given in their
+  // order. False when it holds a value the door cannot use: the line is
+  // then not applied, and refusal() tells which line it is and why.
+  bool applyLine(std::string_view line);
   void applySetting(const std::string& key, const std::string& value);
+  // "line 12: " and refusedValue's text, for the last line refused.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   DoorConfig& config_;
   FlagByteSource flagByte_;
+  int lineNumber_ = 0;
+  std::string refusal_;
 };
 
 }  // namespace config

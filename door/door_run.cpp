@@ -76,8 +76,21 @@ void DoorRun::readConfig() {
     loadCallerRecord(exitInfoPath);
     return record_.flagSet(set);
   });
-  for (const std::string& line : config::configLines(text)) reader.applyLine(line);
+  for (const std::string& line : config::configLines(text)) {
+    if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
+  }
   refuseNulInFileNames();
+}
+
+// A value the door cannot use (a 100 KB DIALPREFIX would keep the modem
+// busy for minutes) ends the run at its line, before anyone is called, as
+// an unreadable configuration does: no abort report, no log line.
+void DoorRun::refuseConfigValue(const std::string& refusal) {
+  const std::string why = state_.configPath + " " + refusal;
+  reasons_.push_back(why);
+  io_.printLocal(std::string(kCRLF) + why + " - aborting run." + std::string(kCRLF));
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kFileMissing);
 }
 
 // The system ends a file name at a NUL byte, so such a name would lead to
@@ -113,14 +126,14 @@ void DoorRun::openPort() {
   util::exitDoor(util::errorLevel::kNoFossil);
 }
 
-// A file too short to hold a record is refused like a missing one: read
-// as zeros it would be a nameless local caller.
+// A file too short to hold a record is refused like a missing one (read
+// as zeros it would be a nameless local caller), and so is one whose size
+// tells no layout for sure (read by the wrong offsets, a field the caller
+// filled would be taken as the password).
 void DoorRun::loadCallerRecord(const std::string& name) {
   platform::File file = openOrAbort("EXITINFOPATH", name);
   if (!bbsfiles::readExitInfo(file, record_)) {
-    abortUnopened("EXITINFOPATH", name,
-                  "holds " + std::to_string(file.size()) + " bytes, too few for a caller record (" +
-                      std::to_string(bbsfiles::ExitInfoRecord::kMinSize) + " or more)");
+    abortUnopened("EXITINFOPATH", name, bbsfiles::refusedSize(file.size()));
   }
 }
 
@@ -134,10 +147,10 @@ void DoorRun::checkCallerRecord() {
                   "a RemoteAccess 2.x record with an empty plain password (RA 2.0x keeps only a "
                   "CRC of it), so the caller's password cannot be checked");
   }
-  platform::File file;
-  if (callerRecordWillBeWritten() &&
-      !file.open(platform_.files.resolve(name), platform::File::Mode::ReadWrite)) {
-    abortUnopened("EXITINFOPATH", name, "cannot be opened for writing: " + file.problem());
+  if (!callerRecordWillBeWritten()) return;
+  if (std::string problem = bbsfiles::cannotReplaceExitInfo(platform_.files.resolve(name));
+      !problem.empty()) {
+    abortUnopened("EXITINFOPATH", name, problem);
   }
 }
 
@@ -146,13 +159,13 @@ bool DoorRun::callerRecordWillBeWritten() const {
 }
 
 // A record that cannot be written back ends the run like a missing file,
-// so the log never tells of an upgrade or a twit that did not happen.
+// with the old record in place, so the log never tells of an upgrade or a
+// twit that did not happen.
 void DoorRun::saveCallerRecord() {
   const std::string& name = config_.exitInfoPath;
-  platform::File file;
-  if (!file.open(platform_.files.resolve(name), platform::File::Mode::ReadWrite) ||
-      !bbsfiles::writeExitInfo(file, record_)) {
-    abortUnopened("EXITINFOPATH", name, file.problem());
+  if (std::string problem = bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
+      !problem.empty()) {
+    abortUnopened("EXITINFOPATH", name, problem);
   }
 }
 

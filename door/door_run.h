@@ -57,6 +57,7 @@ class DoorRun {
   void startUp(std::string_view commandTail);
   void readCommandLine(std::string_view commandTail);
   void readConfig();
+  [[noreturn]] void refuseConfigValue(const std::string& refusal);
   void refuseNulInFileNames();
   void checkSysopName();
   void openPort();

@@ -2,7 +2,8 @@
 // into the settings, each flag line fetching the caller's flag byte from
 // EXITINFO.BBS at that point. What must hold for any file: no line holds
 // a CR or LF; a line splits into the keyword and the value exactly as
-// written; at most five area codes and two quick phones are kept; the
+// written; at most five area codes and two quick phones are kept; no
+// value held is longer than the door takes (a longer one is refused); the
 // upper-cased and modem values hold no small letter, the modem strings no
 // "|"; and a flag set without a pattern keeps an empty byte.
 #include <cstddef>
@@ -63,7 +64,13 @@ void checkUpper(const std::string& value) {
   fuzz::require(!hasSmallLetter(value), "an upper-cased value holds no small letter");
 }
 
+void checkHeld(const std::string& value) {
+  fuzz::require(value.size() <= config::kLongestValue,
+                "no value held is longer than the door takes");
+}
+
 void checkModem(const std::string& value) {
+  checkHeld(value);
   checkUpper(value);
   fuzz::require(value.find('|') == std::string::npos, "a modem string holds no \"|\"");
   fuzz::require(value.find('\n') == std::string::npos,
@@ -71,6 +78,7 @@ void checkModem(const std::string& value) {
 }
 
 void checkNoLineBreak(const std::string& value) {
+  checkHeld(value);
   fuzz::require(value.find_first_of("\r\n") == std::string::npos,
                 "no other value holds a CR or LF");
 }

@@ -1,5 +1,6 @@
 // EXITINFO.BBS of any size, read and written back the way the door does:
-// a file too short for a record is refused and left alone; the record as
+// a file whose size tells no layout (too short for a record, or between
+// the two layouts) is refused and left alone; the record as
 // read goes back byte for byte; and after an upgrade or a twit only the
 // fields written (security level, time limit, flag sets, data phone)
 // change, each holding its new value at the offsets of the file's layout,
@@ -28,28 +29,29 @@ struct Span {
 };
 
 // Where the fields the door writes lie in one layout, as RemoteAccess
-// documents them. A layout that the file's size marks names that size;
-// the one every other size of a record reads as names 0.
+// documents them, and the sizes of the files read in it.
 struct Layout {
   const char* name;
-  std::size_t fileSize;
+  std::size_t fileSize;  // the size the input may give the file; 0: its own
+  std::size_t smallest;
+  std::size_t largest;
   Span securityLevel;
   Span timeLimit;
   Span flagSets;
   Span dataPhone;  // the length byte and the area
 };
 
-constexpr std::size_t kShortest = 476;
 constexpr std::array kLayouts = {
-    Layout{"RemoteAccess 1.x", 0, {373, 2}, {435, 2}, {361, 4}, {319, 1 + 12}},
-    Layout{"RemoteAccess 2.x", 2363, {691, 2}, {1293, 2}, {677, 4}, {628, 1 + 15}},
+    Layout{"RemoteAccess 1.x", 0, 476, 1024, {373, 2}, {435, 2}, {361, 4}, {319, 1 + 12}},
+    Layout{"RemoteAccess 2.x", 2363, 2363, SIZE_MAX, {691, 2}, {1293, 2}, {677, 4}, {628, 1 + 15}},
 };
 
-const Layout& layoutOf(std::size_t fileSize) {
+// The layout a file of that size is read in; none where it is refused.
+const Layout* layoutOf(std::size_t fileSize) {
   for (const Layout& layout : kLayouts) {
-    if (layout.fileSize == fileSize) return layout;
+    if (fileSize >= layout.smallest && fileSize <= layout.largest) return &layout;
   }
-  return kLayouts.front();
+  return nullptr;
 }
 
 enum Field : std::uint8_t {
@@ -135,8 +137,7 @@ bool readRecord(const std::string& path, bbsfiles::ExitInfoRecord& record) {
 }
 
 void writeRecord(const std::string& path, const bbsfiles::ExitInfoRecord& record) {
-  File file = fuzz::opened(path, File::Mode::ReadWrite);
-  fuzz::require(bbsfiles::writeExitInfo(file, record), "the record is written");
+  fuzz::require(bbsfiles::writeExitInfo(path, record).empty(), "the record is written");
 }
 
 }  // namespace
@@ -151,13 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bbsfiles::ExitInfoRecord record;
   if (!readRecord(path, record)) {
-    fuzz::require(file.size() < kShortest, "a file of a whole record is read");
+    fuzz::require(layoutOf(file.size()) == nullptr, "a file of a layout's size is read");
     fuzz::require(record == bbsfiles::ExitInfoRecord(), "a record refused leaves the record alone");
     fuzz::require(fuzz::fileContent(path) == file, "a record refused leaves the file alone");
     return 0;
   }
-  fuzz::require(file.size() >= kShortest, "a file too short for a record is refused");
-  const Layout& layout = layoutOf(file.size());
+  fuzz::require(layoutOf(file.size()) != nullptr, "a file of no layout's size is refused");
+  const Layout& layout = *layoutOf(file.size());
   fuzz::require(record.remoteAccess2() == (layout.fileSize != 0), "the size tells the layout");
   readTexts(record, layout);
   writeRecord(path, record);

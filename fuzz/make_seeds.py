@@ -148,6 +148,7 @@ SEEDS = {
         "ra2_upgrade": b"\x01" + upgrade(0x0F, phone=b"217-5550-142-99") +
                        exit_info(2363, layout=RA2),
         "ra2_one_more": b"\x00" + upgrade(0x0F) + exit_info(2364, layout=RA2),
+        "ra2_cut": b"\x00" + upgrade(0x0F) + exit_info(2000, layout=RA2),
         "ra2_twit": b"\x01" + upgrade(0x01, level=0) + exit_info(2363, layout=RA2,
                                                                   password_length=30),
     },

@@ -26,11 +26,12 @@ std::string headerBlock(const std::string& headerLine) {
 }
 
 // Appends one line, headed by the header block when this append creates
-// the file. The lock keeps the lines of nodes sharing the log whole; a log
-// that cannot be opened or written loses the line and nothing else, and a
-// line that does not fit whole is taken back, so the log never holds part
-// of one nor a new log part of its header. Returns why the line was lost,
-// empty once written.
+// the file, and on a line of its own when the log's last line lacks its
+// ending (an editor, a cut write). The lock keeps the lines of nodes
+// sharing the log whole; a log that cannot be opened or written loses the
+// line and nothing else, and a line that does not fit whole is taken back,
+// so the log never holds part of one nor a new log part of its header.
+// Returns why the line was lost, empty once written.
 std::string appendToLog(const std::string& path, const std::string& headerLine,
                         const std::string& line) {
   platform::File file;
@@ -40,7 +41,7 @@ std::string appendToLog(const std::string& path, const std::string& headerLine,
     return file.notFound() ? cannotCreate : file.problem();
   }
   file.lock();
-  const bool written = file.append(line);
+  const bool written = file.append(std::string(file.lineBreakBeforeAppend()) + line);
   file.unlock();
   return written ? std::string() : file.problem();
 }

@@ -15,6 +15,10 @@ void trapEndingSignals(void (*handler)(int), EndingActions& previous) {
   }
 }
 
+void ignoreFileSizeSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 void reraise(int sig) {
   sigset_t only;
   sigemptyset(&only);

@@ -19,6 +19,11 @@ using EndingActions = std::array<struct sigaction, kEndingSignals.size()>;
 // the dispositions found.
 void trapEndingSignals(void (*handler)(int), EndingActions& previous);
 
+// A file-size limit (a ulimit the BBS set) is a full disk: the write that
+// passes it fails with EFBIG and is taken back, instead of SIGXFSZ ending
+// the program in the middle of a record or a line.
+void ignoreFileSizeSignal();
+
 // For a handler that has done its part: the signal unblocked and raised
 // again, for the disposition now in place to act on.
 void reraise(int sig);

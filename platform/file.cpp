@@ -42,7 +42,7 @@ int openFlags(File::Mode mode) {
     case File::Mode::ReadWriteCreate:
       return flags | O_RDWR | O_CREAT;
     case File::Mode::Append:
-      return flags | O_WRONLY | O_APPEND;
+      return flags | O_RDWR | O_APPEND;
     case File::Mode::CreateNew:
       return flags | O_RDWR | O_CREAT | O_EXCL;
   }
@@ -77,7 +77,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 void File::failed(int error) {
-  problem_ = errorText(error);
+  problem_ = error == EFBIG ? kFileSizeLimitReached : errorText(error);
 }
 
 // A name that is there but no regular file says what it is; errno alone
@@ -202,6 +202,15 @@ bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
 
 bool File::append(std::string_view data) {
   return fd_ >= 0 && writeAt(size(), data.data(), data.size());
+}
+
+std::string_view File::lineBreakBeforeAppend() const {
+  const std::int64_t length = size();
+  if (length == 0) return "";
+  const std::vector<std::uint8_t> last = readAt(length - 1, 1);
+  if (last == std::vector<std::uint8_t>{'\n'}) return "";
+  if (last == std::vector<std::uint8_t>{'\r'}) return "\n";
+  return "\r\n";
 }
 
 bool File::sameFileAs(const std::string& path) const {

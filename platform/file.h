@@ -22,10 +22,16 @@ std::string errorText(int error);
 bool holdsNul(std::string_view path);
 inline constexpr const char* kNulInName = "the name holds a NUL byte, so it names no file";
 
+// Why a write failed at a file-size limit (a ulimit -f the BBS set): the
+// door takes it as a full disk, and tells the sysop which limit it was.
+inline constexpr const char* kFileSizeLimitReached =
+    "file too large: the file-size limit (ulimit -f) is reached, taken as a full disk";
+
 class File {
  public:
-  // Append opens an existing file only: a new text file is made whole by
-  // createWith. CreateNew makes a file that is not there yet.
+  // Append opens an existing file only, for reading too (the end of its
+  // last line): a new text file is made whole by createWith. CreateNew
+  // makes a file that is not there yet.
   enum class Mode { Read, ReadWrite, ReadWriteCreate, Append, CreateNew };
 
   File() = default;
@@ -63,6 +69,13 @@ class File {
   bool writeAt(std::int64_t offset, const void* data, std::size_t count);
   // Writes all of data at the end of the file, the same way.
   bool append(std::string_view data);
+  // What must come before a line appended at the end now so that it
+  // stands on a line of its own: nothing in an empty file or after an LF,
+  // an LF after a lone CR (which then stays the end of the last line), a
+  // CR LF after anything else (a last line an editor or a cut write left
+  // without its ending). Never an empty line: in some files one means
+  // something.
+  std::string_view lineBreakBeforeAppend() const;
   // Whether the name still leads to the file this object holds open, and
   // not to one put in its place since.
   bool sameFileAs(const std::string& path) const;

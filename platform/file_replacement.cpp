@@ -59,8 +59,11 @@ bool FileReplacement::commit() {
     return false;
   }
   const int fd = file_.descriptor();
-  // The owner stays only where the system lets it; the mode always.
-  (void)!fchown(fd, old.st_uid, old.st_gid);
+  // The owner stays only where the system lets it (root, or the owner
+  // itself), the group where the writer belongs to it; the mode always.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
   if (fchmod(fd, old.st_mode & 07777) != 0 || fsync(fd) != 0) {
     failed(errno);
     return false;
@@ -77,6 +80,17 @@ bool FileReplacement::commit() {
     close(directory);
   }
   return true;
+}
+
+std::string FileReplacement::cannotReplace(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (holdsNul(path)) return kNulInName;
+  if (!realpath(path.c_str(), resolved)) return errorText(errno);
+  const std::string directory = directoryOf(resolved);
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return "its directory " + directory + " takes no new file: " + errorText(errno);
+  }
+  return {};
 }
 
 std::string FileReplacement::problem() const {

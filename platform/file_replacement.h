@@ -24,12 +24,18 @@ class FileReplacement {
   // holds the old file's lock, so one writer at a time uses the name.
   bool begin(const std::string& path);
   File& file() { return file_; }
-  // Gives the new version the old file's permissions (and owner, where
-  // allowed), flushes it to disk and renames it over the old file. False
+  // Gives the new version the old file's permissions (and owner and
+  // group, where the system allows: the group alone where only it can be
+  // kept), flushes it to disk and renames it over the old file. False
   // when any of that failed; the old file is then as it was.
   bool commit();
   // Why begin or commit failed, or the last write to file().
   std::string problem() const;
+  // Why a new version of the file at path could not be put in its place
+  // now: the directory that holds the file (a symbolic link followed)
+  // takes no new file. Empty when it can; asked before a run depends on
+  // it.
+  static std::string cannotReplace(const std::string& path);
 
  private:
   void failed(int error);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/serial_line.h"
 
 namespace platform {
@@ -154,6 +155,9 @@ RealPlatform::RealPlatform()
       idler_(clock_, waitSources(terminal_.get(), fossil_), RealIdler::EndlessWaits::bound),
       platform_{clock_, screen_, keyboard_, fossil_, files_, environment_, shell_, idler_} {
   keyboard_.setAttached(terminal_ != nullptr);
+  // After the start signals are taken: the DOS shell gets SIGXFSZ as the
+  // door found it.
+  ignoreFileSizeSignal();
   // A fixed wait idles too: the terminal is drawn and its keys taken, what
   // the lines collected goes out.
   clock_.setSleeper([this](std::uint64_t tick) {

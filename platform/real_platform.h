@@ -32,7 +32,7 @@ class StartSignals {
   void applyInChild() const;
 
  private:
-  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  static constexpr std::array<int, 5> kSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ};
   std::array<struct sigaction, kSignals.size()> actions_{};
   sigset_t mask_{};
 };

@@ -102,12 +102,16 @@ void Checker::readLines(std::string_view text) {
     flagReads_.push_back({number, exitInfoPath});
     return std::uint8_t{0};
   });
+  config::ConfigLine split;
   for (const std::string& line : config::configLines(text)) {
     ++number;
-    reader.applyLine(line);
+    // The door ends its run at a value it refuses; the checks go on as if
+    // it had taken the value, to find every fault at once.
+    if (!reader.applyLine(line) && config::splitConfigLine(line, split)) {
+      reader.applySetting(split.key, split.value);
+    }
     if (line.empty() || line.front() == '%') continue;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    config::ConfigLine split;
     if (number == 1 && line.starts_with(kByteOrderMark)) {
       report(number, Severity::warning,
              "the file starts with a UTF-8 byte-order mark: the door takes it as part of the "

@@ -33,7 +33,9 @@ class Checker {
   void checkKeyword(int line, const std::string& word, bool tabFollows);
   // values.cpp: what each value reads as.
   void checkValue(int line, const std::string& key, const std::string& value);
-  // True when the value holds a NUL byte, which it reports.
+  // True when the door refuses the value, or it holds a NUL byte; each
+  // reports it.
+  bool checkRefused(int line, const std::string& key, const std::string& value);
   bool checkNulByte(int line, const std::string& key, const std::string& value);
   void checkMeaningfulWords(int line, const std::string& key, const std::string& value);
   void checkNumber(int line, const std::string& key, const std::string& value);

@@ -12,6 +12,7 @@
 
 #include "bbsfiles/exit_info.h"
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
@@ -146,6 +147,10 @@ void Checker::checkCallerRecord() {
     return;
   }
   if (presence == Presence::file) problem = openProblem(path, O_RDWR);
+  // The door writes the upgrade to a new file beside it.
+  if (presence == Presence::file && problem.empty()) {
+    problem = platform::FileReplacement::cannotReplace(path);
+  }
   if (!problem.empty()) {
     report(line, Severity::error,
            what + ": " + problem +
@@ -165,10 +170,8 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
   if (!file.open(path, platform::File::Mode::Read)) return;
   if (!bbsfiles::readExitInfo(file, record)) {
     report(line, Severity::warning,
-           what + ": holds " + std::to_string(file.size()) +
-               " bytes, too few for a caller record (" +
-               std::to_string(bbsfiles::ExitInfoRecord::kMinSize) +
-               " or more): a run on it now ends with ERRORLEVEL 1");
+           what + ": " + bbsfiles::refusedSize(file.size()) +
+               ": a run on it now ends with ERRORLEVEL 1");
     return;
   }
   callerSpeed_ = record.baudRate();

@@ -102,7 +102,7 @@ std::string numberText(double number) {
 }  // namespace
 
 void Checker::checkValue(int line, const std::string& key, const std::string& value) {
-  if (checkNulByte(line, key, value)) return;
+  if (checkRefused(line, key, value) || checkNulByte(line, key, value)) return;
   checkMeaningfulWords(line, key, value);
   if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) checkNumber(line, key, value);
   if (listed(kFlagKeywords, key)) checkFlagPattern(line, key, value);
@@ -135,6 +135,18 @@ void Checker::checkTimeOfDay(int line, const std::string& key, const std::string
   report(line, Severity::error,
          key + " " + quoted(value) + ": reads as " + read + "; the door ignores the rest, " +
              quoted(rest) + ": write the time as HHMM");
+}
+
+// A value the door refuses ends every run at its line: reported alone, and
+// without the value, which may be kilobytes long.
+bool Checker::checkRefused(int line, const std::string& key, const std::string& value) {
+  const std::string refused = config::refusedValue(key, value);
+  if (refused.empty()) return false;
+  report(line, Severity::error,
+         refused +
+             ": the door ends every run at this line with ERRORLEVEL 1, before anyone is "
+             "called");
+  return true;
 }
 
 // A NUL byte in a value is never what the sysop meant (an editor's slip, a
@@ -210,7 +222,9 @@ void Checker::checkNumber(int line, const std::string& key, const std::string& v
   const double largest =
       seconds ? std::numeric_limits<float>::max() : std::numeric_limits<std::int16_t>::max();
   const double smallest = seconds ? -largest : std::numeric_limits<std::int16_t>::min();
-  if (number > largest || number < smallest) {
+  // An integer is held once rounded: 32767.4 fits.
+  const double held = seconds ? number : config::roundHalfEven(number);
+  if (held > largest || held < smallest) {
     report(line, Severity::error,
            prefix + "beyond what the door can hold, so it takes " + numberText(stored));
   } else if (!seconds && number != stored) {

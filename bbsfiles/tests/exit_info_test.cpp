@@ -4,8 +4,15 @@
 #include "bbsfiles/exit_info.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <tuple>
 
 #include "platform/tests/temp_dir.h"
 
@@ -39,18 +46,29 @@ platform::File opened(const std::string& path, platform::File::Mode mode) {
   return file;
 }
 
+// A size between the layouts is more likely a 2.x record cut short than a
+// 1.x one with something after it: refused, never read by a guess.
 TEST(ExitInfo, TheFileSizeTellsTheLayout) {
-  const std::pair<std::int64_t, const ExitInfoLayout*> cases[] = {
-      {0, nullptr},
-      {10, nullptr},
-      {475, nullptr},
-      {476, &kRemoteAccess1},
-      {600, &kRemoteAccess1},
-      {2362, &kRemoteAccess1},
-      {2363, &kRemoteAccess2},
-      {2364, &kRemoteAccess1},
+  const std::string tooFew = ", too few for a caller record (476 or more)";
+  const std::string between =
+      ": more than a RemoteAccess 1.x record (476 to 1024), fewer than a 2.x one (2363 or "
+      "more), so likely a 2.x record cut short";
+  const std::tuple<std::int64_t, const ExitInfoLayout*, std::string> cases[] = {
+      {0, nullptr, "holds 0 bytes" + tooFew},
+      {475, nullptr, "holds 475 bytes" + tooFew},
+      {476, &kRemoteAccess1, ""},
+      {600, &kRemoteAccess1, ""},
+      {1024, &kRemoteAccess1, ""},
+      {1025, nullptr, "holds 1025 bytes" + between},
+      {2362, nullptr, "holds 2362 bytes" + between},
+      {2363, &kRemoteAccess2, ""},
+      {2364, &kRemoteAccess2, ""},
+      {4096, &kRemoteAccess2, ""},
   };
-  for (const auto& [size, layout] : cases) EXPECT_EQ(layoutForSize(size), layout) << size;
+  for (const auto& [size, layout, refused] : cases) {
+    EXPECT_EQ(layoutForSize(size), layout) << size;
+    EXPECT_EQ(refusedSize(size), refused) << size;
+  }
 }
 
 TEST(ExitInfo, StringFieldsTakeTheLengthByteAtMostTheAreaWide) {
@@ -148,8 +166,8 @@ TEST(ExitInfo, ReadsTheRecordOfTheLayoutAndRefusesAShortFile) {
     std::size_t size;
     std::size_t read;  // 0: refused
   };
-  const Case cases[] = {{600, 476}, {476, 476}, {2363, 2363}, {3000, 476},
-                        {475, 0},   {10, 0},    {0, 0}};
+  const Case cases[] = {{600, 476}, {476, 476}, {2363, 2363}, {3000, 2363},
+                        {1025, 0},  {475, 0},   {10, 0},      {0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     std::string bytes = patternBytes(c.size);
@@ -172,7 +190,8 @@ TEST(ExitInfo, WriteChangesOnlyTheFieldsItSetsAndKeepsTheRest) {
     std::size_t fileSize;
     const ExitInfoLayout* layout;
   };
-  for (const Case& c : {Case{600, &kRemoteAccess1}, Case{2363, &kRemoteAccess2}}) {
+  for (const Case& c :
+       {Case{600, &kRemoteAccess1}, Case{2363, &kRemoteAccess2}, Case{4096, &kRemoteAccess2}}) {
     SCOPED_TRACE(c.fileSize);
     TempDir dir;
     const std::string original = patternBytes(c.fileSize);
@@ -181,8 +200,7 @@ TEST(ExitInfo, WriteChangesOnlyTheFieldsItSetsAndKeepsTheRest) {
     ASSERT_TRUE(readExitInfo(opened(path, platform::File::Mode::Read), record));
     record.setSecurityLevel(100);
     record.setDataPhone("5551234");
-    platform::File file = opened(path, platform::File::Mode::ReadWrite);
-    ASSERT_TRUE(writeExitInfo(file, record));
+    ASSERT_EQ(writeExitInfo(path, record), "");
 
     std::string expected = original;
     expected.replace(c.layout->securityLevel, 2, "\x64\x00", 2);
@@ -198,9 +216,74 @@ TEST(ExitInfo, WriteNeverLengthensTheFile) {
   std::string path = dir.write("short.bbs", patternBytes(100));
   ExitInfoRecord record;
   std::fill(record.bytes().begin(), record.bytes().end(), 'R');
-  platform::File file = opened(path, platform::File::Mode::ReadWrite);
-  ASSERT_TRUE(writeExitInfo(file, record));
+  ASSERT_EQ(writeExitInfo(path, record), "");
   EXPECT_EQ(dir.read("short.bbs"), std::string(100, 'R'));
+}
+
+// The record is replaced whole: the new file takes the old one's
+// permissions, and through a symbolic link the file it leads to is
+// replaced, the link kept.
+TEST(ExitInfo, WriteReplacesTheFileKeepingItsPermissions) {
+  TempDir dir;
+  const std::string original = patternBytes(600);
+  const std::string path = dir.write("exitinfo.bbs", original);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const std::string link = dir.path() + "/EXITINFO.LNK";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  ExitInfoRecord record = patterned(kRemoteAccess1);
+  record.setSecurityLevel(20);
+  ASSERT_EQ(writeExitInfo(link, record), "");
+  EXPECT_EQ(dir.read("exitinfo.bbs"), bytesOf(record) + original.substr(476));
+  struct stat info {};
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+}
+
+// A replacement that cannot be made (here the new file's name is taken by
+// a directory) leaves the old record and says why; so does the check made
+// before anyone is called.
+TEST(ExitInfo, AReplacementThatFailsLeavesTheOldRecord) {
+  TempDir dir;
+  const std::string original = patternBytes(476);
+  const std::string path = dir.write("exitinfo.bbs", original);
+  std::filesystem::create_directory(path + ".new");
+  ExitInfoRecord record = patterned(kRemoteAccess1);
+  record.setSecurityLevel(20);
+  EXPECT_EQ(writeExitInfo(path, record), "a directory, not a regular file");
+  EXPECT_EQ(dir.read("exitinfo.bbs"), original);
+  EXPECT_EQ(writeExitInfo(dir.path() + "/missing.bbs", record), "no such file or directory");
+  EXPECT_EQ(cannotReplaceExitInfo(dir.path() + "/missing.bbs"),
+            "cannot be opened for writing: no such file or directory");
+  EXPECT_EQ(cannotReplaceExitInfo(path), "");
+}
+
+// A writer killed at any moment of the replacement leaves the old record
+// or the new one whole, never a mix, and the next write goes through.
+TEST(ExitInfo, AKillDuringTheReplacementLeavesTheOldOrTheNewRecord) {
+  TempDir dir;
+  const std::string tail = patternBytes(3000).substr(0, 100);
+  ExitInfoRecord first = patterned(kRemoteAccess1);
+  ExitInfoRecord second = first;
+  second.setSecurityLevel(20);
+  second.setDataPhone("5551234");
+  const std::string path = dir.write("exitinfo.bbs", bytesOf(first) + tail);
+  const std::set<std::string> whole = {bytesOf(first) + tail, bytesOf(second) + tail};
+  for (int kill = 0; kill < 20; ++kill) {
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (int i = 0;; ++i) writeExitInfo(path, i % 2 ? first : second);
+    }
+    usleep(static_cast<useconds_t>(200 + kill * 150));
+    ::kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(whole.count(dir.read("exitinfo.bbs")), 1u) << "kill " << kill;
+  }
+  ASSERT_EQ(writeExitInfo(path, second), "");
+  EXPECT_EQ(dir.read("exitinfo.bbs"), bytesOf(second) + tail);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
       ASSERT_FALSE(directory.scan("2125550000", kPlan));
       platform::testing::FileSizeLimit full(c.room);
       EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Failed);
-      EXPECT_EQ(directory.problem(), "file too large");
+      EXPECT_EQ(directory.problem(), platform::kFileSizeLimitReached);
     }
     EXPECT_EQ(dir.read("phone.dir"), c.before);
     PhoneDirectory again;

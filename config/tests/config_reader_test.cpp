@@ -352,5 +352,51 @@ TEST(ConfigReader, ASixthAreaCodeChangesNothing) {
   EXPECT_EQ(areaCodes(config), "5/416/905/647/289/365");
 }
 
+// A value the door cannot use is refused at its line and not applied; a
+// line the door ignores anyway (a comment, an unknown keyword) is never
+// refused.
+TEST(ConfigReader, RefusesValuesTheDoorCannotUse) {
+  const std::string longest(kLongestValue, '9');
+  struct Case {
+    std::string line;
+    std::string refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"DIALPREFIX " + longest, ""},
+      {"DIALPREFIX " + longest + "9",
+       "line 1: DIALPREFIX holds a value of 256 characters; the door takes at most 255"},
+      {"SYSNAME1 " + std::string(100 * 1024, 'x'),
+       "line 1: SYSNAME1 holds a value of 102400 characters; the door takes at most 255"},
+      {"LOGPATH " + longest + "\\TS.LOG",
+       "line 1: LOGPATH holds a value of 262 characters; the door takes at most 255"},
+      {"% " + longest + longest, ""},
+      {"NOSUCHKEY " + longest + longest, ""},
+      {"WAITTIME 32767", ""},
+      {"WAITTIME 32767.4", ""},
+      {"WAITTIME -40000", ""},  // held as a wait of none
+      {"WAITTIME 32767.5",
+       "line 1: WAITTIME holds more seconds than the door can hold (32767 at most)"},
+      {"waittime 1000000000",
+       "line 1: WAITTIME holds more seconds than the door can hold (32767 at most)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    DoorConfig config;
+    ConfigReader reader(config, currentFlags);
+    const DoorConfig before = config;
+    EXPECT_EQ(reader.applyLine(c.line), c.refusal.empty());
+    EXPECT_EQ(reader.refusal(), c.refusal);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(everything(config), everything(before));
+    }
+  }
+  DoorConfig config;
+  ConfigReader reader(config, currentFlags);
+  for (const char* line : {"% the node", "SYSOPNAME Sam", "PORT 1"})
+    EXPECT_TRUE(reader.applyLine(line));
+  EXPECT_FALSE(reader.applyLine("WAITTIME 99999"));
+  EXPECT_EQ(reader.refusal().substr(0, 8), "line 4: ");
+}
+
 }  // namespace
 }  // namespace config

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dirscrub/convert.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -413,8 +414,8 @@ TEST_F(DirscrubTest, NoRoomForTheCopyLeavesTheDirectoryAsItWas) {
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.output, kHeader + kQuestion +
-                                "User Directory: phone.dir could not be converted (file too "
-                                "large) - it is left as it was.\n");
+                                "User Directory: phone.dir could not be converted (" +
+                                platform::kFileSizeLimitReached + ") - it is left as it was.\n");
   EXPECT_EQ(get("phone.dir"), kPunctuated);
   EXPECT_FALSE(fs::exists(dir_ / "phone.dir.new"));
 }

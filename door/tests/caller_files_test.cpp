@@ -6,6 +6,7 @@
 
 #include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
+#include "platform/file.h"
 #include "platform/tests/file_size_limit.h"
 
 namespace {
@@ -58,6 +59,16 @@ TEST_F(RemoteAccess2Test, OfferedVerifiedAndUpgradedAtItsOwnOffsets) {
   EXPECT_EQ(directory.substr(0, 12), "5551234567  ");
   EXPECT_EQ(directory.substr(12, 36), before.substr(241, 36));       // the name field
   EXPECT_EQ(directory.substr(56, 4), std::string("\x2a\0\0\0", 4));  // record number 42
+}
+
+// A writer that pads or appends: the file is still read by the 2.x
+// offsets, and what follows the record stays as it was.
+TEST_F(RemoteAccess2Test, ALongerFileIsReadAsTwoXAndKeepsWhatFollows) {
+  before += std::string(4096 - before.size(), '\xA5');
+  visit.writeFile("exitinfo.bbs", before);
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 0);
+  EXPECT_EQ(recordOnDisk().securityLevel(), 50);
+  expectOnlyChanged({{677, 1}, {691, 2}, {1293, 2}});
 }
 
 TEST_F(RemoteAccess2Test, EditPhoneTwoStoresFifteenCharacters) {
@@ -160,8 +171,9 @@ TEST_F(VisitTest, AStoreOnAFullDiskLeavesTheDirectoryWholeAndTheNextVisitPasses)
   EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
   EXPECT_EQ(visit.logEntries(),
             (std::vector<std::string>{"! ABORTED - John Caller at 1234567", "  ERROR: phone.dir"}));
-  EXPECT_EQ(visit.reasons(),
-            std::vector<std::string>{"USERDIR phone.dir: file too large (tried phone.dir)"});
+  EXPECT_EQ(visit.reasons(), std::vector<std::string>{"USERDIR phone.dir: " +
+                                                      std::string(platform::kFileSizeLimitReached) +
+                                                      " (tried phone.dir)"});
 
   sim::Visit next;
   next.writeFile("phone.dir", directory);
@@ -217,6 +229,24 @@ TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
     EXPECT_FALSE(nul.exists("phone.dir"));
     EXPECT_EQ(nul.exists("tessaly.log"), std::string(keyword) != "LOGPATH");
   }
+}
+
+// The upgrade cannot take the caller record's place (here a directory
+// holds the new file's name since the call-back): the old record stays
+// whole, the run ends as for a file that cannot be used, and the log
+// tells of no upgrade.
+TEST_F(VisitTest, AnUpgradeThatCannotReplaceTheRecordLeavesTheOldOne) {
+  visit.world.setSysopScript({{"Please enter your password carefully: ", {}, [&] {
+                                 std::filesystem::create_directory(visit.dir() +
+                                                                   "/exitinfo.bbs.new");
+                               }}});
+  const std::string record = visit.readFile("exitinfo.bbs");
+  EXPECT_EQ(run({kPickFirst, kLocalCall, kReady, kPassword}, {DialOutcome::Connect}), 1);
+  EXPECT_EQ(visit.readFile("exitinfo.bbs"), record);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{"! ABORTED - John Caller at 1234567",
+                                                          "  ERROR: exitinfo.bbs"}));
+  EXPECT_EQ(visit.reasons(), std::vector<std::string>{"EXITINFOPATH exitinfo.bbs: a directory, not "
+                                                      "a regular file (tried exitinfo.bbs)"});
 }
 
 // The voice lock-out is the one write to the bad-number file; when it

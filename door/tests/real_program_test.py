@@ -95,26 +95,30 @@ class Node:
                                             "--time-limit", "90", *options)
         return {"TESSALY_COM1": "rfc2217://127.0.0.1:%d" % port}
 
-    def start_door(self, env, args=(), as_nobody=False):
+    def start_door(self, env, args=(), as_nobody=False, file_size_limit=None):
+        """Starts the door; with file_size_limit, under that limit (as a
+        BBS's ulimit -f), with SIGXFSZ as the BBS would leave it."""
         environment = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
         environment.update(env)
         program, user = TESSALY, {}
         if as_nobody and os.geteuid() == 0:
             program = nobodys_door
             user = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
-        return subprocess.Popen([program, *args], cwd=self.dir, env=environment,
+        limit = [] if file_size_limit is None else ["prlimit", "--fsize=%d" % file_size_limit, "--"]
+        return subprocess.Popen([*limit, program, *args], cwd=self.dir, env=environment,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, **user)
 
-    def run_tessaly(self, env=NOWHERE, args=(), timeout=60, as_nobody=False):
+    def run_tessaly(self, env=NOWHERE, args=(), timeout=60, as_nobody=False,
+                    file_size_limit=None):
         """Runs the door to its end; returns (ERRORLEVEL, standard error)."""
-        door = self.start_door(env, args, as_nobody)
+        door = self.start_door(env, args, as_nobody, file_size_limit)
         _, errors = door.communicate(timeout=timeout)
         return door.returncode, errors.decode("latin-1")
 
-    def visit(self, script, dials="", as_nobody=False, options=()):
+    def visit(self, script, dials="", as_nobody=False, options=(), file_size_limit=None):
         level, errors = self.run_tessaly(self.start_modem(script, dials, options), timeout=90,
-                                         as_nobody=as_nobody)
+                                         as_nobody=as_nobody, file_size_limit=file_size_limit)
         self.modem.wait(timeout=30)
         return level, errors
 
@@ -221,6 +225,11 @@ class EndingsWithAReason(Door):
                      "EXITINFOPATH exitinfo.bbs: holds 0 bytes, too few for a caller record "
                      "(476 or more) (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
                          "  ERROR: exitinfo.bbs"]),
+            self.row("cut 2.x record", lambda n: n.write("exitinfo.bbs", b"\0" * 2000), 1,
+                     "EXITINFOPATH exitinfo.bbs: holds 2000 bytes: more than a RemoteAccess 1.x "
+                     "record (476 to 1024), fewer than a 2.x one (2363 or more), so likely a 2.x "
+                     "record cut short (tried exitinfo.bbs)", ABORT_REPORT[:1] + [
+                         "  ERROR: exitinfo.bbs"]),
             self.row("missing record", lambda n: os.remove(n.path("exitinfo.bbs")), 1,
                      "EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)",
                      ABORT_REPORT[:1] + ["  ERROR: exitinfo.bbs"]),
@@ -245,6 +254,15 @@ class EndingsWithAReason(Door):
             self.row("missing configuration", lambda n: os.remove(n.path("ts.cfg")), 1,
                      "configuration ts.cfg: no such file or directory (tried ts.cfg)", None,
                      port=False),
+            # A value the door cannot use ends the run at its line, before
+            # anything is sent to the line; no log line ([]).
+            self.row("100 KB DIALPREFIX",
+                     lambda n: n.config(*NODE_CONFIG, "DIALPREFIX ATDT" + "," * 102400), 1,
+                     "ts.cfg line 15: DIALPREFIX holds a value of 102404 characters; the door "
+                     "takes at most 255", [], port=False),
+            self.row("WAITTIME beyond", lambda n: n.config(*NODE_CONFIG, "WAITTIME 32768"), 1,
+                     "ts.cfg line 15: WAITTIME holds more seconds than the door can hold (32767 "
+                     "at most)", [], port=False),
             self.row("no SYSOPNAME", lambda n: n.config("LOGPATH tessaly.log"), 3,
                      "ts.cfg has no SYSOPNAME, or an empty one (read ts.cfg)",
                      ["! ABORTED - ", "  ERROR: SysopName missing in ts.cfg"], port=False),
@@ -261,7 +279,9 @@ class EndingsWithAReason(Door):
         for (name, node, level, reason, log, _, port), (got, errors) in zip(rows, results):
             with self.subTest(name):
                 self.assertEqual((got, errors), (level, "tessaly: " + reason + "\n"))
-                if log is not None:
+                if log == []:
+                    self.assertFalse(os.path.exists(node.path("tessaly.log")))
+                elif log is not None:
                     self.assertEqual(node.log_entries(), log)
                 if port:
                     self.assertFalse([c for c in node.commands() if c.startswith("ATD")])
@@ -376,6 +396,52 @@ class VisitsOverTheNetwork(Door):
         self.assertEqual(self.read("phone.dir")[:12], b"2175550142  ")
 
 
+class AFileSizeLimit(Door):
+    """A file-size limit (a ulimit the BBS set) met in the middle of a
+    directory record, a log line and a bad-number entry is a full disk:
+    the file stays whole as it was, standard error says why, and the run
+    ends as it does when that store fails."""
+
+    def test_each_file_stays_whole_and_the_reason_is_told(self):
+        old_lines = "".join("  01 Jan 00:00:%02d TSLY old line %02d\r\n" % (i % 60, i)
+                            for i in range(80))
+        records = b"".join(b"31255501%02d  " % i + bytes(48) for i in range(100))
+        entries = "".join("31255502%02d\r\n" % i for i in range(100))
+        too_large = "file too large: the file-size limit (ulimit -f) is reached, taken as a full disk"
+        verified = TO_THE_CALL + [["password carefully: ", "secret\r"]]
+        rows = [
+            # The record is stored before the upgrade: the caller stays as
+            # they were.
+            ("directory record", "phone.dir", records, len(records) + 16, verified, "connect", 1,
+             "USERDIR phone.dir: %s (tried phone.dir)" % too_large, 0),
+            ("log line", "tessaly.log", old_lines, len(old_lines) + 20, verified, "connect", 0,
+             "LOGPATH tessaly.log: %s (tried tessaly.log), 1 log line lost" % too_large, 20),
+            ("bad-number entry", "bad.num", entries, len(entries) + 5, TO_THE_CALL, "voice", 10,
+             "BADNUMBER bad.num: %s (tried bad.num): 2175550142 was not locked out" % too_large,
+             0),
+        ]
+
+        def run(row):
+            name, file_name, content, limit, script, dials = row[:6]
+            node = Node(os.path.join(self.dir, name.replace(" ", "-")))
+            self.addCleanup(node.stop_modem)
+            node.write("exitinfo.bbs", exit_info())
+            node.write("valid.txt", "Welcome!\r\n")
+            node.config(*NODE_CONFIG, "VALIDGOODBYE valid.txt")
+            node.write(file_name, content)
+            return node, node.visit(script, dials, file_size_limit=limit)
+
+        with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:
+            results = list(pool.map(run, rows))
+        for row, (node, (level, errors)) in zip(rows, results):
+            name, file_name, content, _, _, _, expected_level, reason, security = row
+            with self.subTest(name):
+                self.assertEqual((level, errors), (expected_level, "tessaly: " + reason + "\n"))
+                expected = content.encode("latin-1") if isinstance(content, str) else content
+                self.assertEqual(node.read(file_name), expected)
+                self.assertEqual(security_level(node.read("exitinfo.bbs")), security)
+
+
 class LineServer:
     """The RFC 2217 test server of the line tests, the caller online: told
     what to do on its stdin, telling what it received on its stdout."""
@@ -410,32 +476,37 @@ class LineServer:
 
 
 class ALineThatStops(Door):
-    """A server that stops reading while the door sends a long message: the
-    door gives the line up at its stall limit, here two seconds, and ends
-    at once as for a lost carrier, whether the message got stuck on its way
-    into the line (100 KB) or was all taken and never drained (8 KB)."""
+    """A server that stops reading while the door sends a long message (the
+    long-distance goodbye file): the door gives the line up at its stall
+    limit, here two seconds, and ends the visit at once, whether the
+    message got stuck on its way into the line (100 KB) or was all taken
+    and never drained (8 KB)."""
 
-    def test_a_long_message_ends_the_run_with_9_soon_after_the_stall_limit(self):
+    def test_a_long_message_ends_the_run_soon_after_the_stall_limit(self):
         for size in (100000, 8000):
             with self.subTest(size=size):
                 node = Node(os.path.join(self.dir, str(size)))
                 node.write("exitinfo.bbs", exit_info())
-                node.config(*NODE_CONFIG, "YOURCITYST " + "x" * size)
+                node.write("ld.txt", ("x" * 78 + "\r\n") * (size // 80))
+                node.config(*NODE_CONFIG, "LONGDISTANCE NOLDCALL", "LDGOODBYE ld.txt")
                 server = LineServer()
                 self.addCleanup(server.stop)
                 door = node.start_door({"TESSALY_COM1": "rfc2217://127.0.0.1:" + server.port,
                                         "TESSALY_STALL_LIMIT": "2"})
                 self.addCleanup(door.kill)
-                # The caller types once the menu's input has thrown away
-                # what came before.
+                # The caller types once each input has thrown away what
+                # came before.
                 server.wait_for(MENU_PROMPT.encode(), "purge")
-                server.command("stall")
                 server.command("send " + b"1\r".hex())
+                server.wait_for(b"<Y/N>", "purge")
+                server.command("stall")
+                server.command("send " + b"y\r".hex())
                 stalled = time.monotonic()
                 _, errors = door.communicate(timeout=60)
                 self.assertLess(time.monotonic() - stalled, 15)
-                self.assertEqual(door.returncode, 9)
-                self.assertEqual(node.log_entries(), ["! Lost Carrier John Caller at 2175550142"])
+                self.assertEqual(door.returncode, 7)
+                self.assertEqual([entry[:30] for entry in node.log_entries()],
+                                 ["  Long Distance - John Caller "])
                 self.assertEqual(errors.decode(), "tessaly: COM1: rfc2217://127.0.0.1:%s: took no "
                                  "byte and sent nothing for 2 seconds; taken as lost\n"
                                  % server.port)

@@ -121,6 +121,23 @@ TEST_F(ActivityLogTest, ExistingEmptyFileGetsTheLineAlone) {
   EXPECT_EQ(readLog(), expectedLine(' ', "event"));
 }
 
+// A log whose last line lost its ending (an editor, an older program cut
+// short) gets one before the next line, so no line runs into another.
+TEST_F(ActivityLogTest, ALineAlwaysStartsOnALineOfItsOwn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  01 Jan 00:00:00 TSLY cut", "\r\n"},
+      {"  01 Jan 00:00:00 TSLY cut\r", "\n"},
+      {"  01 Jan 00:00:00 TSLY ended\n", ""},
+      {"  01 Jan 00:00:00 TSLY ended\r\n", ""},
+  };
+  for (const auto& [before, lineBreak] : cases) {
+    SCOPED_TRACE(before);
+    std::ofstream(config.logPath, std::ios::binary) << before;
+    write(' ', "event");
+    EXPECT_EQ(readLog(), before + lineBreak + expectedLine(' ', "event"));
+  }
+}
+
 TEST_F(ActivityLogTest, LogPathIsADosName) {
   fs::create_directory(dir + "/Logs");
   config.logPath = dir + "\\LOGS\\ts.log";

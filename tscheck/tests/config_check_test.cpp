@@ -261,6 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "SECLEVEL \"-1\": the caller record holds no negative numbers: the "
                 "door writes 65535"},
               E{7, kWarning, "WINDOWFOREGROUND \" \": no number, so the door takes 0"}}},
+        // Refused by the door at their lines, each reported once and
+        // without the value; 255 characters and 32767 seconds are taken.
+        Case{"ValuesTheDoorRefuses",
+             {"DIALPREFIX ATDT" + std::string(100 * 1024, ','), "WAITTIME 32767.5",
+              "SYSNAME1 " + std::string(255, 'x'), "WAITTIME 32767"},
+             {"DIALPREFIX"},
+             {E{1, kError,
+                "DIALPREFIX holds a value of 102404 characters; the door takes at most 255: the "
+                "door ends every run at this line with ERRORLEVEL 1"},
+              E{2, kError, "WAITTIME holds more seconds than the door can hold (32767 at most)"},
+              E{4, kWarning, "WAITTIME given again"}}},
         Case{"SecondsBeyondTheFloat",
              {"USERTIMEOUT 1" + std::string(40, '0')},
              {"USERTIMEOUT"},
