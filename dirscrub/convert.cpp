@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
-// Converts the whole records of a block in place; true when one changed.
-bool convertBlock(std::uint8_t* block, std::size_t bytes) {
-  bool changed = false;
-  for (std::size_t at = 0; at + kRecordSize <= bytes; at += kRecordSize) {
-    changed = bbsfiles::stripNumberField(block + at) || changed;
-  }
-  return changed;
-}
-
 }  // namespace
 
 Conversion convertDirectory(platform::File& directory, const std::string& path,
@@ -43,7 +34,7 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
   for (std::int64_t offset = 0;;) {
     const std::size_t got = directory.readInto(offset, block.data(), block.size());
     if (got == 0) break;
-    changed = convertBlock(block.data(), got) || changed;
+    changed = bbsfiles::stripNumberFields(block.data(), got) || changed;
     if (!copy.file().writeAt(offset, block.data(), got)) {
       problem = copy.problem();
       return Conversion::Failed;
