@@ -39,6 +39,7 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
       problem = copy.problem();
       return Conversion::Failed;
     }
+    copy.startFlush(offset, got);
     offset += static_cast<std::int64_t>(got);
   }
   if (!changed) return Conversion::Unchanged;
