@@ -29,7 +29,10 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
     problem = copy.problem();
     return Conversion::Failed;
   }
-  std::vector<std::uint8_t> block(kBlockRecords * kRecordSize);
+  // Room for the whole directory, a partial record at its end included,
+  // when that is less than a block: most hold a few thousand records.
+  const auto records = static_cast<std::size_t>(directory.size()) / kRecordSize + 1;
+  std::vector<std::uint8_t> block(std::min(records, kBlockRecords) * kRecordSize);
   bool changed = false;
   for (std::int64_t offset = 0;;) {
     const std::size_t got = directory.readInto(offset, block.data(), block.size());
