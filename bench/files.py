@@ -188,18 +188,26 @@ def bench_dirscrub(args, work, records):
     def fresh_copy():
         copy.unlink(missing_ok=True)
 
-    # dirscrub and the flushed copy take turns, so that a busy moment of
-    # the machine falls on both alike.
+    # dirscrub and the flushed copy take turns, each going first in every
+    # other round, so that a busy moment of the machine, or memory the
+    # other left behind, falls on both alike.
     dd, mv = (shlex.quote(tool(name)) for name in ("dd", "mv"))
     flushed_copy = [tool("sh"), "-c", f"{dd} if=phone.dir of=phone.dir.new bs=1M conv=fsync"
                     f" && {mv} phone.dir.new phone.dir"]
     scrubs, flushed = [], []
-    for _ in range(args.runs):
-        restore()
+
+    def scrub_run():
         scrubs.append(run_timed([args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r",
                                 expect="Conversion Completed!"))
-        restore()
+
+    def flushed_run():
         flushed.append(run_timed(flushed_copy, cwd=scrub_dir))
+
+    for round_ in range(args.runs):
+        turns = (scrub_run, flushed_run) if round_ % 2 == 0 else (flushed_run, scrub_run)
+        for run in turns:
+            restore()
+            run()
     scrub = statistics.median(scrubs)
     cp = median_seconds(args.runs, [tool("cp"), master, copy], before=fresh_copy)
     size = master.stat().st_size
