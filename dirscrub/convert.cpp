@@ -37,12 +37,17 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
   for (std::int64_t offset = 0;;) {
     const std::size_t got = directory.readInto(offset, block.data(), block.size());
     if (got == 0) break;
-    changed = bbsfiles::stripNumberFields(block.data(), got) || changed;
+    const bool blockChanged = bbsfiles::stripNumberFields(block.data(), got);
+    changed = blockChanged || changed;
     if (!copy.file().writeAt(offset, block.data(), got)) {
       problem = copy.problem();
       return Conversion::Failed;
     }
     copy.startFlush(offset, got);
+    // The directory is replaced, so what it held of a converted block is
+    // not read again: its memory takes the copy's next blocks, and a large
+    // directory never sits in memory twice over.
+    if (blockChanged) directory.dropCached(offset, got);
     offset += static_cast<std::int64_t>(got);
   }
   if (!changed) return Conversion::Unchanged;
