@@ -3,6 +3,9 @@
 #include "bbsfiles/phone_directory.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "util/text.h"
@@ -12,10 +15,6 @@ namespace {
 
 // Records read in one go: about 1 MiB.
 constexpr std::size_t kScanBlockRecords = 17476;
-
-bool isPunctuation(char ch) {
-  return ch == '-' || ch == '(' || ch == ')';
-}
 
 // The number field of a whole record.
 std::string_view numberField(const std::uint8_t* record) {
@@ -37,13 +36,82 @@ std::string stripPhonePunctuation(std::string text) {
   return text;
 }
 
-bool stripNumberField(std::uint8_t* field) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < PhoneDirRecord::kNumberWidth; ++i) {
-    if (!isPunctuation(static_cast<char>(field[i]))) field[kept++] = field[i];
+namespace {
+
+constexpr std::size_t kNumberWidth = PhoneDirRecord::kNumberWidth;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// Eight bytes of a number field as one word, the first in the lowest bits.
+std::uint64_t wordAt(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The top bit of every byte of word that is 0, and nothing else.
+std::uint64_t zeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// Bit i set where byte i of the word's eight is "-", "(" or ")".
+unsigned punctuationPlaces(std::uint64_t word) {
+  const std::uint64_t marks =
+      zeroBytes(word ^ ('-' * kEachByte)) | zeroBytes((word | kEachByte) ^ (')' * kEachByte));
+  // The multiplication gathers the byte marks into the top byte, in order.
+  return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080) >> 56);
+}
+
+// For every set of punctuation places in a number field (bit i for byte
+// i), where each byte of the stripped field comes from: the kept bytes in
+// their order, then kNumberWidth, which stands for a blank.
+using StrippedOrder = std::array<std::uint8_t, kNumberWidth>;
+constexpr auto kStrippedOrders = [] {
+  std::array<StrippedOrder, 1 << kNumberWidth> orders{};
+  for (std::size_t places = 0; places < orders.size(); ++places) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < kNumberWidth; ++i) {
+      if ((places >> i & 1) == 0) orders[places][kept++] = static_cast<std::uint8_t>(i);
+    }
+    while (kept < kNumberWidth) orders[places][kept++] = kNumberWidth;
   }
-  std::fill(field + kept, field + PhoneDirRecord::kNumberWidth, ' ');
-  return kept < PhoneDirRecord::kNumberWidth;
+  return orders;
+}();
+
+// Bit i set where byte i of a number field is "-", "(" or ")", found a
+// word at a time: most fields of a directory that is converted again hold
+// none, and pass with this look.
+unsigned punctuationIn(const std::uint8_t* field) {
+  return punctuationPlaces(wordAt(field)) | punctuationPlaces(wordAt(field + 4)) << 4;
+}
+
+// The field without the bytes at the punctuation places, blank-filled.
+void strip(std::uint8_t* field, unsigned places) {
+  std::array<std::uint8_t, kNumberWidth + 1> was{};
+  std::copy_n(field, kNumberWidth, was.begin());
+  was[kNumberWidth] = ' ';
+  const StrippedOrder& order = kStrippedOrders[places];
+  for (std::size_t i = 0; i < kNumberWidth; ++i) field[i] = was[order[i]];
+}
+
+}  // namespace
+
+bool stripNumberField(std::uint8_t* field) {
+  const unsigned places = punctuationIn(field);
+  if (places != 0) strip(field, places);
+  return places != 0;
+}
+
+bool stripNumberFields(std::uint8_t* records, std::size_t bytes) {
+  bool changed = false;
+  for (std::size_t at = 0; at + PhoneDirRecord::kSize <= bytes; at += PhoneDirRecord::kSize) {
+    const unsigned places = punctuationIn(records + at);
+    if (places == 0) continue;
+    strip(records + at, places);
+    changed = true;
+  }
+  return changed;
 }
 
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {

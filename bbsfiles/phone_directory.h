@@ -21,6 +21,11 @@ std::string stripPhonePunctuation(std::string text);
 // a whole directory can go through it quickly.
 bool stripNumberField(std::uint8_t* field);
 
+// stripNumberField on the number of every whole record of a block of the
+// directory, bytes long (a partial record at its end is left alone); true
+// when any field changed.
+bool stripNumberFields(std::uint8_t* records, std::size_t bytes);
+
 // Whether a stored number field, read by its digits, denotes the line of
 // the chosen (canonical) number.
 bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan);

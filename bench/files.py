@@ -8,9 +8,12 @@ same files in the same run.
 - The bad-number check of a file of --lines lines, against `grep -c`, and
   its peak memory against the file's size and against the same check of a
   file of ten lines (memory that stays flat shows no growth).
-- dirscrub of a directory of --scrub-records records (half of them holding
-  punctuation), against `cp` of the file into a new one, with its peak
-  memory.
+- dirscrub of directories of each of the --scrub-records sizes (half of
+  the records holding punctuation), against `cp` of the file into a new
+  one and against the flushed copy that puts a new file in the old one's
+  place (`dd if=dir of=dir.new bs=1M conv=fsync && mv dir.new dir`), with
+  its peak memory. dirscrub and the flushed copy take turns, each run on
+  the unconverted directory with the disk's queue emptied first.
 
 The chosen number matches nothing, so every check reads its whole file.
 Files are built in a scratch directory and read once before the timing, so
@@ -18,7 +21,8 @@ every tool reads from the page cache. Each figure is the median of --runs
 runs. Prints figures and ratios; it never fails on a figure.
 
   /usr/bin/python3 bench/files.py [--build build] [--runs 3]
-      [--records 5000000] [--lines 1000000] [--scrub-records 2000000]
+      [--records 5000000] [--lines 1000000]
+      [--scrub-records 1000000,5000000,20000000]
       [--probe PATH] [--dirscrub PATH] [--dir DIR]
 
 --probe and --dirscrub time other builds (an older one, to compare);
@@ -27,6 +31,7 @@ peak memory is still taken with the files_probe of --build.
 
 import argparse
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -121,7 +126,7 @@ def median_seconds(runs, command, before=None, **kwargs):
 
 def show(what, seconds, reference_name, reference, goal):
     print(f"{what:<44} {seconds * 1000:9.1f} ms   {reference_name:<8} {reference * 1000:8.1f} ms"
-          f"   {seconds / reference:6.1f}x   goal {goal}")
+          f"   {seconds / reference:6.2f}x   goal {goal}")
 
 
 def tool(name):
@@ -162,16 +167,19 @@ def bench_bad_numbers(args, work):
     small.unlink()
 
 
-def bench_dirscrub(args, work):
+def bench_dirscrub(args, work, records):
     scrub_dir = work / "scrub"
     scrub_dir.mkdir()
     (scrub_dir / "ts.cfg").write_bytes(b"USERDIR phone.dir\r\n")
     master = work / "master.dir"
     target = scrub_dir / "phone.dir"
-    write_directory(master, args.scrub_records, 0.5)
+    write_directory(master, records, 0.5)
 
+    # Each run starts from the unconverted directory, with nothing of the
+    # copy waiting to go to disk, so no run's flush waits for another's.
     def restore():
         shutil.copyfile(master, target)
+        os.sync()
 
     copy = work / "copy.dir"
 
@@ -180,16 +188,44 @@ def bench_dirscrub(args, work):
     def fresh_copy():
         copy.unlink(missing_ok=True)
 
-    scrub = median_seconds(args.runs, [args.dirscrub], before=restore, cwd=scrub_dir,
-                           stdin_bytes=b"\r", expect="Conversion Completed!")
+    # dirscrub and the flushed copy take turns, each going first in every
+    # other round, so that a busy moment of the machine, or memory the
+    # other left behind, falls on both alike.
+    dd, mv = (shlex.quote(tool(name)) for name in ("dd", "mv"))
+    flushed_copy = [tool("sh"), "-c", f"{dd} if=phone.dir of=phone.dir.new bs=1M conv=fsync"
+                    f" && {mv} phone.dir.new phone.dir"]
+    scrubs, flushed = [], []
+
+    def scrub_run():
+        scrubs.append(run_timed([args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r",
+                                expect="Conversion Completed!"))
+
+    def flushed_run():
+        flushed.append(run_timed(flushed_copy, cwd=scrub_dir))
+
+    for round_ in range(args.runs):
+        turns = (scrub_run, flushed_run) if round_ % 2 == 0 else (flushed_run, scrub_run)
+        for run in turns:
+            restore()
+            run()
+    scrub = statistics.median(scrubs)
     cp = median_seconds(args.runs, [tool("cp"), master, copy], before=fresh_copy)
     size = master.stat().st_size
-    show(f"dirscrub, {args.scrub_records:,} records ({size / 1e6:.0f} MB)", scrub, "cp", cp,
-         "within 3x")
+    show(f"dirscrub, {records:,} records ({size / 1e6:.0f} MB)", scrub, "cp", cp, "within 3x")
+    show("  against the flushed copy", scrub, "dd+mv", statistics.median(flushed),
+         "at most 1.3x")
     restore()
     peak = peak_kilobytes(args, [args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r")
     print(f"{'  peak memory':<44} {peak / 1024:9.1f} MiB  file     {size / 2**20:8.1f} MiB"
           f"   {peak * 1024 / size:6.2f}x   goal flat")
+    shutil.rmtree(scrub_dir)
+    master.unlink()
+    copy.unlink(missing_ok=True)
+
+
+def counts(text):
+    """A comma-separated list of counts, such as 1000000,5000000."""
+    return [int(count) for count in text.split(",")]
 
 
 def main():
@@ -201,12 +237,16 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--records", type=int, default=5_000_000)
     parser.add_argument("--lines", type=int, default=1_000_000)
-    parser.add_argument("--scrub-records", type=int, default=2_000_000)
+    parser.add_argument("--scrub-records", type=counts,
+                        default=[1_000_000, 5_000_000, 20_000_000])
     args = parser.parse_args()
     # Peak memory is always taken by the probe of --build, which knows how.
     args.peak_probe = str(Path(args.build) / "bench" / "files_probe")
     args.probe = args.probe or args.peak_probe
     args.dirscrub = args.dirscrub or str(Path(args.build) / "dirscrub" / "dirscrub")
+    # dirscrub and the probe's peak run in the scratch directory.
+    args.peak_probe, args.probe, args.dirscrub = (
+        os.path.abspath(program) for program in (args.peak_probe, args.probe, args.dirscrub))
     for program in (args.probe, args.peak_probe, args.dirscrub):
         if not os.access(program, os.X_OK):
             print(f"files.py: {program} is not built", file=sys.stderr)
@@ -215,7 +255,8 @@ def main():
     try:
         bench_screening(args, work)
         bench_bad_numbers(args, work)
-        bench_dirscrub(args, work)
+        for records in args.scrub_records:
+            bench_dirscrub(args, work, records)
     except BenchError as error:
         print(f"files.py: {error}", file=sys.stderr)
         return 1

@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
-// Converts the whole records of a block in place; true when one changed.
-bool convertBlock(std::uint8_t* block, std::size_t bytes) {
-  bool changed = false;
-  for (std::size_t at = 0; at + kRecordSize <= bytes; at += kRecordSize) {
-    changed = bbsfiles::stripNumberField(block + at) || changed;
-  }
-  return changed;
-}
-
 }  // namespace
 
 Conversion convertDirectory(platform::File& directory, const std::string& path,
@@ -38,16 +29,25 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
     problem = copy.problem();
     return Conversion::Failed;
   }
-  std::vector<std::uint8_t> block(kBlockRecords * kRecordSize);
+  // Room for the whole directory, a partial record at its end included,
+  // when that is less than a block: most hold a few thousand records.
+  const auto records = static_cast<std::size_t>(directory.size()) / kRecordSize + 1;
+  std::vector<std::uint8_t> block(std::min(records, kBlockRecords) * kRecordSize);
   bool changed = false;
   for (std::int64_t offset = 0;;) {
     const std::size_t got = directory.readInto(offset, block.data(), block.size());
     if (got == 0) break;
-    changed = convertBlock(block.data(), got) || changed;
+    const bool blockChanged = bbsfiles::stripNumberFields(block.data(), got);
+    changed = blockChanged || changed;
     if (!copy.file().writeAt(offset, block.data(), got)) {
       problem = copy.problem();
       return Conversion::Failed;
     }
+    copy.startFlush(offset, got);
+    // The directory is replaced, so what it held of a converted block is
+    // not read again: its memory takes the copy's next blocks, and a large
+    // directory never sits in memory twice over.
+    if (blockChanged) directory.dropCached(offset, got);
     offset += static_cast<std::int64_t>(got);
   }
   if (!changed) return Conversion::Unchanged;

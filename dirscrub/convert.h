@@ -8,8 +8,11 @@
 
 namespace dirscrub {
 
-// Records converted in one go: about 1 MiB.
-constexpr std::size_t kBlockRecords = 17476;
+// Records converted in one go: 3.75 MiB. Every block then starts on a
+// boundary of 64 pages of the file, so the system holds the new file in
+// large pieces of memory, as it does for a copy in blocks of a MiB; blocks
+// of a MiB of whole records would start anywhere in a page.
+constexpr std::size_t kBlockRecords = 65536;
 
 enum class Conversion { Converted, Unchanged, Failed };
 

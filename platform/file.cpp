@@ -213,6 +213,10 @@ std::string_view File::lineBreakBeforeAppend() const {
   return "\r\n";
 }
 
+void File::dropCached(std::int64_t offset, std::size_t count) {
+  if (fd_ >= 0) posix_fadvise(fd_, offset, static_cast<off_t>(count), POSIX_FADV_DONTNEED);
+}
+
 bool File::sameFileAs(const std::string& path) const {
   struct stat mine {};
   struct stat named {};

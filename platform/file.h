@@ -76,6 +76,10 @@ class File {
   // without its ending). Never an empty line: in some files one means
   // something.
   std::string_view lineBreakBeforeAppend() const;
+  // Tells the system that count bytes at offset will not be read again, so
+  // the memory that holds them can take what is written next. The file
+  // itself does not change.
+  void dropCached(std::int64_t offset, std::size_t count);
   // Whether the name still leads to the file this object holds open, and
   // not to one put in its place since.
   bool sameFileAs(const std::string& path) const;

@@ -52,6 +52,11 @@ bool FileReplacement::begin(const std::string& path) {
   return true;
 }
 
+// A failure here shows again in commit's fsync, which reports it.
+void FileReplacement::startFlush(std::int64_t offset, std::size_t count) {
+  sync_file_range(file_.descriptor(), offset, static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+}
+
 bool FileReplacement::commit() {
   struct stat old {};
   if (stat(target_.c_str(), &old) != 0) {

@@ -4,6 +4,8 @@
 // loss).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/file.h"
@@ -24,6 +26,11 @@ class FileReplacement {
   // holds the old file's lock, so one writer at a time uses the name.
   bool begin(const std::string& path);
   File& file() { return file_; }
+  // Starts count bytes of the new version at offset on their way to disk
+  // and returns without waiting for them. A long copy that sends each block
+  // off as it goes keeps the disk busy meanwhile, and commit's flush has
+  // little left to wait for; commit still flushes all of it.
+  void startFlush(std::int64_t offset, std::size_t count);
   // Gives the new version the old file's permissions (and owner and
   // group, where the system allows: the group alone where only it can be
   // kept), flushes it to disk and renames it over the old file. False

@@ -43,6 +43,46 @@ TEST(PhoneDirectory, StripsPunctuationButKeepsBlanks) {
   EXPECT_EQ(stripPhonePunctuation("--()"), "");
 }
 
+// The removal on the number fields of a block of records, against the
+// rule on text: one record for every set of places of punctuation, the
+// other bytes next to "-", "(" and ")" in value or differing in the top bit
+// (which a look at many bytes at once must not take for them), and a
+// partial record at the end that stays as it is.
+TEST(PhoneDirectory, NumberFieldsLoseTheirPunctuationWhereverItIs) {
+  constexpr std::size_t kWidth = PhoneDirRecord::kNumberWidth;
+  const std::string punctuation = "-()";
+  const std::string others("5 ,.'*+\0\x01\xa8\xa9\xad\xff", 13);
+  const std::string rest(PhoneDirRecord::kSize - kWidth, '-');
+  std::string block;
+  std::string expected;
+  for (std::size_t places = 0; places < 1u << kWidth; ++places) {
+    std::string field;
+    for (std::size_t i = 0; i < kWidth; ++i) {
+      field += places >> i & 1 ? punctuation[(i + places) % 3] : others[(i + places) % 13];
+    }
+    std::string stripped = stripPhonePunctuation(field);
+    stripped.resize(kWidth, ' ');
+    block += field + rest;
+    expected += stripped + rest;
+  }
+  const std::string tail = "(555)-1234";
+  block += tail;
+  expected += tail;
+
+  std::string oneByOne = block;
+  for (std::size_t at = 0; at + PhoneDirRecord::kSize <= oneByOne.size();
+       at += PhoneDirRecord::kSize) {
+    EXPECT_EQ(stripNumberField(reinterpret_cast<std::uint8_t*>(oneByOne.data() + at)), at != 0);
+  }
+  EXPECT_TRUE(oneByOne == expected) << "stripNumberField differs from the rule";
+
+  auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
+  EXPECT_TRUE(stripNumberFields(bytes, block.size()));
+  EXPECT_TRUE(block == expected) << "stripNumberFields differs from the rule";
+  EXPECT_FALSE(stripNumberFields(bytes, block.size())) << "a second pass finds nothing";
+  EXPECT_TRUE(block == expected);
+}
+
 // A stored number is read by its digits, as this door or an older tool
 // wrote it, and compared with the chosen line.
 TEST(PhoneDirectory, DuplicateRule) {
