@@ -73,7 +73,20 @@ bool isLocalForm(std::string_view number, const NumberPlan& plan) {
 }
 
 ChosenNumber refused(NumberFault fault) {
-  return {fault, {}};
+  return {fault, {}, {}};
+}
+
+// A number of the own area whose local part, dialled alone, would begin
+// another call: a national one behind the trunk prefix, an international
+// one behind its prefix.
+bool beginsAnotherCall(std::string_view canonical, const NumberPlan& plan) {
+  const std::string area = plan.trunkPrefix + plan.ownAreaCode();
+  if (plan.kind != Kind::trunk || plan.ownAreaCode().empty() || !canonical.starts_with(area)) {
+    return false;
+  }
+  const std::string_view local = canonical.substr(area.size());
+  return local.starts_with(plan.trunkPrefix) ||
+         (!plan.intlPrefix.empty() && local.starts_with(plan.intlPrefix));
 }
 
 }  // namespace
@@ -111,7 +124,7 @@ ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan) {
     if (digits.size() != kNorthAmericanLocal && digits.size() != kNorthAmericanLine) {
       return refused(NumberFault::notSevenOrTen);
     }
-    return {NumberFault::none, withAreaCode(digits, plan)};
+    return {NumberFault::none, withAreaCode(digits, plan), {}};
   }
   if (national.international || (!plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix))) {
     return refused(NumberFault::international);
@@ -119,7 +132,8 @@ ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan) {
   if (digits.size() < kShortestNational) return refused(NumberFault::tooShort);
   std::string canonical = withAreaCode(digits, plan);
   if (canonical.size() > kLongestStored) return refused(NumberFault::tooLong);
-  return {NumberFault::none, canonical};
+  if (beginsAnotherCall(canonical, plan)) return refused(NumberFault::notLocal);
+  return {NumberFault::none, canonical, {}};
 }
 
 std::string storedLine(std::string_view text, const NumberPlan& plan) {
