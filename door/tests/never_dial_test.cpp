@@ -12,6 +12,7 @@ using namespace number_path;
 
 const char* const kCantEnter = "\r\nYou can't enter that number... Try again.";
 const char* const kCantCall = "\r\nCan't call that number... Edit your number!!";
+const char* const kFirstDigit = "\r\nYou can't enter a 1 or 0 as your first digit... Try again.";
 const char* const kNotSevenOrTen = "\r\nThat is not a 7 or 10 digit number... Try again.";
 
 // Own area code 555, 212 a later local one dialled by its last seven
@@ -31,6 +32,7 @@ TEST(NeverDial, NorthAmerica) {
               {"411-5555", false, kCantEnter, 5, "4115555: the service number 411", "", ""},
               {"988-5551", false, kCantEnter, 5, "9885551: the service number 988", "", ""},
               {"900-555-1212", true, kCantCall, 5, "9005551212: a premium-rate number", "", ""},
+              {"1-900-555-1212", false, kFirstDigit, 5, "", "", ""},
               // The later area code's last seven digits are what is dialled.
               {"212-911-1234", false, kCantEnter, 5, "9111234: an emergency number", "", ""},
               {"212 555 1234", false, "", 4, "5555551234", "", ""},
@@ -198,6 +200,8 @@ TEST(NeverDial, NetherlandsJapanItaly) {
           {
               {"112 3456", false, kCantEnter, 5, "1123456: an emergency number", "", ""},
               {"0900 1234567", false, kCantEnter, 5, "09001234567: a premium-rate number", "", ""},
+              {"0906 1234567", false, kCantEnter, 5, "09061234567: a premium-rate number", "", ""},
+              {"0909 1234567", false, kCantEnter, 5, "09091234567: a premium-rate number", "", ""},
               {"020 623 4567", false, "", 0, "6234567", "0206234567  ", ""},
           });
   runRows(plan({"TRUNKPREFIX 0", "INTLPREFIX 010", "COUNTRYCODE 81", "AREACODE 3"}),
@@ -210,6 +214,7 @@ TEST(NeverDial, NetherlandsJapanItaly) {
   runRows(plan({"TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 39"}),
           {
               {"899 123 456", false, kCantEnter, 5, "899123456: a premium-rate number", "", ""},
+              {"892 123", false, kCantEnter, 5, "892123: a premium-rate number", "", ""},
               {"06 1234 5678", false, "", 0, "0612345678", "0612345678  ", ""},
           });
 }
