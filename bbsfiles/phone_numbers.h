@@ -49,7 +49,7 @@ enum class NumberFault {
 
 struct ChosenNumber {
   NumberFault fault = NumberFault::none;
-  std::string canonical;  // when fault is none; when neverDialled, what it would dial
+  std::string canonical;  // when fault is none or neverDialled
   std::string why;        // when neverDialled, the reason for the log
 };
 

@@ -2,7 +2,7 @@
 // hours.
 #include "door/dial_rules.h"
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "bbsfiles/number_facts.h"
@@ -73,8 +73,9 @@ std::string neverDialWord(const std::string& form, const config::DoorConfig& con
         (form.starts_with(word) || (!significant.empty() && significant.starts_with(word)));
     const std::optional<bbsfiles::NumberType> named = bbsfiles::typeNamed(word);
     if (prefix) return "NEVERDIAL " + word;
-    if (named == type)
+    if (named == type) {
       return "NEVERDIAL " + word + ", a " + std::string(bbsfiles::typeText(type)) + " number";
+    }
   }
   return {};
 }

@@ -33,7 +33,7 @@ void DoorRun::screenChosenNumber() {
   // that line of the own area: that line is the one checked, logged, locked
   // out and stored.
   const std::string line = lineDialled(state_.chosenNumber, state_.needsDialOne == 'Y', config_);
-  if (line != state_.chosenNumber) {
+  if (!line.empty() && line != state_.chosenNumber) {
     state_.chosenNumber = state_.dialNumber = line;
     screen_.showPhone(line);
     refuseKnownLine(plan);

@@ -173,13 +173,12 @@ bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
   if (judged.fault != bbsfiles::NumberFault::none) return judged;
   const std::string why = neverDialledBecause(judged.canonical, config_);
   if (why.empty()) return judged;
-  return {bbsfiles::NumberFault::neverDialled, dialNumberFor(judged.canonical, false, config_),
-          why};
+  return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};
 }
 
 void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
-  if (judged.fault == bbsfiles::NumberFault::neverDialled)
-    logNumberRefused(judged.canonical, judged.why);
+  if (judged.fault != bbsfiles::NumberFault::neverDialled) return;
+  logNumberRefused(dialNumberFor(judged.canonical, false, config_), judged.why);
 }
 
 // The sysop learns why a number the door never dials was refused, and
