@@ -64,6 +64,20 @@ std::optional<PhoneNumber> parsed(std::string_view digits, const std::string& re
   return number;
 }
 
+// The number's national form as digits; empty when it is not valid in
+// the region.
+std::string validNationalDigits(const std::optional<PhoneNumber>& number,
+                                const std::string& region) {
+  if (!number || !util().IsValidNumberForRegion(*number, region)) return {};
+  std::string written;
+  util().Format(*number, PhoneNumberUtil::NATIONAL, &written);
+  std::string digits;
+  for (char ch : written) {
+    if (ch >= '0' && ch <= '9') digits += ch;
+  }
+  return digits;
+}
+
 // Short codes run from three to six digits.
 constexpr std::size_t kShortestService = 3;
 constexpr std::size_t kLongestService = 6;
@@ -124,6 +138,14 @@ NumberType numberType(std::string_view national, const std::string& region) {
     if (entry.library == type) return entry.type;
   }
   return NumberType::unknown;
+}
+
+std::string nationalDigits(std::string_view international, const std::string& region) {
+  return validNationalDigits(parsed("+" + std::string(international), region), region);
+}
+
+bool nationalWithoutTrunkPrefix(std::string_view digits, const std::string& region) {
+  return !digits.empty() && validNationalDigits(parsed(digits, region), region) == digits;
 }
 
 std::string nationalSignificant(std::string_view national, const std::string& region) {

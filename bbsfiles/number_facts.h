@@ -54,4 +54,15 @@ std::string serviceNumberAtStart(std::string_view dialled, const std::string& re
 NumberType numberType(std::string_view national, const std::string& region);
 std::string nationalSignificant(std::string_view national, const std::string& region);
 
+// A valid number of the region, given as its country code and national
+// significant number (digits), in the digits of the national form its
+// callers write and dial ("+33 1 23 45 67 89" is 0123456789, "+61 1300
+// 123 456" is 1300123456); empty when it is no valid number there.
+std::string nationalDigits(std::string_view international, const std::string& region);
+
+// Whether the digits are a valid national number of the region written
+// as its callers write it, without a trunk prefix (Australia's 13,
+// 1300 and 1800 numbers), and so no local number of the own area.
+bool nationalWithoutTrunkPrefix(std::string_view digits, const std::string& region);
+
 }  // namespace bbsfiles

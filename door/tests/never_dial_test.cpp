@@ -59,6 +59,26 @@ TEST(NeverDial, NorthAmericaWithNeverDialAndNoStrip) {
           });
 }
 
+// The North-American set-up doc/setups.md shows.
+TEST(NeverDial, NorthAmericaAsTheSetUpsPageShowsIt) {
+  runRows(Node{{"EDITPHONE 1", "AREACODE 217", "AREACODE 309", "YOURCODELD NOSTRIP",
+                "NEVERDIAL TOLLFREE"},
+               {},
+               kTitle,
+               false,
+               true},
+          {
+              {"555-0142", false, "", 0, "5550142", "2175550142  ", ""},
+              {"217-555-0142", false, "", 0, "5550142", "2175550142  ", ""},
+              {"309-555-1234", false, "", 0, "3095551234", "3095551234  ", ""},
+              {"911-1234", false, kCantEnter, 5, "9111234: an emergency number", "", ""},
+              {"411-5555", false, kCantEnter, 5, "4115555: the service number 411", "", ""},
+              {"900-555-1212", false, kCantEnter, 5, "9005551212: a premium-rate number", "", ""},
+              {"800-555-1234", false, kCantEnter, 5,
+               "8005551234: NEVERDIAL TOLLFREE, a toll-free number", "", ""},
+          });
+}
+
 // A dial the long-distance answer makes is looked at as the modem would
 // get it: "1" and the seven digits of an own-area number begin with 112.
 TEST(NeverDial, ALongDistanceAnswerThatDialsAnEmergencyNumber) {
@@ -150,14 +170,13 @@ TEST(NeverDial, UnitedKingdom) {
           });
 }
 
-// France dials every number whole; no LONGDISTANCE, so every number is
-// called.
+// France dials every number whole: a closed plan.
 TEST(NeverDial, France) {
-  const Node paris{
-      {"EDITPHONE 1", "TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 33", "NEVERDIAL SHAREDCOST"},
-      {},
-      kTitle,
-      true};
+  const Node paris{{"EDITPHONE 1", "TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 33",
+                    "NEVERDIAL SHAREDCOST"},
+                   {},
+                   kTitle,
+                   true};
   runRows(paris,
           {
               {"112 12345", false, kCantEnter, 5, "11212345: an emergency number", "", ""},

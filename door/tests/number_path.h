@@ -34,7 +34,8 @@ struct Node {
   std::vector<std::string> settings;
   std::vector<std::string> directory;  // number fields of another account's records
   std::string badNumbers;
-  bool plan = false;  // a dial plan: no AREACODE 555, no long-distance question
+  bool plan = false;         // a dial plan: no AREACODE 555, no long-distance question
+  bool ownAreaCode = false;  // North America with area codes of its own, no AREACODE 555
 };
 
 inline std::string directoryOf(const std::vector<std::string>& numbers) {
@@ -94,7 +95,7 @@ inline void runRows(const Node& node, const std::vector<Row>& rows) {
     SCOPED_TRACE((row.listed ? "listed '" : "typed '") + row.entry + "'");
     sim::Visit visit;
     std::vector<std::string> lines = kBaseConfig;
-    if (node.plan) std::erase(lines, "AREACODE 555");
+    if (node.plan || node.ownAreaCode) std::erase(lines, "AREACODE 555");
     lines.insert(lines.end(), node.settings.begin(), node.settings.end());
     visit.writeConfig(lines);
     sim::CallerFields caller;
