@@ -2,6 +2,8 @@
 // rule that tells whether two of them denote one line.
 #include "bbsfiles/phone_numbers.h"
 
+#include "bbsfiles/number_facts.h"
+
 namespace bbsfiles {
 namespace {
 
@@ -19,18 +21,22 @@ bool allDigits(std::string_view text) {
 // Letters and signs would be modem commands in a dial string, and control
 // characters would split a line of the bad-number file: a caller's number
 // holds digits, blanks and "-", "(" and ")", under a plan also a "+" in
-// front, and at least one digit.
+// front and the dots and slashes of national forms ("01.23.45.67.89",
+// "030/1234567"), and at least one digit.
 bool writtenAsNumber(std::string_view entry, const NumberPlan& plan) {
   std::size_t start = entry.find_first_not_of(' ');
   if (plan.dialPlan() && start != std::string_view::npos && entry[start] == '+') ++start;
   if (start == std::string_view::npos) return false;
   std::string_view rest = entry.substr(start);
-  return rest.find_first_not_of("0123456789 -()") == std::string_view::npos &&
+  return rest.find_first_not_of(plan.dialPlan() ? "0123456789 -()./" : "0123456789 -()") ==
+             std::string_view::npos &&
          rest.find_first_of("0123456789") != std::string_view::npos;
 }
 
 // A number's digits in the national form; international when it is
-// written with a "+" and not in the BBS's country.
+// written with a "+" or the international prefix and is not in the BBS's
+// country. The country's own callers write "+49 30 ..." and "0049 30 ..."
+// for the number they dial as 030 ...
 struct National {
   std::string digits;
   bool international = false;
@@ -38,14 +44,25 @@ struct National {
 
 National nationalForm(std::string_view text, const NumberPlan& plan) {
   std::string digits = digitsOf(text);
+  if (!plan.dialPlan()) return {digits, false};
   const std::size_t start = text.find_first_not_of(' ');
-  if (!plan.dialPlan() || start == std::string_view::npos || text[start] != '+')
+  std::string rest;
+  if (start != std::string_view::npos && text[start] == '+') {
+    rest = digits;
+  } else if (!plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix)) {
+    rest = digits.substr(plan.intlPrefix.size());
+  } else {
     return {digits, false};
-  if (plan.countryCode.empty() || !digits.starts_with(plan.countryCode)) return {digits, true};
-  std::string rest = digits.substr(plan.countryCode.size());
+  }
+  if (plan.countryCode.empty() || !rest.starts_with(plan.countryCode)) return {digits, true};
+  rest.erase(0, plan.countryCode.size());
   // "+49 (0)30 1234567" already holds the trunk prefix.
-  if (plan.trunkPrefix.empty() || rest.starts_with(plan.trunkPrefix)) return {rest, false};
-  return {plan.trunkPrefix + rest, false};
+  if (!plan.trunkPrefix.empty() && rest.starts_with(plan.trunkPrefix)) return {rest, false};
+  // The national form the library knows: France's and Italy's numbers
+  // keep their 0 also in a closed plan, Australia's 1300 numbers have no
+  // trunk prefix.
+  std::string national = nationalDigits(plan.countryCode + rest, plan.region);
+  return {national.empty() ? plan.trunkPrefix + rest : national, false};
 }
 
 // A local number with the own area code in front.
@@ -56,6 +73,26 @@ std::string withAreaCode(std::string national, const NumberPlan& plan) {
     return national.size() == kNorthAmericanLocal ? own + national : national;
   }
   return national.starts_with(plan.trunkPrefix) ? national : plan.trunkPrefix + own + national;
+}
+
+// A caller's number in a trunk plan that needs no trunk prefix to be
+// national (Australia's 13, 1300 and 1800 numbers) is no local number of
+// the own area; the library knows which are.
+std::string withAreaCodeIfLocal(std::string national, const NumberPlan& plan) {
+  const bool trunkLess = plan.kind == Kind::trunk && !national.starts_with(plan.trunkPrefix) &&
+                         nationalWithoutTrunkPrefix(national, plan.region);
+  return trunkLess ? national : withAreaCode(std::move(national), plan);
+}
+
+// Stored records are read without the library, so a directory reads
+// quickly: a number without the trunk prefix is read as a local one, and
+// stands for a caller's trunk-less national number with the own area code
+// in front (as this door stored such numbers before it knew them).
+bool storedAsLocal(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
+  const std::string own = plan.ownAreaCode();
+  return stored.size() == plan.trunkPrefix.size() + own.size() + chosen.size() &&
+         stored.starts_with(plan.trunkPrefix) &&
+         stored.substr(plan.trunkPrefix.size()).starts_with(own) && stored.ends_with(chosen);
 }
 
 // A number without its area code, which only a plan without a usable own
@@ -73,7 +110,20 @@ bool isLocalForm(std::string_view number, const NumberPlan& plan) {
 }
 
 ChosenNumber refused(NumberFault fault) {
-  return {fault, {}};
+  return {fault, {}, {}};
+}
+
+// A number of the own area whose local part, dialled alone, would begin
+// another call: a national one behind the trunk prefix, an international
+// one behind its prefix.
+bool beginsAnotherCall(std::string_view canonical, const NumberPlan& plan) {
+  const std::string area = plan.trunkPrefix + plan.ownAreaCode();
+  if (plan.kind != Kind::trunk || plan.ownAreaCode().empty() || !canonical.starts_with(area)) {
+    return false;
+  }
+  const std::string_view local = canonical.substr(area.size());
+  return local.starts_with(plan.trunkPrefix) ||
+         (!plan.intlPrefix.empty() && local.starts_with(plan.intlPrefix));
 }
 
 }  // namespace
@@ -111,15 +161,14 @@ ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan) {
     if (digits.size() != kNorthAmericanLocal && digits.size() != kNorthAmericanLine) {
       return refused(NumberFault::notSevenOrTen);
     }
-    return {NumberFault::none, withAreaCode(digits, plan)};
+    return {NumberFault::none, withAreaCode(digits, plan), {}};
   }
-  if (national.international || (!plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix))) {
-    return refused(NumberFault::international);
-  }
+  if (national.international) return refused(NumberFault::international);
   if (digits.size() < kShortestNational) return refused(NumberFault::tooShort);
-  std::string canonical = withAreaCode(digits, plan);
+  std::string canonical = withAreaCodeIfLocal(digits, plan);
   if (canonical.size() > kLongestStored) return refused(NumberFault::tooLong);
-  return {NumberFault::none, canonical};
+  if (beginsAnotherCall(canonical, plan)) return refused(NumberFault::notLocal);
+  return {NumberFault::none, canonical, {}};
 }
 
 std::string storedLine(std::string_view text, const NumberPlan& plan) {
@@ -140,6 +189,12 @@ std::string storedLine(std::string_view text, const NumberPlan& plan) {
 bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
   if (chosen.empty() || stored.empty()) return false;
   if (chosen == stored) return true;
+  // With the own area code known, only a trunk-less national number is
+  // chosen without the trunk prefix.
+  if (plan.kind == Kind::trunk && !chosen.starts_with(plan.trunkPrefix) &&
+      !plan.ownAreaCode().empty()) {
+    return storedAsLocal(chosen, stored, plan);
+  }
   const bool chosenLocal = isLocalForm(chosen, plan);
   if (chosenLocal == isLocalForm(stored, plan)) return false;
   return chosenLocal ? stored.ends_with(chosen) : chosen.ends_with(stored);

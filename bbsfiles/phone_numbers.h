@@ -23,6 +23,10 @@ struct NumberPlan {
   std::string intlPrefix;              // digits; empty: no number is international by it
   std::string countryCode;             // digits; a "+" number in it is national
   std::vector<std::string> areaCodes;  // the BBS's own first, then the local ones
+  // The region whose emergency, service and premium numbers the door
+  // knows (libphonenumber's code, "US"): COUNTRYCODE's country, the
+  // United States in North America's plan; empty when none is known.
+  std::string region;
 
   bool dialPlan() const { return kind != Kind::northAmerica; }
   // The own area code in the form the plan uses it: three digits in North
@@ -39,11 +43,14 @@ enum class NumberFault {
   international,        // a plan: begins with INTLPREFIX, or "+" and another country
   tooShort,             // a plan: fewer than five digits
   tooLong,              // a plan: more than the directory's 12 characters
+  notLocal,             // a plan: the own area code, then the trunk or the international prefix
+  neverDialled,         // what it would dial reaches a number the door never calls
 };
 
 struct ChosenNumber {
   NumberFault fault = NumberFault::none;
-  std::string canonical;  // when fault is none
+  std::string canonical;  // when fault is none or neverDialled
+  std::string why;        // when neverDialled, the reason for the log
 };
 
 // The digits of a text, in order; everything else dropped.
@@ -54,7 +61,9 @@ std::string digitsOf(std::string_view text);
 // the own area code put in front of 7 (with no usable AREACODE a 7-digit
 // number stays so). A plan: the national form ("+" and COUNTRYCODE become
 // the trunk prefix), a local number with the trunk prefix and the own
-// area code in front, at most 12 digits.
+// area code in front, at most 12 digits; the part behind the own area
+// code is dialled alone, so it must not begin with the trunk or the
+// international prefix.
 ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan);
 
 // A stored number (a directory record, a bad-number entry, written by

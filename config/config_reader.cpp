@@ -121,13 +121,24 @@ void flag(const Target& t, const std::string& value) {
   t.config.newFlagBytes[set] = applyFlagPattern(value, current);
 }
 
+// Each NEVERDIAL line adds its words, upper-cased, so the sysop may list
+// them over as many lines as he likes.
+void neverDial(const Target& t, const std::string& value) {
+  const std::string words = util::upperCased(value);
+  for (std::size_t at = 0; (at = words.find_first_not_of(" \t", at)) != std::string::npos;) {
+    const std::size_t end = std::min(words.find_first_of(" \t", at), words.size());
+    t.config.neverDial.push_back(words.substr(at, end - at));
+    at = end;
+  }
+}
+
 struct Keyword {
   std::string_view name;
   Apply apply;
 };
 
 using C = DoorConfig;
-constexpr std::array<Keyword, 48> kKeywords{{
+constexpr std::array<Keyword, 49> kKeywords{{
     {"SYSOPNAME", text<&C::sysopName>},
     {"SYSNAME1", text<&C::sysName1>},
     {"SYSNAME2", text<&C::sysName2>},
@@ -176,6 +187,7 @@ constexpr std::array<Keyword, 48> kKeywords{{
     {"TRUNKPREFIX", marked<upper<&C::trunkPrefix>, &C::dialPlanConfigured>},
     {"INTLPREFIX", text<&C::intlPrefix>},
     {"COUNTRYCODE", text<&C::countryCode>},
+    {"NEVERDIAL", neverDial},
 }};
 
 bool isKeyword(std::string_view key) {

@@ -73,6 +73,9 @@ struct DoorConfig {
   bool dialPlanConfigured = false;
   std::string intlPrefix;   // INTLPREFIX
   std::string countryCode;  // COUNTRYCODE
+  // NEVERDIAL, every line's words: national prefixes and number types
+  // the door never dials.
+  std::vector<std::string> neverDial;
 
   bool direct() const { return displayMode == "DIRECT"; }
 };

@@ -22,6 +22,7 @@ void DoorRun::callBack() {
   prepareDialNumber();
   checkLongDistanceWindow();
   if (config_.longDistanceMode == "NOLDCALL" && state_.needsDialOne == 'Y') refuseLongDistance();
+  refuseNeverDialled();
   io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
   io_.show("will not auto-answer then when you see the word RING on your screen" + crlf);
   io_.show("type ATA and hit your <ENTER> key...." + crlf + crlf);
@@ -47,6 +48,18 @@ void DoorRun::callBack() {
 void DoorRun::prepareDialNumber() {
   state_.dialNumber = dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
                                     state_.needsDialOne == 'Y', config_);
+}
+
+// The menu refused every number whose local dial reaches a service; the
+// dial of a long-distance answer is looked at here, exactly as the modem
+// would get it.
+void DoorRun::refuseNeverDialled() {
+  const std::string why = dialReachesService(digitsOf(state_.dialNumber), config_);
+  if (why.empty()) return;
+  io_.show(crlf + "Can't call that number... Returning you to the BBS..." + crlf);
+  logNumberRefused(state_.dialNumber, why);
+  io_.releasePort();
+  util::exitDoor(util::errorLevel::kBadNumber);
 }
 
 void DoorRun::refuseLongDistance() {

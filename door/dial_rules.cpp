@@ -2,6 +2,11 @@
 // hours.
 #include "door/dial_rules.h"
 
+#include <optional>
+#include <vector>
+
+#include "bbsfiles/number_facts.h"
+
 namespace door {
 namespace {
 
@@ -41,16 +46,83 @@ std::string planDial(const std::string& number, const config::DoorConfig& config
   return number.starts_with(area) ? number.substr(area.size()) : number;
 }
 
+// What the exchange routes for a number, whatever the caller answers to
+// the long-distance question: the dial of a local call and, in North
+// America, the digits behind the "1" of a long-distance one.
+std::vector<std::string> dialsOf(const std::string& number, const config::DoorConfig& config) {
+  std::vector<std::string> dials{dialNumberFor(number, false, config)};
+  if (!config.dialPlanConfigured) dials.push_back(dialNumberFor(number, true, config).substr(1));
+  return dials;
+}
+
+std::string serviceReached(const std::string& dialled, const std::string& region) {
+  if (bbsfiles::reachesEmergency(dialled, region)) return "an emergency number";
+  const std::string service = bbsfiles::serviceNumberAtStart(dialled, region);
+  return service.empty() ? std::string() : "the service number " + service;
+}
+
+// The reason NEVERDIAL gives for a number written in one of its forms,
+// or empty.
+std::string neverDialWord(const std::string& form, const config::DoorConfig& config,
+                          const std::string& region) {
+  const std::string significant = bbsfiles::nationalSignificant(form, region);
+  const bbsfiles::NumberType type = bbsfiles::numberType(form, region);
+  for (const std::string& word : config.neverDial) {
+    const bool prefix =
+        !word.empty() && digitsOf(word) == word &&
+        (form.starts_with(word) || (!significant.empty() && significant.starts_with(word)));
+    const std::optional<bbsfiles::NumberType> named = bbsfiles::typeNamed(word);
+    if (prefix) return "NEVERDIAL " + word;
+    if (named == type) {
+      return "NEVERDIAL " + word + ", a " + std::string(bbsfiles::typeText(type)) + " number";
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string lineDialled(const std::string& number, bool needsDialOne,
+                        const config::DoorConfig& config) {
+  if (config.dialPlanConfigured) return number;
+  const std::string dial = dialNumberFor(number, needsDialOne, config);
+  return bbsfiles::storedLine(needsDialOne ? dial.substr(1) : dial, numberPlanOf(config));
+}
+
+std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config) {
+  const std::string region = numberPlanOf(config).region;
+  const std::vector<std::string> dials = dialsOf(number, config);
+  for (const std::string& dial : dials) {
+    if (std::string why = serviceReached(dial, region); !why.empty()) return why;
+  }
+  std::vector<std::string> forms = dials;
+  forms.push_back(number);
+  for (bool answer : {false, true}) forms.push_back(lineDialled(number, answer, config));
+  // North America's national form has the long-distance 1 in front.
+  if (!config.dialPlanConfigured) forms.push_back("1" + number);
+  for (const std::string& form : forms) {
+    if (bbsfiles::numberType(form, region) == bbsfiles::NumberType::premiumRate) {
+      return "a premium-rate number";
+    }
+    if (std::string word = neverDialWord(form, config, region); !word.empty()) return word;
+  }
+  return {};
+}
+
+std::string dialReachesService(const std::string& dialled, const config::DoorConfig& config) {
+  return serviceReached(dialled, numberPlanOf(config).region);
+}
 
 bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config) {
   bbsfiles::NumberPlan plan;
   plan.areaCodes.assign(config.areaCodes.begin(), config.areaCodes.begin() + config.areaCodeCount);
+  plan.region = "US";
   if (!config.dialPlanConfigured) return plan;
   plan.trunkPrefix = digitsOf(config.trunkPrefix);
   plan.kind = plan.trunkPrefix.empty() ? Kind::closed : Kind::trunk;
   plan.intlPrefix = digitsOf(config.intlPrefix);
   plan.countryCode = digitsOf(config.countryCode);
+  plan.region = bbsfiles::regionOfCountryCode(plan.countryCode);
   return plan;
 }
 

@@ -25,6 +25,27 @@ bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config);
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
                           const config::DoorConfig& config);
 
+// The line a dial string rings, as a canonical number: in North America
+// the digits behind the long-distance "1", a 7-digit number in the own
+// area code (a number of a later AREACODE dialled by its last seven digits
+// rings that line of the own area); under a plan the number itself, whose
+// local part is dialled only in the own area.
+std::string lineDialled(const std::string& number, bool needsDialOne,
+                        const config::DoorConfig& config);
+
+// Why the door never dials a canonical number, for the log; empty when it
+// may. Refused are dial strings that reach an emergency number of the
+// region or begin with one of its service numbers, numbers of the premium
+// rate, and what NEVERDIAL names: national prefixes and number types.
+// Looked at are the dial of a local call and the number behind the "1" of
+// a long-distance one, and every line they ring, so that the caller's
+// answer to the long-distance question changes nothing.
+std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config);
+
+// The same test of a dial string exactly as the modem gets it: the
+// emergency or service number it reaches, or empty.
+std::string dialReachesService(const std::string& dialled, const config::DoorConfig& config);
+
 // Under a plan the number itself tells whether calling it is long
 // distance: a trunk-prefix number outside the AREACODE areas. A closed
 // plan has no long distance.

@@ -89,12 +89,17 @@ class DoorRun {
   bool takeChoice(char choice);
   std::string editPhoneNumber();
   bbsfiles::ChosenNumber judgedNumber(const std::string& number) const;
+  void logRefusal(const bbsfiles::ChosenNumber& judged);
+  void logNumberRefused(const std::string& dialled, const std::string& why);
   void screenChosenNumber();
+  void refuseKnownLine(const bbsfiles::NumberPlan& plan);
+  void askLongDistance(const bbsfiles::NumberPlan& plan);
   [[noreturn]] void endAsDuplicate();
   void refuseBadNumber(const bbsfiles::NumberPlan& plan);
   void checkLongDistanceWindow();
   void callBack();
   void prepareDialNumber();
+  void refuseNeverDialled();
   void refuseLongDistance();
   void resetLine();
   void hangUpLine();

@@ -27,19 +27,36 @@ void DoorRun::screenChosenNumber() {
   state_.dialNumber = state_.chosenNumber;
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();
-  // The files that protect callers must work: one that cannot be used
-  // stops the run before anyone is called.
+  refuseKnownLine(plan);
+  askLongDistance(plan);
+  // A number of a later area code dialled by its last seven digits rings
+  // that line of the own area: that line is the one checked, logged, locked
+  // out and stored.
+  const std::string line = lineDialled(state_.chosenNumber, state_.needsDialOne == 'Y', config_);
+  if (!line.empty() && line != state_.chosenNumber) {
+    state_.chosenNumber = state_.dialNumber = line;
+    screen_.showPhone(line);
+    refuseKnownLine(plan);
+  }
+  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
+                                                            util::shortDate(platform_.clock.now()));
+}
+
+// The files that protect callers must work: one that cannot be used stops
+// the run before anyone is called.
+void DoorRun::refuseKnownLine(const bbsfiles::NumberPlan& plan) {
   if (config_.phoneDirConfigured) {
     bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-    if (!directory.open(platform_.files.resolve(config_.userDir))) {
+    if (!directory.opened() && !directory.open(platform_.files.resolve(config_.userDir))) {
       abortUnopened("USERDIR", config_.userDir, directory.problem());
     }
     if (directory.scan(state_.chosenNumber, plan)) endAsDuplicate();
   }
   if (config_.badNumberConfigured) refuseBadNumber(plan);
-  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
-                                                            util::shortDate(platform_.clock.now()));
-  // Under a dial plan the number tells whether it is long distance.
+}
+
+// Under a dial plan the number tells whether it is long distance.
+void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   if (plan.dialPlan()) {
     state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? 'Y' : 'N';
     return;

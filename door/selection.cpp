@@ -39,6 +39,9 @@ Refusal refusalFor(bbsfiles::NumberFault fault, const bbsfiles::NumberPlan& plan
       return {"Can't call a number that short", "You can't enter a number that short"};
     case Fault::tooLong:
       return {"Can't call a number that long", "You can't enter a number that long"};
+    case Fault::notLocal:
+    case Fault::neverDialled:
+      return {"Can't call that number", "You can't enter that number"};
     case Fault::none:
       break;
   }
@@ -118,9 +121,10 @@ bool DoorRun::takeChoice(char choice) {
     util::waitSeconds(platform_.clock, 1);
   } else {
     state_.chosenNumber = state_.offeredNumbers[choice - '1'];
-    const bbsfiles::NumberFault fault = judgedNumber(state_.chosenNumber).fault;
-    if (fault != bbsfiles::NumberFault::none) {
-      io_.printBoth(crlf + refusalFor(fault, numberPlanOf(config_)).menu +
+    const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);
+    if (judged.fault != bbsfiles::NumberFault::none) {
+      logRefusal(judged);
+      io_.printBoth(crlf + refusalFor(judged.fault, numberPlanOf(config_)).menu +
                     "... Edit your number!!");
       state_.chosenNumber.clear();
     }
@@ -135,13 +139,17 @@ std::string DoorRun::editPhoneNumber() {
   while (answer != 'Y') {
     io_.printBoth(crlf + "Enter New Phone Number: ");
     io_.readLine();
-    entry = io_.inputLine.substr(0, io_.inputLine.size() - (io_.inputLine.empty() ? 0 : 1));
+    // A line ended by its length holds no CR: every character is the
+    // caller's.
+    entry = io_.inputLine;
+    if (entry.ends_with(util::kCR)) entry.pop_back();
     io_.printBoth(crlf + "You entered ", term::FromCaller{entry});
     io_.printBoth(crlf + "Is this correct? ");
     io_.readLine();
     answer = io_.inputLine.empty() ? 0 : io_.inputLine[0];
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
+      logRefusal(judged);
       io_.printBoth(crlf + refusalFor(judged.fault, numberPlanOf(config_)).edit + "... Try again.");
       answer = 'N';
     }
@@ -161,7 +169,25 @@ std::string DoorRun::editPhoneNumber() {
 // An empty number is no choice yet and is not judged: the menu comes back.
 bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
   if (number.empty()) return {};
-  return bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
+  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
+  if (judged.fault != bbsfiles::NumberFault::none) return judged;
+  const std::string why = neverDialledBecause(judged.canonical, config_);
+  if (why.empty()) return judged;
+  return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};
+}
+
+void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
+  if (judged.fault != bbsfiles::NumberFault::neverDialled) return;
+  logNumberRefused(dialNumberFor(judged.canonical, false, config_), judged.why);
+}
+
+// The sysop learns why a number the door never dials was refused, and
+// what it would have dialled.
+void DoorRun::logNumberRefused(const std::string& dialled, const std::string& why) {
+  logging::LogState& log = log_.state();
+  log.logMarker = '!';
+  log.logText = "Number Refused - " + record_.userName() + " at " + dialled + ": " + why;
+  log_.writeLogLine();
 }
 
 }  // namespace door

@@ -77,6 +77,8 @@ CONFIG_EDGES = b"\r\n".join([
     b"QUICKPHONE homephone", b"QUICKPHONE dataphone", b"QUICKPHONE 5551234",
     b"EDITPHONE 2", b"EDITPHONE 0",
     b"YOURCODELD nostrip",
+    b"NEVERDIAL 0900 tollfree",
+    b"neverdial  1-900\tMOBILE ",
     b"USERDIR ",
     b"TWITLINE \xb0\xb1\xb2 gone \r mid-line CR",
 ]) + b"\r\n"
@@ -172,6 +174,12 @@ SEEDS = {
         "typed_with_blanks": visit(b=EDIT_PHONE_TWO, steps=[
             (MENU, LINE, b"E"), (NEW_NUMBER, LINE, b"(555) 123-4567"), (CORRECT, LINE, b"Y"),
             (LONG_DISTANCE, LINE, b"Y"), (ENTER, LINE, b""), (PASSWORD, THE_PASSWORD, b"")]),
+        # Numbers no BBS dials: refused at once, another number then taken.
+        "emergency_typed": visit(b=EDIT_PHONE_TWO, steps=[
+            (MENU, LINE, b"e"), (NEW_NUMBER, LINE, b"911 555 1234"), (CORRECT, LINE, b"y"),
+            (NEW_NUMBER, LINE, b"555-765-4321"), (CORRECT, LINE, b"y")] + VERIFYING[1:]),
+        "premium_listed": visit(data_phone=b"900-555-1212", steps=[(MENU, LINE, b"1"),
+                                                                     (MENU, LINE, b"a")]),
         "busy_no_dial_tone_connect": visit(dials=(BUSY, NO_DIAL_TONE, CONNECT)),
         "silent_modem": visit(dials=(SILENCE, CONNECT_WITHOUT_CARRIER, SILENCE), modem_timeout=5),
         "voice": visit(dials=(VOICE,)),

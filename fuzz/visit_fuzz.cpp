@@ -13,7 +13,8 @@
 //   local caller's never);
 // - the bad-number file gained at most the number a voice answer locked out;
 // - every log line is whole, without a control character;
-// - every dial command the modem sees is the prefix, digits and suffix.
+// - every dial command the modem sees is the prefix, digits and suffix,
+//   and the digits reach no emergency, service or premium-rate number.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,10 @@
 
 #include "bbsfiles/bad_numbers.h"
 #include "bbsfiles/exit_info.h"
+#include "bbsfiles/number_facts.h"
 #include "bbsfiles/phone_directory.h"
 #include "config/door_config.h"
+#include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/visit_scenario.h"
@@ -73,6 +76,7 @@ void checkLastLine(int errorLevel, const std::vector<std::string>& log) {
       {9, "Lost Carrier "},
       {10, "ERROR: Voice Connection - "},
       {11, "ERROR: Bad Number Detection"},
+      {11, "Number Refused - "},
       {14, "Twitted User "},
   };
   bool known = false;
@@ -152,6 +156,10 @@ void checkDialCommands(const sim::SimModem& modem, const DoorConfig& config) {
                        command.size() - config.dialPrefix.size() - config.modemSuffix.size());
     fuzz::require(!number.empty() && std::all_of(number.begin(), number.end(), isDigit),
                   "a dial command dials digits only, at least one");
+    fuzz::require(door::dialReachesService(number, config).empty() &&
+                      bbsfiles::numberType(number, door::numberPlanOf(config).region) !=
+                          bbsfiles::NumberType::premiumRate,
+                  "a dial command reaches no emergency, service or premium-rate number");
   }
 }
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libncurses-dev libtelnet-dev
+packages=(cmake g++ make libgtest-dev libgmock-dev libncurses-dev libtelnet-dev libphonenumber-dev
           python3 python3-serial python3-pyte tmux man-db groff-base dpkg-dev binutils
           lintian)
 if [ "${1:-}" = --fuzz ]; then packages+=(clang libclang-rt-dev); fi

@@ -59,6 +59,8 @@ class Checker {
   // numbers.cpp: the numbers the files and settings lead to.
   void checkDialPlan();
   void checkNorthAmericanAreaCodes();
+  void checkRegion();
+  void checkNeverDial();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
   // modem_strings.cpp: what MODEMRESET and MODEMINIT set the modem to.

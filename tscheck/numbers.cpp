@@ -1,6 +1,10 @@
 // The phone numbers the settings lead to: the dial plan's values, and
 // bad-number entries that flag no number the door could call.
+#include <optional>
+
 #include "bbsfiles/bad_numbers.h"
+#include "bbsfiles/number_facts.h"
+#include "config/config_reader.h"
 #include "door/dial_rules.h"
 #include "platform/file.h"
 #include "tscheck/checker.h"
@@ -29,6 +33,8 @@ constexpr PlanValue kPlanValues[] = {
 }  // namespace
 
 void Checker::checkDialPlan() {
+  checkNeverDial();
+  checkRegion();
   for (const PlanValue& value : kPlanValues) {
     for (const Occurrence& line : occurrences(value.key)) {
       checkPlanValue(value.key, line, value.withoutDigits);
@@ -68,18 +74,68 @@ void Checker::checkDialPlan() {
   }
 }
 
+// The emergency, service and premium numbers the door refuses are those
+// of its region, which under a plan COUNTRYCODE names.
+void Checker::checkRegion() {
+  if (!config_.dialPlanConfigured) return;
+  const std::string code = bbsfiles::digitsOf(config_.countryCode);
+  if (!door::numberPlanOf(config_).region.empty()) return;
+  const std::string why = code.empty() ? "no COUNTRYCODE"
+                                       : "COUNTRYCODE " + quoted(config_.countryCode) +
+                                             ": no country has the code " + code;
+  report(given("COUNTRYCODE") ? lastLine("COUNTRYCODE") : lastLine("TRUNKPREFIX"),
+         Severity::warning,
+         why +
+             ": the door knows no region, so it refuses no emergency, service or "
+             "premium-rate number but what NEVERDIAL names");
+}
+
+// A NEVERDIAL word is a national prefix (digits) or a number type; the
+// door ignores any other.
+void Checker::checkNeverDial() {
+  for (const Occurrence& line : occurrences("NEVERDIAL")) {
+    config::DoorConfig words;
+    config::ConfigReader(words, {}).applyLine("NEVERDIAL " + line.value);
+    for (const std::string& word : words.neverDial) {
+      const std::optional<bbsfiles::NumberType> type = bbsfiles::typeNamed(word);
+      if (type == bbsfiles::NumberType::premiumRate) {
+        report(line.line, Severity::note,
+               "NEVERDIAL PREMIUM: premium-rate numbers are refused without it");
+      } else if (!type && bbsfiles::digitsOf(word) != word) {
+        report(line.line, Severity::error,
+               "NEVERDIAL " + quoted(word) +
+                   ": neither a prefix of digits nor a number type (TOLLFREE, SHAREDCOST, "
+                   "MOBILE, PERSONAL, VOIP, PAGER, UAN, VOICEMAIL, FIXEDLINE): the door "
+                   "ignores it");
+      }
+    }
+  }
+}
+
 // North America's area codes are three digits: the door compares a
 // number's first three with them, and puts the own one in front of a
-// 7-digit number only when it has three.
+// 7-digit number only when it has three. A later one is dialled by the
+// last seven digits, which ring a line of the own area code.
 void Checker::checkNorthAmericanAreaCodes() {
-  for (const Occurrence& areaCode : occurrences("AREACODE")) {
+  const std::vector<Occurrence>& areaCodes = occurrences("AREACODE");
+  const std::size_t kept = std::min<std::size_t>(areaCodes.size(), config::kMaxAreaCodes);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const Occurrence& areaCode = areaCodes[i];
     const std::string& value = areaCode.value;
-    if (value.size() == 3 && bbsfiles::digitsOf(value) == value) continue;
+    const bool later = i > 0;
+    if (value.size() == 3 && bbsfiles::digitsOf(value) == value) {
+      if (later && config_.stripLocalToSeven) {
+        report(areaCode.line, Severity::warning,
+               "AREACODE " + value +
+                   ": a local call to this area is dialled by its last seven digits, which "
+                   "ring that line of the own area code, so the door checks and stores it as "
+                   "that line; YOURCODELD NOSTRIP dials it whole");
+      }
+      continue;
+    }
     report(areaCode.line, Severity::warning,
            "AREACODE " + quoted(value) + ": not three digits, so no number is in this area" +
-               (areaCode.line == occurrences("AREACODE").front().line
-                    ? " and a 7-digit number is checked and stored without an area code"
-                    : ""));
+               (later ? "" : " and a 7-digit number is checked and stored without an area code"));
   }
 }
 

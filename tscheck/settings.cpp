@@ -38,6 +38,8 @@ void Checker::checkRepeats() {
                "EDITPHONE given again" + first +
                    ": the status lines show the last value, but a 1 or 2 on any EDITPHONE line "
                    "allows editing");
+      } else if (key == "NEVERDIAL") {
+        continue;  // every line adds its words
       } else if (key == "YOURCODELD") {
         report(line, Severity::warning,
                "YOURCODELD given again" + first + ": a NOSTRIP on any of its lines holds");

@@ -105,7 +105,7 @@ class DebianPackage(Scratch):
         self.assertIn(" Package: tessaly\n", info)
         self.assertIn(" Version: 1.25R\n", info)
         depends = run("dpkg-deb", "-f", deb, "Depends")
-        for library in ("libncursesw6", "libtelnet2", "libc6", "libstdc++6"):
+        for library in ("libncursesw6", "libtelnet2", "libphonenumber8", "libc6", "libstdc++6"):
             self.assertIn(library, depends)
 
         self.assertNotIn("localhost", run("dpkg-deb", "-f", deb, "Maintainer"))

@@ -60,6 +60,11 @@ std::string areaCodes(const DoorConfig& c) {
 std::string editPhone(const DoorConfig& c) {
   return c.editPhone + "/" + show(c.editAllowed) + show(c.replaceDataPhone);
 }
+std::string neverDial(const DoorConfig& c) {
+  std::string shown;
+  for (const std::string& word : c.neverDial) shown += word + ",";
+  return shown;
+}
 std::string quickPhones(const DoorConfig& c) {
   std::string shown;
   for (const std::string& phone : c.quickPhones) shown += phone + ",";
@@ -126,6 +131,7 @@ const std::vector<KeywordCase> kKeywords = {
     {"TRUNKPREFIX", "none", "NONE", "", get<&C::trunkPrefix>, is<&C::dialPlanConfigured>},
     {"INTLPREFIX", "00", "00", "", get<&C::intlPrefix>},
     {"COUNTRYCODE", "49", "49", "", get<&C::countryCode>},
+    {"NEVERDIAL", " 0900\t tollfree  ", "0900,TOLLFREE,", "", neverDial},
 };
 
 std::string lowerCased(std::string text) {
@@ -329,15 +335,16 @@ TEST(ConfigReader, FlagLineReadsTheRecordFromThePathKnownAtThatLine) {
 TEST(ConfigReader, RepeatedKeywords) {
   DoorConfig config;
   ConfigReader reader(config, currentFlags);
-  for (const char* line :
-       {"PORT 1", "PORT 3", "EDITPHONE 2", "EDITPHONE 0", "YOURCODELD NOSTRIP", "YOURCODELD STRIP",
-        "QUICKPHONE homephone", "QUICKPHONE 5551234", "QUICKPHONE dataphone"}) {
+  for (const char* line : {"PORT 1", "PORT 3", "EDITPHONE 2", "EDITPHONE 0", "YOURCODELD NOSTRIP",
+                           "YOURCODELD STRIP", "QUICKPHONE homephone", "QUICKPHONE 5551234",
+                           "QUICKPHONE dataphone", "NEVERDIAL 0900", "NEVERDIAL 0137 mobile"}) {
     reader.applyLine(line);
   }
   EXPECT_EQ(config.port, 3);
   EXPECT_EQ(editPhone(config), "0/11");  // the marks of EDITPHONE 2 stay
   EXPECT_FALSE(config.stripLocalToSeven);
   EXPECT_EQ(quickPhones(config), "HOMEPHONE,5551234,");
+  EXPECT_EQ(neverDial(config), "0900,0137,MOBILE,");  // every line adds its words
 }
 
 TEST(ConfigReader, ASixthAreaCodeChangesNothing) {

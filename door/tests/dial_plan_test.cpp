@@ -115,9 +115,45 @@ TEST(DialPlan, AClosedPlanDialsEveryNumberWhole) {
                           {"98 76 54 32", false, "", 0, "98765432", "98765432    ", ""},
                           {"+45 98 76 54 32", false, "", 0, "98765432", "98765432    ", ""},
                           {"+45 33 12 34 56", false, "", 4, "33123456", "", ""},
-                          {"0045 98765432", false, kInternational, 5, "", "", ""},
+                          // The own country behind the international prefix is national.
+                          {"0045 98765432", false, "", 0, "98765432", "98765432    ", ""},
                           {"112", false, kShort, 5, "", "", ""},
                       });
+}
+
+// Forms of one line that the library's national forms make one: "+33"
+// keeps France's 0 in a closed plan, Australia's 13, 1300 and 1800
+// numbers have no trunk prefix and are no local numbers of Sydney, the
+// own country behind the international prefix is national, and dots and
+// slashes are punctuation.
+TEST(DialPlan, NationalFormsTheLibraryKnows) {
+  const Node paris{{"EDITPHONE 1", "TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 33"},
+                   {"0145678900"},
+                   kTitle + "01 23 45 67 89\r\n",
+                   true};
+  runRows(paris, {
+                     {"+33 1 2345 6789", false, "", 11, "0123456789", "", ""},
+                     {"0033 123456789", false, "", 11, "0123456789", "", ""},
+                     {"01.23.45.67.89", false, "", 11, "0123456789", "", ""},
+                     {"+33 1 4567 8900", false, "", 4, "0145678900", "", ""},
+                     {"+33 6 1234 5678", false, "", 0, "0612345678", "0612345678  ", ""},
+                 });
+  // Another account's 1300 line stored as an older door stored it.
+  const Node sydney{
+      {"EDITPHONE 1", "TRUNKPREFIX 0", "INTLPREFIX 0011", "COUNTRYCODE 61", "AREACODE 2"},
+      {"021300123456", "0298131234"},
+      kTitle,
+      true};
+  runRows(sydney, {
+                      {"1300 123 456", false, "", 4, "1300123456", "", ""},
+                      {"+61 1300 123 456", false, "", 4, "1300123456", "", ""},
+                      {"13 12 34", false, "", 0, "131234", "131234      ", ""},
+                      {"+61 1800 123 456", false, "", 0, "1800123456", "1800123456  ", ""},
+                  });
+  runRows(berlin(), {
+                        {"030/1234567", false, "", 0, "1234567", "0301234567  ", ""},
+                        {"0049 30 1234567", false, "", 0, "1234567", "0301234567  ", ""},
+                    });
 }
 
 }  // namespace

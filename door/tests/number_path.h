@@ -9,6 +9,7 @@
 #include "bbsfiles/bad_numbers.h"
 #include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
+#include "term/caller_io.h"
 #include "util/constants.h"
 
 namespace number_path {
@@ -33,7 +34,8 @@ struct Node {
   std::vector<std::string> settings;
   std::vector<std::string> directory;  // number fields of another account's records
   std::string badNumbers;
-  bool plan = false;  // a dial plan: no AREACODE 555, no long-distance question
+  bool plan = false;         // a dial plan: no AREACODE 555, no long-distance question
+  bool ownAreaCode = false;  // North America with area codes of its own, no AREACODE 555
 };
 
 inline std::string directoryOf(const std::vector<std::string>& numbers) {
@@ -50,8 +52,10 @@ inline std::vector<CallerStep> scriptFor(const Row& row, const Node& node) {
   if (row.listed) {
     script.push_back(kPickFirst);
   } else {
+    // An entry that fills the line ends it without Enter.
+    const bool fills = row.entry.size() >= term::CallerIo::kMaxLine;
     script = {{"Option: <1,A,E>: ", "e\r"},
-              {"Enter New Phone Number: ", row.entry + "\r"},
+              {"Enter New Phone Number: ", row.entry + (fills ? "" : "\r")},
               {"Is this correct? ", "y\r"}};
   }
   if (!row.refusal.empty()) {
@@ -91,7 +95,7 @@ inline void runRows(const Node& node, const std::vector<Row>& rows) {
     SCOPED_TRACE((row.listed ? "listed '" : "typed '") + row.entry + "'");
     sim::Visit visit;
     std::vector<std::string> lines = kBaseConfig;
-    if (node.plan) std::erase(lines, "AREACODE 555");
+    if (node.plan || node.ownAreaCode) std::erase(lines, "AREACODE 555");
     lines.insert(lines.end(), node.settings.begin(), node.settings.end());
     visit.writeConfig(lines);
     sim::CallerFields caller;
@@ -107,8 +111,15 @@ inline void runRows(const Node& node, const std::vector<Row>& rows) {
 
     EXPECT_EQ(visit.run(), row.errorLevel);
     // Under a plan the number tells long distance; the caller is not asked.
-    EXPECT_EQ(visit.world.modem.transcript().find("Will I need to dial a 1-") == std::string::npos,
-              node.plan || !row.refusal.empty() || row.errorLevel == 4 || row.errorLevel == 11);
+    // A duplicate or bad number is found before the question, or after it
+    // as the line the answer dials.
+    const bool asked =
+        visit.world.modem.transcript().find("Will I need to dial a 1-") != std::string::npos;
+    if (node.plan || !row.refusal.empty()) {
+      EXPECT_FALSE(asked);
+    } else if (row.errorLevel != 4 && row.errorLevel != 11) {
+      EXPECT_TRUE(asked);
+    }
     const std::string dialled = firstDial(visit);
     EXPECT_EQ(dialled.empty() ? loggedNumber(visit) : dialled, row.dialled);
     const std::string after = visit.readFile("phone.dir");

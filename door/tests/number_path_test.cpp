@@ -60,7 +60,9 @@ TEST(NumberPath, EveryFormOfANumberIsCheckedDialledAndStoredAsOneLine) {
               // as typed where its field holds it whole.
               {"213-555-1234", false, "", 0, "2135551234", "2135551234  ", "213-555-1234"},
               {"(213) 555-1234", false, "", 0, "2135551234", "2135551234  ", "2135551234"},
-              {"(212) 555-1234", false, "", 0, "5551234", "2125551234  ", "2125551234"},
+              // A later area code dialled by its last seven digits rings that
+              // line of the own area code, and is stored as that line.
+              {"(212) 555-1234", false, "", 0, "5551234", "5555551234  ", "2125551234"},
               {"765-4321", false, "", 0, "7654321", "5557654321  ", "765-4321"},
               {"(555)765-4321", false, "", 0, "7654321", "5557654321  ", "5557654321"},
               {"555 765 4321", true, "", 0, "7654321", "5557654321  ", ""},

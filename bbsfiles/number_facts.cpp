@@ -1,0 +1,159 @@
+// The region's numbering facts, asked of libphonenumber.
+#include "bbsfiles/number_facts.h"
+
+#include <phonenumbers/phonenumberutil.h>
+#include <phonenumbers/shortnumberinfo.h>
+
+#include <array>
+#include <charconv>
+
+namespace bbsfiles {
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+using i18n::phonenumbers::ShortNumberInfo;
+
+// The library loads its data once a process, as its own GetInstance does;
+// the short-number data it builds on first use.
+const PhoneNumberUtil& util() {
+  return *PhoneNumberUtil::GetInstance();
+}
+const ShortNumberInfo& shortNumbers() {
+  static const ShortNumberInfo info;
+  return info;
+}
+
+struct TypeName {
+  NumberType type;
+  PhoneNumberUtil::PhoneNumberType library;
+  std::string_view word;
+  std::string_view text;
+};
+
+constexpr std::array<TypeName, 12> kTypes{{
+    {NumberType::fixedLine, PhoneNumberUtil::FIXED_LINE, "FIXEDLINE", "fixed-line"},
+    {NumberType::mobile, PhoneNumberUtil::MOBILE, "MOBILE", "mobile"},
+    {NumberType::fixedLineOrMobile, PhoneNumberUtil::FIXED_LINE_OR_MOBILE, "",
+     "fixed-line or mobile"},
+    {NumberType::tollFree, PhoneNumberUtil::TOLL_FREE, "TOLLFREE", "toll-free"},
+    {NumberType::premiumRate, PhoneNumberUtil::PREMIUM_RATE, "PREMIUM", "premium-rate"},
+    {NumberType::sharedCost, PhoneNumberUtil::SHARED_COST, "SHAREDCOST", "shared-cost"},
+    {NumberType::voip, PhoneNumberUtil::VOIP, "VOIP", "VoIP"},
+    {NumberType::personal, PhoneNumberUtil::PERSONAL_NUMBER, "PERSONAL", "personal"},
+    {NumberType::pager, PhoneNumberUtil::PAGER, "PAGER", "pager"},
+    {NumberType::uan, PhoneNumberUtil::UAN, "UAN", "universal access"},
+    {NumberType::voicemail, PhoneNumberUtil::VOICEMAIL, "VOICEMAIL", "voicemail"},
+    {NumberType::unknown, PhoneNumberUtil::UNKNOWN, "", "unknown"},
+}};
+
+const TypeName& entryOf(NumberType type) {
+  for (const TypeName& entry : kTypes) {
+    if (entry.type == type) return entry;
+  }
+  return kTypes.back();
+}
+
+// The digits read as a number of the region; nothing when they are none.
+std::optional<PhoneNumber> parsed(std::string_view digits, const std::string& region) {
+  PhoneNumber number;
+  if (region.empty() || digits.empty() ||
+      util().Parse(std::string(digits), region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// The number's national form as digits; empty when it is not valid in
+// the region.
+std::string validNationalDigits(const std::optional<PhoneNumber>& number,
+                                const std::string& region) {
+  if (!number || !util().IsValidNumberForRegion(*number, region)) return {};
+  std::string written;
+  util().Format(*number, PhoneNumberUtil::NATIONAL, &written);
+  std::string digits;
+  for (char ch : written) {
+    if (ch >= '0' && ch <= '9') digits += ch;
+  }
+  return digits;
+}
+
+// Short codes run from three to six digits.
+constexpr std::size_t kShortestService = 3;
+constexpr std::size_t kLongestService = 6;
+
+}  // namespace
+
+std::string_view typeWord(NumberType type) {
+  return entryOf(type).word;
+}
+
+std::optional<NumberType> typeNamed(std::string_view word) {
+  for (const TypeName& entry : kTypes) {
+    if (!entry.word.empty() && entry.word == word) return entry.type;
+  }
+  return std::nullopt;
+}
+
+std::string_view typeText(NumberType type) {
+  return entryOf(type).text;
+}
+
+std::string regionOfCountryCode(std::string_view digits) {
+  int code = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return {};
+  std::string region;
+  util().GetRegionCodeForCountryCode(code, &region);
+  return region == "ZZ" ? std::string() : region;
+}
+
+bool reachesEmergency(std::string_view dialled, const std::string& region) {
+  return !region.empty() && shortNumbers().ConnectsToEmergencyNumber(std::string(dialled), region);
+}
+
+std::string serviceNumberAtStart(std::string_view dialled, const std::string& region) {
+  for (std::size_t length = kShortestService; length <= std::min(kLongestService, dialled.size());
+       ++length) {
+    const std::string start(dialled.substr(0, length));
+    const std::optional<PhoneNumber> number = parsed(start, region);
+    // The digits as they stand: a trunk prefix the parse took off would
+    // make another number of them.
+    if (!number || nationalSignificant(start, region) != start) continue;
+    const ShortNumberInfo& info = shortNumbers();
+    if (info.IsValidShortNumberForRegion(*number, region) &&
+        !info.IsCarrierSpecificForRegion(*number, region) &&
+        !info.IsSmsServiceForRegion(*number, region)) {
+      return start;
+    }
+  }
+  return {};
+}
+
+NumberType numberType(std::string_view national, const std::string& region) {
+  const std::optional<PhoneNumber> number = parsed(national, region);
+  if (!number) return NumberType::unknown;
+  const PhoneNumberUtil::PhoneNumberType type = util().GetNumberType(*number);
+  for (const TypeName& entry : kTypes) {
+    if (entry.library == type) return entry.type;
+  }
+  return NumberType::unknown;
+}
+
+std::string nationalDigits(std::string_view international, const std::string& region) {
+  return validNationalDigits(parsed("+" + std::string(international), region), region);
+}
+
+bool nationalWithoutTrunkPrefix(std::string_view digits, const std::string& region) {
+  return !digits.empty() && validNationalDigits(parsed(digits, region), region) == digits;
+}
+
+std::string nationalSignificant(std::string_view national, const std::string& region) {
+  const std::optional<PhoneNumber> number = parsed(national, region);
+  if (!number) return {};
+  std::string digits;
+  util().GetNationalSignificantNumber(*number, &digits);
+  return digits;
+}
+
+}  // namespace bbsfiles
