@@ -40,7 +40,7 @@ void FossilPort::setLineRate(std::uint16_t code) {
 }
 
 void FossilPort::hangUp() {
-  waitOutputDrained();
+  waitLineSettled();
   setDtr(false);
   util::waitSeconds(platform_.clock, 1);
   setDtr(true);
@@ -115,6 +115,17 @@ void FossilPort::waitOutputDrained() {
   while (!drained()) {
     hook_.betweenSteps();
     if (!drained()) platform_.idler.idle();
+  }
+}
+
+void FossilPort::waitLineSettled() {
+  const auto settled = [this] {
+    return platform_.fossil.lineSettled(static_cast<std::uint16_t>(port_));
+  };
+  waitOutputDrained();
+  while (!settled()) {
+    hook_.betweenSteps();
+    if (!settled()) platform_.idler.idle();
   }
 }
 
