@@ -91,9 +91,16 @@ bool LineFossil::lineGone(std::uint16_t port) {
   return held && held->line->gone();
 }
 
+// Output still waiting is watched for a stall, as the status request does.
 bool LineFossil::lineSettled(std::uint16_t port) {
   Port* held = portOf(port);
-  return !held || held->line->gone() || held->line->settled();
+  if (!held || held->line->gone()) return true;
+  if (!held->line->transmitterEmpty()) {
+    outputWaits(*held);
+    return false;
+  }
+  held->stalledSince.reset();
+  return held->line->settled();
 }
 
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {

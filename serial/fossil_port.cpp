@@ -99,7 +99,10 @@ void FossilPort::purgeInput() {
   call(0x0A00);
 }
 
+// What follows the release (the BBS's own hang-up) must not cut off the
+// caller's last text either.
 void FossilPort::releasePort() {
+  settle();
   call(0x0500);
   open_ = false;
 }
@@ -119,10 +122,14 @@ void FossilPort::waitOutputDrained() {
 }
 
 void FossilPort::waitLineSettled() {
+  waitOutputDrained();
+  settle();
+}
+
+void FossilPort::settle() {
   const auto settled = [this] {
     return platform_.fossil.lineSettled(static_cast<std::uint16_t>(port_));
   };
-  waitOutputDrained();
   while (!settled()) {
     hook_.betweenSteps();
     if (!settled()) platform_.idler.idle();

@@ -46,6 +46,7 @@ class FossilPort {
   bool peekReceived();
   std::uint8_t receiveChar();
   void purgeInput();
+  // Function 05h, once what was sent has settled.
   void releasePort();
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
@@ -58,6 +59,9 @@ class FossilPort {
   void noteCarrierLost();
 
  private:
+  // Waits until the line has settled (see waitLineSettled), asking only
+  // the driver's settled test.
+  void settle();
   // Offers each byte of text with offerOne until it is taken.
   void sendEach(std::string_view text, bool (FossilPort::*offerOne)(std::uint8_t));
 
