@@ -61,7 +61,8 @@ bool Rfc2217Line::open() {
     close();
     return false;
   }
-  // The rate the port runs at (a rate of 0 asks for it), and the shift
+  // The rate the port runs at (a question: a rate of 0 asks for it; a
+  // server that answers it can be asked whether it still runs), and the shift
   // register's state where the server reports it: both tell when output
   // has left the port. Without a mask a server may notify only some
   // changes; we want every carrier change. Many servers tell the modem
@@ -69,7 +70,7 @@ bool Rfc2217Line::open() {
   // ask for it, as pyserial's client does, and wait a while for the
   // answer: a caller already online would otherwise read as no carrier
   // until the line next changes.
-  sendRate(0);
+  ask(Clock::now(), false);
   sendComPort(kSetLineStateMask, {kShiftRegisterEmpty});
   sendComPort(kSetModemStateMask, {0xFF});
   sendComPort(kNotifyModemStateRequest, {});
@@ -137,7 +138,7 @@ void Rfc2217Line::close() {
   drained_ = true;
   lookAgainAt_.reset();
   ratesAsked_ = ratesAnswered_ = 0;
-  answersRates_ = false;
+  answersQuestions_ = false;
   question_.reset();
   settled_ = true;
   askedAfterData_ = false;

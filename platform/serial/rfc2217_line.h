@@ -150,7 +150,7 @@ class Rfc2217Line : public SerialLine {
   TransmitTiming timing_;
   std::uint64_t ratesAsked_ = 0;     // rate requests and questions sent
   std::uint64_t ratesAnswered_ = 0;  // of them, answered
-  bool answersRates_ = false;        // the server has answered one
+  bool answersQuestions_ = false;    // the server has answered a question
   std::chrono::seconds stallLimit_{0};
   std::chrono::steady_clock::time_point lastHeard_{};  // when the server last sent anything
   std::optional<Question> question_;

@@ -120,18 +120,18 @@ std::size_t Rfc2217Line::backlog() {
   return timing_.left(now);
 }
 
-// A server that has never answered a rate request is not asked; a relay's
+// A server that has never answered a rate question is not asked; a relay's
 // batching is then all that is allowed for.
 bool Rfc2217Line::settled() {
   pump();
   if (!connected() || settled_) return true;
   if (!transmitterEmpty()) return false;
-  if (answersRates_ && !askedAfterData_) {
+  if (answersQuestions_ && !askedAfterData_) {
     ask(Clock::now(), true);
     askedAfterData_ = true;
   }
   if (!connected()) return true;
-  if (answersRates_ && !settleRoundTrip_) return false;  // the answer wakes the wait
+  if (answersQuestions_ && !settleRoundTrip_) return false;  // the answer wakes the wait
   Clock::duration margin = settleRoundTrip_.value_or(Clock::duration::zero());
   if (!lineStateReported_) margin = std::max<Clock::duration>(margin, kRelayBatching);
   settleAt_ = timing_.doneAt() + margin;

@@ -109,9 +109,9 @@ void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
 // The server answers in order, so the answer to a question also tells
 // that the bytes sent before it were read.
 void Rfc2217Line::noteRateAnswer() {
-  answersRates_ = true;
   if (ratesAnswered_ < ratesAsked_) ++ratesAnswered_;
   if (!question_ || ratesAnswered_ < question_->serial) return;
+  answersQuestions_ = true;
   if (question_->afterData)
     settleRoundTrip_ = std::chrono::steady_clock::now() - question_->askedAt;
   question_.reset();

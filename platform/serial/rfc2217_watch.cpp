@@ -44,11 +44,11 @@ Clock::time_point Rfc2217Line::askAt() const {
   return std::max(lastHeard_ + quietBeforeAsking(), timing_.doneAt());
 }
 
-// A server that has never answered a rate request cannot be asked: its
+// A server that has never answered a rate question cannot be asked: its
 // silence would tell nothing. A question would wait behind bytes our side
 // still holds, so none is asked then.
 void Rfc2217Line::watchServer(Clock::time_point now) {
-  if (stallLimit_.count() == 0 || !connected() || !answersRates_) return;
+  if (stallLimit_.count() == 0 || !connected() || !answersQuestions_) return;
   if (question_) {
     if (now >= answerDue()) {
       giveUp("the server did not answer for " + std::to_string(stallLimit_.count()) +
@@ -62,7 +62,7 @@ void Rfc2217Line::watchServer(Clock::time_point now) {
 // While our side holds bytes the question waits; they are looked at again
 // a quiet while later.
 std::optional<Clock::time_point> Rfc2217Line::nextWatch() {
-  if (stallLimit_.count() == 0 || !connected() || !answersRates_) return std::nullopt;
+  if (stallLimit_.count() == 0 || !connected() || !answersQuestions_) return std::nullopt;
   if (question_) return answerDue();
   const Clock::time_point now = Clock::now();
   if (unsent() > 0) return std::max(askAt(), now + quietBeforeAsking());
