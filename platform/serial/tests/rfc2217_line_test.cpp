@@ -422,6 +422,15 @@ TEST(Rfc2217Drain, AServerThatStopsReadingIsGivenUp) {
                                      "lost"});
 }
 
+// Idles on the line alone for span, or until it is gone; each wait ends
+// within a second.
+void idleWhileUp(SerialLine& line, SteadyClock::duration span) {
+  VirtualClock clock;
+  RealIdler idler(clock, {&line});
+  const auto end = SteadyClock::now() + span;
+  while (!line.gone() && SteadyClock::now() < end) idler.idleUntil(clock.ticks() + 18);
+}
+
 // A quiet line asks its server whether it still runs: one that answers is
 // kept however long the quiet lasts; one that stops (reads nothing more, as
 // a frozen process whose kernel still takes the bytes) is given up once its
@@ -431,21 +440,29 @@ TEST(Rfc2217Watch, AQuietServerIsGivenUpOnlyWhenItStopsAnswering) {
   Rfc2217Line line("127.0.0.1", server.port());
   ASSERT_TRUE(line.open());
   line.setStallLimit(std::chrono::seconds(1));
-  VirtualClock clock;
-  RealIdler idler(clock, {&line});
-  const auto idleFor = [&](SteadyClock::duration span) {
-    const auto end = SteadyClock::now() + span;
-    while (!line.gone() && SteadyClock::now() < end) idler.idleUntil(clock.ticks() + 200);
-  };
-  idleFor(std::chrono::seconds(3));
+  idleWhileUp(line, std::chrono::seconds(3));
   EXPECT_FALSE(line.gone()) << line.problem();
   server.command("stall");
   const auto stalled = SteadyClock::now();
-  idleFor(std::chrono::seconds(6));
+  idleWhileUp(line, std::chrono::seconds(6));
   EXPECT_TRUE(line.gone());
   EXPECT_LT(SteadyClock::now() - stalled, std::chrono::milliseconds(2500));
   EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + server.port() +
                                 ": the server did not answer for 1 seconds; taken as lost");
+}
+
+// A server that answers no rate question cannot be asked: its silence is
+// never taken for a stop, and its line settles by the line's time and the
+// relay's margin.
+TEST(Rfc2217Watch, AServerThatAnswersNoRateQuestionIsKept) {
+  TestServer server({"--no-rate-answers"});
+  Rfc2217Line line("127.0.0.1", server.port());
+  ASSERT_TRUE(line.open());
+  line.setStallLimit(std::chrono::seconds(1));
+  idleWhileUp(line, std::chrono::seconds(3));
+  EXPECT_FALSE(line.gone()) << line.problem();
+  for (int i = 0; i < 24; ++i) ASSERT_TRUE(line.offer('x'));
+  EXPECT_TRUE(eventually([&] { return line.transmitterEmpty() && line.settled(); }));
 }
 
 // Before a DTR change the line waits until the server has answered a
