@@ -1,6 +1,8 @@
 // What the RFC 2217 client sends: the transmit queue the door's bytes are
-// collected in, and the drain, which counts them as sent once they have
-// left the server's serial port.
+// collected in; the drain, which counts them as sent once they have left
+// the server's serial port; and the settling before a DTR change, which
+// also makes sure the server has read them and a relay behind its port
+// had time to pass them on.
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -46,6 +48,9 @@ bool Rfc2217Line::offer(std::uint8_t byte) {
   timing_.handed(1, Clock::now());
   drained_ = settled_ = askedAfterData_ = false;
   settleRoundTrip_.reset();
+  // A question under way was asked before this byte: its answer tells
+  // nothing of it.
+  if (question_) question_->afterData = false;
   shiftRegister_ = ShiftRegister::untold;
   return true;
 }
