@@ -494,14 +494,18 @@ class Modem:
             self.connect()
 
 
-def tell_line_state(manager, empty, told_empty):
+def tell_line_state(manager, empty, told_empty, took):
     """NOTIFY-LINESTATE on each change of the shift register, once the
-    client's mask asks for it; returns what was last told."""
-    if not manager.linstate_mask & SHIFT_REGISTER_EMPTY or empty == told_empty:
+    client's mask asks for it; bytes taken made it busy, however soon they
+    were sent. Returns what was last told."""
+    if not manager.linstate_mask & SHIFT_REGISTER_EMPTY:
         return told_empty
-    state = SHIFT_REGISTER_EMPTY | HOLDING_REGISTER_EMPTY if empty else 0
-    manager.rfc2217_send_subnegotiation(rfc2217.SERVER_NOTIFY_LINESTATE, bytes([state]))
-    return empty
+    for state in ([False] if took and told_empty else []) + [empty]:
+        if state != told_empty:
+            value = SHIFT_REGISTER_EMPTY | HOLDING_REGISTER_EMPTY if state else 0
+            manager.rfc2217_send_subnegotiation(rfc2217.SERVER_NOTIFY_LINESTATE, bytes([value]))
+            told_empty = state
+    return told_empty
 
 
 def serve(args):
@@ -535,6 +539,7 @@ def serve(args):
         # What came due while the modem waited happened before what arrives
         # now, and a byte arrives before a DTR change that follows it.
         modem.run_due()
+        took = False
         if ready:
             try:
                 data = conn.recv(4096)
@@ -546,13 +551,14 @@ def serve(args):
                 conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 0)
             for byte in manager.filter(data):
                 modem.from_door(byte)
+                took = True
         modem.run_due()
         if modem.to_door:
             conn.sendall(b"".join(manager.escape(bytes(modem.to_door))))
             modem.to_door.clear()
         manager.check_modem_lines()
         if args.line_state:
-            told_empty = tell_line_state(manager, modem.line_empty(), told_empty)
+            told_empty = tell_line_state(manager, modem.line_empty(), told_empty, took)
     conn.close()
     if args.transcript:
         with open(args.transcript, "wb") as f:
