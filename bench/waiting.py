@@ -17,12 +17,14 @@ Figures, each while the door waits at the number menu:
   wake-ups a second (voluntary context switches), next to that process;
   system calls a second (strace -c -f), when strace is installed;
 and for the network port:
-  greeting to menu: from the first byte of the greeting to the last of the
-    menu prompt, next to the time those bytes take on the line at its rate
-    (a line counts as sent once the server has acknowledged it and its bytes
-    have had their time on the line: measured with the server's delayed
-    acknowledgements, as Linux servers send them, and with the server
-    acknowledging at once, which leaves the door's own cost);
+  greeting to menu: from the first byte of the greeting to the arrival of
+    the menu prompt, next to the time the bytes before the prompt take on
+    the line at its rate (1.00x: the door keeps the line's pace)
+    (a line counts as sent once its bytes have had their time on the line
+    after the door's kernel put them on the network, not once the server
+    acknowledged them: measured with the server's delayed acknowledgements,
+    as Linux servers send them, at --rate and at 2400 bits/s, and with the
+    server acknowledging at once, which leaves the door's own cost);
   sends from start-up to the menu prompt (TCP segments with data the server
     received), next to the bursts the door has to send by then;
   the echo of a caller's key, median and p99, next to a plain loopback echo.
@@ -267,9 +269,11 @@ def wait_for_prompt(server, door):
             raise BenchError("the door closed the line before the menu")
     sends = server.data_segments()
     first = server.received.find(GREETING)
-    last = server.received.find(PROMPT) + len(PROMPT) - 1
-    took = server.arrival_of(last) - server.arrival_of(first)
-    on_the_line = (last - first + 1) * BITS_PER_BYTE / server.rate
+    prompt = server.received.find(PROMPT)
+    took = server.arrival_of(prompt + len(PROMPT) - 1) - server.arrival_of(first)
+    # The prompt is the last burst: it comes once what went before it has
+    # had its time on the line, and nothing waits for it.
+    on_the_line = (prompt - first) * BITS_PER_BYTE / server.rate
     settle = time.monotonic() + SETTLE
     while time.monotonic() < settle:
         server.pump(settle - time.monotonic())
@@ -404,7 +408,7 @@ def network_scenario(args, work, on_terminal, results):
             reference_calls = count_system_calls(reference.pid, args.strace_seconds)
         results.waiting(name, waiting[door.pid], waiting[reference.pid], calls, reference_calls)
         if not on_terminal:
-            results.network(took, on_the_line, sends)
+            results.network(args.rate, took, on_the_line, sends)
             results.echo(door_echo(server, args.keys), loopback_echo(args.keys))
         level = end_door(server, door)
         if level != 5:
@@ -416,15 +420,17 @@ def network_scenario(args, work, on_terminal, results):
             terminal.close()
 
 
-def greeting_run(args, work, results):
-    """Greeting to menu once more, the server acknowledging at once."""
+def greeting_run(args, work, results, rate, quick_ack):
+    """Greeting to menu once more: at another rate, or with the server
+    acknowledging at once."""
     write_setup(work, args, 2400)
-    server = LineServer(args.rate, quick_ack=True)
+    server = LineServer(rate, quick_ack=quick_ack)
     door = start_door(args, work, {"TESSALY_COM1": f"rfc2217://127.0.0.1:{server.port}"}, None)
     try:
         server.accept(door)
         took, on_the_line, _ = wait_for_prompt(server, door)
-        results.row("greeting to menu, loopback, acknowledged at once", f"{1000 * took:.1f} ms",
+        how = "acknowledged at once" if quick_ack else "delayed acknowledgements"
+        results.row(f"greeting to menu at {rate} bits/s, loopback, {how}", f"{1000 * took:.1f} ms",
                     f"{1000 * on_the_line:.1f} ms on the line", ratio(took, on_the_line))
         end_door(server, door)
     finally:
@@ -488,9 +494,10 @@ class Results:
             self.row(f"system calls a second, {name}", f"{calls:.1f}",
                      f"{reference_calls:.1f}", ratio(calls, reference_calls))
 
-    def network(self, took, on_the_line, sends):
-        self.row("greeting to menu, loopback, delayed acknowledgements", f"{1000 * took:.1f} ms",
-                 f"{1000 * on_the_line:.1f} ms on the line", ratio(took, on_the_line))
+    def network(self, rate, took, on_the_line, sends):
+        self.row(f"greeting to menu at {rate} bits/s, loopback, delayed acknowledgements",
+                 f"{1000 * took:.1f} ms", f"{1000 * on_the_line:.1f} ms on the line",
+                 ratio(took, on_the_line))
         bursts = DIALOGUE_BURSTS + OPENING_SENDS
         self.row("sends from start-up to the menu prompt", str(sends), f"{bursts} bursts",
                  ratio(sends, bursts))
@@ -538,7 +545,8 @@ def main():
     print(f"tessaly {args.tessaly}; network serial port on 127.0.0.1 at {args.rate} bits/s")
     results = Results()
     scenarios = [lambda work: network_scenario(args, work, False, results),
-                 lambda work: greeting_run(args, work, results),
+                 lambda work: greeting_run(args, work, results, args.rate, True),
+                 lambda work: greeting_run(args, work, results, 2400, False),
                  lambda work: network_scenario(args, work, True, results)]
     if args.tty:
         scenarios.append(lambda work: tty_scenario(args, work, results))

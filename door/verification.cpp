@@ -44,6 +44,10 @@ void DoorRun::verifyCaller() {
     io_.printBoth(config_.sysName2 + crlf + crlf);
     io_.sendToCaller(term::bannerLine1() + crlf + crlf);
     io_.waitOutputDrained();
+    // A line that was lost meanwhile (a server that stopped answering)
+    // never brought the caller the goodbye.
+    port_.waitLineSettled();
+    if (port_.lineGone()) io_.endCarrierLost();
     if (config_.hitAnyKey == "YES") {
       io_.show("Hit Any Key...");
       io_.waitForAnyKey();

@@ -36,9 +36,21 @@ calls the BBS S seconds after their own call ended: the modem reports
 up that call instead of dialling out. --rate is the rate the port runs at
 until the door sets one (2400 bit/s without it).
 
+As a network serial server it can be set as real ones behave: --batch MS
+holds each byte that crossed the line MS milliseconds more before the modem
+takes it, as a relay behind the server's port does (socat without nodelay),
+while a DTR change acts at once; --line-state reports the port's shift
+register (NOTIFY-LINESTATE) once the client's mask asks for it;
+--delay-acks keeps its kernel's acknowledgements delayed, as a Linux
+server's are once data flows one way; --freeze-at MOMENT stops the whole
+server (SIGSTOP, as a hung process; its kernel still acknowledges what it
+is sent) at "dial" (a dial command taken), "hangup" (DTR dropped) or once
+the caller has seen the text MOMENT.
+
   test_modem.py --port-file F [--script F] [--dials connect,busy]
                 [--profile "&C1&D2S0=0"] [--escape none|guard|ties]
                 [--ringing N] [--call-in S] [--rate BPS]
+                [--batch MS] [--line-state] [--delay-acks] [--freeze-at MOMENT]
                 [--transcript F] [--time-limit S]
 
 The script is a JSON list of [expect, type] pairs; type is a text to
@@ -58,6 +70,7 @@ import itertools
 import json
 import os
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -74,6 +87,7 @@ RING_PERIOD = 0.5
 RINGING_PERIOD = 0.4
 MAX_RINGS = 40
 NO_CARRIER = b"\r\nNO CARRIER\r\n"
+SHIFT_REGISTER_EMPTY, HOLDING_REGISTER_EMPTY = 0x40, 0x20
 ANSWERS = {"connect": b"\r\nCONNECT 2400\r\n", "busy": b"\r\nBUSY\r\n",
            "nodialtone": b"\r\nNO DIAL TONE\r\n", "voice": b"\r\nVOICE\r\n"}
 
@@ -133,7 +147,7 @@ def parse_settings(text, settings):
 
 class Modem:
     def __init__(self, script, dials, profile="", escape="none", ringing=0, call_in=None,
-                 rate=2400):
+                 rate=2400, batch=0.0, freeze_at=None):
         self.profile = {"&C": 1, "&D": 2, "S0": 0}
         parse_settings(profile, self.profile)
         self.settings = dict(self.profile)
@@ -166,6 +180,8 @@ class Modem:
         self.last_byte = time.monotonic()  # when the last byte crossed in data mode
         self.plus_run = 0  # "+" bytes in a row in data mode
         self.ties_command = None  # the command after a TIES escape, while it comes
+        self.batch = batch  # seconds a relay holds what crossed the line
+        self.freeze_at = freeze_at  # "dial", "hangup" or a text the caller sees
 
     def later(self, delay, action):
         heapq.heappush(self.events, (time.monotonic() + delay, next(self.order), action))
@@ -209,8 +225,15 @@ class Modem:
         self.command = None
         self.previous = 0
 
+    def freeze(self, moment):
+        """Stops the whole server at its moment, as a hung process."""
+        if self.freeze_at == moment:
+            os.kill(os.getpid(), signal.SIGSTOP)
+
     def set_dtr(self, raised):
         self.dtr = raised
+        if not raised:
+            self.freeze("hangup")
         if raised or self.settings["&D"] == 0:
             return
         if self.settings["&D"] == 2:
@@ -237,7 +260,11 @@ class Modem:
         for byte in data:
             self.line_free = max(self.line_free, now) + BITS_PER_BYTE / self.rate
             call = self.call
-            self.later(self.line_free - now, lambda byte=byte, call=call: self.take(byte, call))
+            self.later(self.line_free - now + self.batch,
+                       lambda byte=byte, call=call: self.take(byte, call))
+
+    def line_empty(self):
+        return time.monotonic() >= self.line_free
 
     def take(self, byte, call):
         if self.call is not None and self.data_mode:
@@ -252,6 +279,8 @@ class Modem:
         if self.caller_here:
             self.transcript.append(byte)
             self.follow_script()
+            if self.freeze_at and self.transcript.endswith(self.freeze_at.encode("latin-1")):
+                self.freeze(self.freeze_at)
 
     def follow_script(self):
         if not self.script:
@@ -402,6 +431,7 @@ class Modem:
         return b"\r\nCONNECT 2400\r\n"
 
     def dial(self):
+        self.freeze("dial")
         self.on_hook()
         self.off_hook = True
         dial = self.dialling = object()
@@ -464,11 +494,25 @@ class Modem:
             self.connect()
 
 
+def tell_line_state(manager, empty, told_empty, took):
+    """NOTIFY-LINESTATE on each change of the shift register, once the
+    client's mask asks for it; bytes taken made it busy, however soon they
+    were sent. Returns what was last told."""
+    if not manager.linstate_mask & SHIFT_REGISTER_EMPTY:
+        return told_empty
+    for state in ([False] if took and told_empty else []) + [empty]:
+        if state != told_empty:
+            value = SHIFT_REGISTER_EMPTY | HOLDING_REGISTER_EMPTY if state else 0
+            manager.rfc2217_send_subnegotiation(rfc2217.SERVER_NOTIFY_LINESTATE, bytes([value]))
+            told_empty = state
+    return told_empty
+
+
 def serve(args):
     script = json.load(open(args.script)) if args.script else []
     dials = [d for d in args.dials.split(",") if d]
     modem = Modem(script, dials, args.profile, args.escape, args.ringing, args.call_in,
-                  args.rate)
+                  args.rate, args.batch / 1000, args.freeze_at)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
@@ -489,11 +533,13 @@ def serve(args):
             conn.sendall(data)
 
     manager = rfc2217.PortManager(lines, Connection())
+    told_empty = None
     while time.monotonic() < deadline:
         ready, _, _ = select.select([conn], [], [], modem.wait_time())
         # What came due while the modem waited happened before what arrives
         # now, and a byte arrives before a DTR change that follows it.
         modem.run_due()
+        took = False
         if ready:
             try:
                 data = conn.recv(4096)
@@ -501,13 +547,18 @@ def serve(args):
                 data = b""
             if not data:
                 break
+            if args.delay_acks:
+                conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 0)
             for byte in manager.filter(data):
                 modem.from_door(byte)
+                took = True
         modem.run_due()
         if modem.to_door:
             conn.sendall(b"".join(manager.escape(bytes(modem.to_door))))
             modem.to_door.clear()
         manager.check_modem_lines()
+        if args.line_state:
+            told_empty = tell_line_state(manager, modem.line_empty(), told_empty, took)
     conn.close()
     if args.transcript:
         with open(args.transcript, "wb") as f:
@@ -542,6 +593,10 @@ def main():
     parser.add_argument("--ringing", type=int, default=0)
     parser.add_argument("--call-in", type=float)
     parser.add_argument("--rate", type=int, default=2400)
+    parser.add_argument("--batch", type=float, default=0.0)
+    parser.add_argument("--line-state", action="store_true")
+    parser.add_argument("--delay-acks", action="store_true")
+    parser.add_argument("--freeze-at")
     parser.add_argument("--transcript")
     parser.add_argument("--time-limit", type=float, default=120.0)
     serve(parser.parse_args())

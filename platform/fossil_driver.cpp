@@ -91,6 +91,18 @@ bool LineFossil::lineGone(std::uint16_t port) {
   return held && held->line->gone();
 }
 
+// Output still waiting is watched for a stall, as the status request does.
+bool LineFossil::lineSettled(std::uint16_t port) {
+  Port* held = portOf(port);
+  if (!held || held->line->gone()) return true;
+  if (!held->line->transmitterEmpty()) {
+    outputWaits(*held);
+    return false;
+  }
+  held->stalledSince.reset();
+  return held->line->settled();
+}
+
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {
   auto function = static_cast<std::uint8_t>(ax >> 8);
   auto parameter = static_cast<std::uint8_t>(ax & 0xFF);
@@ -159,6 +171,7 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
       addProblem(problems_, number, problem.empty() ? "could not be opened" : problem);
       return 0;
     }
+    opened->setStallLimit(stallLimit_);
     ports_[number].line = std::move(opened);
     return fossil::kInitialised;
   }

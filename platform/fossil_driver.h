@@ -40,6 +40,11 @@ class FossilDriver {
   // for good (its connection or device lost, or given up), so that a wait
   // that expects no carrier does not go on into nothing.
   virtual bool lineGone(std::uint16_t) { return false; }
+  // Nor this: asked once the transmitter is empty, true when what was sent
+  // has also reached the far side of whatever stands between the port and
+  // the modem (a network server, a relay), so that a DTR change cuts
+  // nothing off.
+  virtual bool lineSettled(std::uint16_t) { return true; }
 };
 
 // The rate in bits per second that a function 00h parameter selects.
@@ -52,7 +57,9 @@ class LineFossil : public FossilDriver, public WaitSource {
 
   // A line that takes no byte and sends nothing for stallLimit while
   // output waits counts as lost: a network serial server that stopped
-  // reading, a device whose flow control never lets the output go.
+  // reading, a device whose flow control never lets the output go. Each
+  // line opened is told the limit, so that a network line can find out in
+  // that time whether its server still answers.
   LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen, const Clock& clock,
              std::chrono::seconds stallLimit = std::chrono::seconds(60));
   std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
@@ -60,6 +67,7 @@ class LineFossil : public FossilDriver, public WaitSource {
   // opened (a server or cable without carrier detect).
   void carrierLost(std::uint16_t port) override;
   bool lineGone(std::uint16_t port) override;
+  bool lineSettled(std::uint16_t port) override;
 
   // The line of an opened port, or null.
   SerialLine* line(int port) const;

@@ -55,7 +55,9 @@ class LockedRateLine : public SerialLine {
   bool offer(std::uint8_t byte) override { return line_->offer(byte); }
   void flush() override { line_->flush(); }
   bool transmitterEmpty() override { return line_->transmitterEmpty(); }
+  bool settled() override { return line_->settled(); }
   std::size_t backlog() override { return line_->backlog(); }
+  void setStallLimit(std::chrono::seconds limit) override { line_->setStallLimit(limit); }
   std::optional<std::uint8_t> peek() override { return line_->peek(); }
   std::optional<std::uint8_t> receive() override { return line_->receive(); }
   void purgeInput() override { line_->purgeInput(); }

@@ -10,6 +10,7 @@
 // stay those the door sent.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,19 @@ class SerialLine : public WaitSource {
   // True once every byte taken has left the serial port itself, also
   // behind a network serial server.
   virtual bool transmitterEmpty() = 0;
+  // Asked once transmitterEmpty: true once what was sent has also reached
+  // the far side of whatever stands between the port and the modem (a
+  // network server and a relay that batches), so that a DTR change that
+  // follows cuts nothing off. The line may ask its far end meanwhile.
+  virtual bool settled() { return true; }
   // The bytes taken that have not left the port yet, as far as the line
-  // can tell: a count that falls while output moves.
+  // can tell: a count that falls while output moves, and only rises when
+  // more is taken.
   virtual std::size_t backlog() { return 0; }
+  // How long the line may show no sign of life before it counts as lost:
+  // a network line asks its server after a quiet while and gives up when
+  // no answer comes within this. Zero: it never asks.
+  virtual void setStallLimit(std::chrono::seconds) {}
   virtual std::optional<std::uint8_t> peek() = 0;
   virtual std::optional<std::uint8_t> receive() = 0;
   virtual void purgeInput() = 0;

@@ -40,7 +40,7 @@ void FossilPort::setLineRate(std::uint16_t code) {
 }
 
 void FossilPort::hangUp() {
-  waitOutputDrained();
+  waitLineSettled();
   setDtr(false);
   util::waitSeconds(platform_.clock, 1);
   setDtr(true);
@@ -99,7 +99,10 @@ void FossilPort::purgeInput() {
   call(0x0A00);
 }
 
+// What follows the release (the BBS's own hang-up) must not cut off the
+// caller's last text either.
 void FossilPort::releasePort() {
+  settle();
   call(0x0500);
   open_ = false;
 }
@@ -115,6 +118,21 @@ void FossilPort::waitOutputDrained() {
   while (!drained()) {
     hook_.betweenSteps();
     if (!drained()) platform_.idler.idle();
+  }
+}
+
+void FossilPort::waitLineSettled() {
+  waitOutputDrained();
+  settle();
+}
+
+void FossilPort::settle() {
+  const auto settled = [this] {
+    return platform_.fossil.lineSettled(static_cast<std::uint16_t>(port_));
+  };
+  while (!settled()) {
+    hook_.betweenSteps();
+    if (!settled()) platform_.idler.idle();
   }
 }
 

@@ -25,7 +25,8 @@ class FossilPort {
   bool isOpen() const { return open_; }
   void setLineRate(std::uint16_t code);
   // DTR low, one second, DTR high, one second. What was sent before
-  // crosses the line first, so that a modem command is read with DTR up.
+  // crosses the line first (waitLineSettled), so that a modem command is
+  // read with DTR up.
   void hangUp();
   void setDtr(bool raised);
   // Each byte offered with 0Bh until taken; no carrier check.
@@ -45,13 +46,22 @@ class FossilPort {
   bool peekReceived();
   std::uint8_t receiveChar();
   void purgeInput();
+  // Function 05h, once what was sent has settled.
   void releasePort();
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
+  // The drain before a DTR change: the transmitter empty, then what was
+  // sent also through whatever stands between the port and the modem (a
+  // network server, a relay that batches), so that the caller's last
+  // words and a modem string's CR are not cut off.
+  void waitLineSettled();
   // Tells the driver that the run ends because the carrier was lost.
   void noteCarrierLost();
 
  private:
+  // Waits until the line has settled (see waitLineSettled), asking only
+  // the driver's settled test.
+  void settle();
   // Offers each byte of text with offerOne until it is taken.
   void sendEach(std::string_view text, bool (FossilPort::*offerOne)(std::uint8_t));
 

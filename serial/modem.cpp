@@ -102,7 +102,7 @@ bool Modem::ringHeard() {
 // that ended.
 HangUp Modem::confirmedHangUp() {
   platform::Clock& clock = platform_.clock;
-  port_.waitOutputDrained();
+  port_.waitLineSettled();
   port_.setDtr(false);
   util::waitSeconds(clock, 1);
   carrierFalls(kCarrierFallTicks - 18);

@@ -30,6 +30,7 @@ class RecordingFossil : public platform::FossilDriver {
   std::uint16_t call(std::uint16_t ax, std::uint16_t dx) override;
   void carrierLost(std::uint16_t port) override { inner_.carrierLost(port); }
   bool lineGone(std::uint16_t port) override { return inner_.lineGone(port); }
+  bool lineSettled(std::uint16_t port) override { return inner_.lineSettled(port); }
   const std::vector<FossilRequest>& requests() const { return requests_; }
   void clear() { requests_.clear(); }
 

@@ -50,6 +50,7 @@ bool Rfc2217Line::open() {
   close();
   problem_.clear();
   if (!connectSocket()) return false;
+  lastHeard_ = Clock::now();
   if (!startTelnet()) {
     close();
     return false;
@@ -60,7 +61,8 @@ bool Rfc2217Line::open() {
     close();
     return false;
   }
-  // The rate the port runs at (a rate of 0 asks for it), and the shift
+  // The rate the port runs at (a question: a rate of 0 asks for it; a
+  // server that answers it can be asked whether it still runs), and the shift
   // register's state where the server reports it: both tell when output
   // has left the port. Without a mask a server may notify only some
   // changes; we want every carrier change. Many servers tell the modem
@@ -68,7 +70,7 @@ bool Rfc2217Line::open() {
   // ask for it, as pyserial's client does, and wait a while for the
   // answer: a caller already online would otherwise read as no carrier
   // until the line next changes.
-  sendRate(0);
+  ask(Clock::now(), false);
   sendComPort(kSetLineStateMask, {kShiftRegisterEmpty});
   sendComPort(kSetModemStateMask, {0xFF});
   sendComPort(kNotifyModemStateRequest, {});
@@ -135,7 +137,13 @@ void Rfc2217Line::close() {
   modemStateKnown_ = false;
   drained_ = true;
   lookAgainAt_.reset();
-  rateAnswersDue_ = 0;
+  ratesAsked_ = ratesAnswered_ = 0;
+  answersQuestions_ = false;
+  question_.reset();
+  settled_ = true;
+  askedAfterData_ = false;
+  settleRoundTrip_.reset();
+  settleAt_.reset();
   lineStateReported_ = false;
   shiftRegister_ = ShiftRegister::untold;
   wire_.clear();
@@ -171,13 +179,20 @@ bool Rfc2217Line::carrier() {
 void Rfc2217Line::prepareWait(WaitSet& set) {
   flushWire();
   if (!connected()) return;
+  watchServer(Clock::now());
+  if (!connected()) return;
   set.watchStream(socket_, received_.size() < kReceiveLimit, !wire_.empty());
   if (!drained_ && lookAgainAt_) set.wakeAt(*lookAgainAt_);
+  if (!settled_ && settleAt_) set.wakeAt(*settleAt_);
+  if (std::optional<Clock::time_point> at = nextWatch()) set.wakeAt(*at);
 }
 
 void Rfc2217Line::afterWait(const WaitSet& set) {
-  if (lookAgainAt_ && Clock::now() >= *lookAgainAt_) lookAgainAt_.reset();
+  const Clock::time_point now = Clock::now();
+  if (lookAgainAt_ && now >= *lookAgainAt_) lookAgainAt_.reset();
+  if (settleAt_ && now >= *settleAt_) settleAt_.reset();
   if (connected() && set.ready(socket_)) pump();
+  watchServer(now);
 }
 
 std::optional<std::uint8_t> Rfc2217Line::peek() {
@@ -207,6 +222,7 @@ void Rfc2217Line::pump() {
   flushWire();
   readSocket();
   flushWire();
+  watchServer(Clock::now());
 }
 
 void Rfc2217Line::readSocket() {
@@ -214,6 +230,7 @@ void Rfc2217Line::readSocket() {
   while (connected() && received_.size() < kReceiveLimit) {
     ssize_t count = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (count > 0) {
+      lastHeard_ = Clock::now();
       telnet_recv(telnet_.get(), chunk, static_cast<std::size_t>(count));
       continue;
     }

@@ -5,7 +5,11 @@
 // counts as sent once it has left the server's serial port: where the
 // server reports its line state, when it says the shift register is empty;
 // and in any case not before the bytes could have crossed the line at the
-// rate the server says it runs at.
+// rate the server says it runs at, counted from when our kernel put them
+// on the network (not from the server's acknowledgement, which it may hold
+// back). A server that stops answering is a lost line: when the line has
+// been quiet a while, the server is asked its rate, which it must answer,
+// and no answer within the stall limit gives the line up.
 #pragma once
 
 #include <chrono>
@@ -48,7 +52,14 @@ class Rfc2217Line : public SerialLine {
   bool offer(std::uint8_t byte) override;
   void flush() override { flushWire(); }
   bool transmitterEmpty() override;
+  // Once the transmitter is empty: the server has answered a question
+  // asked after the last byte (so it has read them all), and the bytes
+  // have had their time on the line plus that round trip; where the
+  // server reports no line state, plus the time a relay behind its port
+  // may hold them (a Nagle delay).
+  bool settled() override;
   std::size_t backlog() override;
+  void setStallLimit(std::chrono::seconds limit) override { stallLimit_ = limit; }
   std::optional<std::uint8_t> peek() override;
   std::optional<std::uint8_t> receive() override;
   void purgeInput() override;
@@ -57,8 +68,9 @@ class Rfc2217Line : public SerialLine {
   // lost it or was given up.
   bool gone() const override { return !connected(); }
   // Idling wakes on the socket: bytes and notifications from the server,
-  // room for what waits to be sent; and at the time the bytes in flight
-  // have left the server's port.
+  // room for what waits to be sent; at the time the bytes in flight have
+  // left the server's port; and when the server is due a question or its
+  // answer is overdue.
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
   std::string problem() const override { return problem_; }
@@ -69,6 +81,13 @@ class Rfc2217Line : public SerialLine {
   enum class ShiftRegister { untold, busy, empty };
   struct TelnetFree {
     void operator()(telnet_t* telnet) const;
+  };
+  // A rate question the server has not answered yet: answered once as
+  // many rate answers came as questions and requests were sent.
+  struct Question {
+    std::uint64_t serial;
+    std::chrono::steady_clock::time_point askedAt;
+    bool afterData;  // asked to learn that the bytes before it were read
   };
 
   static constexpr std::string_view kNoModemState =
@@ -93,11 +112,23 @@ class Rfc2217Line : public SerialLine {
   void sendComPort(std::uint8_t command, std::initializer_list<std::uint8_t> value);
   void sendRate(std::uint32_t bitsPerSecond);
   void noteLineState(std::uint8_t state);
+  void noteRateAnswer();
+  // Asks the server its rate, which it must answer.
+  void ask(std::chrono::steady_clock::time_point now, bool afterData);
+  // Asks a quiet server whether it still runs, and gives the line up when
+  // an answer is overdue.
+  void watchServer(std::chrono::steady_clock::time_point now);
+  // When the server is next due a question, or its answer is overdue.
+  std::optional<std::chrono::steady_clock::time_point> nextWatch();
+  std::chrono::steady_clock::duration quietBeforeAsking() const;
+  std::chrono::steady_clock::time_point askAt() const;
+  std::chrono::steady_clock::time_point answerDue() const;
   // Whether the bytes sent have left the server's port, once our socket
   // has handed them all to the server.
   bool serverPortDrained(std::chrono::steady_clock::time_point now) const;
-  // The bytes our side has not handed to the server yet: the Telnet queue
-  // and the socket's.
+  // The bytes our side has not put on the network yet: the Telnet queue
+  // and what the socket has not sent (sent but unacknowledged bytes are
+  // on their way).
   std::size_t unsent() const;
   bool connected() const { return socket_ >= 0 && telnet_; }
   // The connection is gone for good (errorNumber 0: the server closed it):
@@ -117,8 +148,18 @@ class Rfc2217Line : public SerialLine {
   bool carrier_ = false;
   bool modemStateKnown_ = false;
   TransmitTiming timing_;
-  int rateAnswersDue_ = 0;          // rate requests the server has not answered yet
-  bool drained_ = true;             // nothing sent since the port was last found empty
+  std::uint64_t ratesAsked_ = 0;     // rate requests and questions sent
+  std::uint64_t ratesAnswered_ = 0;  // of them, answered
+  bool answersQuestions_ = false;    // the server has answered a question
+  std::chrono::seconds stallLimit_{0};
+  std::chrono::steady_clock::time_point lastHeard_{};  // when the server last sent anything
+  std::optional<Question> question_;
+  bool drained_ = true;          // nothing sent since the port was last found empty
+  bool settled_ = true;          // nor since it was last found settled
+  bool askedAfterData_ = false;  // a question followed the last byte sent
+  // The round trip of that question, once answered.
+  std::optional<std::chrono::steady_clock::duration> settleRoundTrip_;
+  std::optional<std::chrono::steady_clock::time_point> settleAt_;  // when to look again
   bool lineStateReported_ = false;  // the server has told its shift register empty
   ShiftRegister shiftRegister_ = ShiftRegister::untold;
   // When a drain that found output waiting should look again.

@@ -1,6 +1,8 @@
 // What the RFC 2217 client sends: the transmit queue the door's bytes are
-// collected in, and the drain, which counts them as sent once they have
-// left the server's serial port.
+// collected in; the drain, which counts them as sent once they have left
+// the server's serial port; and the settling before a DTR change, which
+// also makes sure the server has read them and a relay behind its port
+// had time to pass them on.
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -22,10 +24,13 @@ using Clock = std::chrono::steady_clock;
 // looked at its port too seldom to see it busy) is believed empty this
 // long after the bytes could have crossed.
 constexpr auto kLineStateGrace = std::chrono::seconds(2);
-// How often a drain looks whether the server has acknowledged what it was
-// sent: no event tells, and a server may hold its acknowledgement back for
-// some tens of milliseconds.
-constexpr auto kAcknowledgementLook = std::chrono::milliseconds(5);
+// How often a drain looks whether the socket has put what it holds on the
+// network: no event tells.
+constexpr auto kSocketLook = std::chrono::milliseconds(5);
+// How long a relay behind the server's port (socat without nodelay, a
+// terminal server's packetiser) may hold the last bytes before a DTR
+// change overtakes them, where the server tells nothing of its port.
+constexpr auto kRelayBatching = std::chrono::milliseconds(100);
 // Offered bytes beyond this wait: the line refuses them, as a full FOSSIL
 // transmit buffer does.
 constexpr std::size_t kTransmitLimit = 4096;
@@ -41,7 +46,11 @@ bool Rfc2217Line::offer(std::uint8_t byte) {
   if (wire_.size() >= kTransmitLimit) return false;
   telnet_send(telnet_.get(), reinterpret_cast<const char*>(&byte), 1);
   timing_.handed(1, Clock::now());
-  drained_ = false;
+  drained_ = settled_ = askedAfterData_ = false;
+  settleRoundTrip_.reset();
+  // A question under way was asked before this byte: its answer tells
+  // nothing of it.
+  if (question_) question_->afterData = false;
   shiftRegister_ = ShiftRegister::untold;
   return true;
 }
@@ -59,16 +68,16 @@ void Rfc2217Line::flushWire() {
   }
 }
 
-// Our socket's queue first (what the server has not acknowledged may not
-// have reached it): bytes it still holds take their time on the line after
-// it.
+// Our socket's queue first: bytes it has not sent yet take their time on
+// the line after it. What it sent is on its way; the server's
+// acknowledgement is not waited for.
 bool Rfc2217Line::transmitterEmpty() {
   pump();
   if (!connected() || drained_) return true;
   Clock::time_point now = Clock::now();
   if (std::size_t queued = unsent()) {
     timing_.stillQueued(queued, now);
-    lookAgainAt_ = std::max(timing_.doneAt(), now + kAcknowledgementLook);
+    lookAgainAt_ = std::max(timing_.doneAt(), now + kSocketLook);
     return false;
   }
   drained_ = serverPortDrained(now);
@@ -88,7 +97,7 @@ Clock::time_point Rfc2217Line::lookAgainAt(Clock::time_point now) const {
 
 std::size_t Rfc2217Line::unsent() const {
   int inSocket = 0;
-  if (::ioctl(socket_, SIOCOUTQ, &inSocket) != 0) inSocket = 0;
+  if (::ioctl(socket_, SIOCOUTQNSD, &inSocket) != 0) inSocket = 0;
   return wire_.size() + static_cast<std::size_t>(std::max(inSocket, 0));
 }
 
@@ -106,12 +115,34 @@ bool Rfc2217Line::serverPortDrained(Clock::time_point now) const {
   return now >= timing_.doneAt() + kLineStateGrace;
 }
 
-// What our side still holds, else what the server's port still has to
-// send by the line's rate.
+// By the line's rate: what the server's port still has to send, with what
+// our side still holds after it, so that the count falls steadily while
+// the bytes move and stands still when the server stops reading.
 std::size_t Rfc2217Line::backlog() {
   if (!connected() || drained_) return 0;
-  std::size_t queued = unsent();
-  return queued > 0 ? queued : timing_.left(Clock::now());
+  const Clock::time_point now = Clock::now();
+  timing_.stillQueued(unsent(), now);
+  return timing_.left(now);
+}
+
+// A server that has never answered a rate question is not asked; a relay's
+// batching is then all that is allowed for.
+bool Rfc2217Line::settled() {
+  pump();
+  if (!connected() || settled_) return true;
+  if (!transmitterEmpty()) return false;
+  if (answersQuestions_ && !askedAfterData_) {
+    ask(Clock::now(), true);
+    askedAfterData_ = true;
+  }
+  if (!connected()) return true;
+  if (answersQuestions_ && !settleRoundTrip_) return false;  // the answer wakes the wait
+  Clock::duration margin = settleRoundTrip_.value_or(Clock::duration::zero());
+  if (!lineStateReported_) margin = std::max<Clock::duration>(margin, kRelayBatching);
+  settleAt_ = timing_.doneAt() + margin;
+  settled_ = Clock::now() >= *settleAt_;
+  if (settled_) settleAt_.reset();
+  return settled_;
 }
 
 }  // namespace platform

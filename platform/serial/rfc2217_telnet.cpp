@@ -41,7 +41,7 @@ bool Rfc2217Line::startTelnet() {
 }
 
 void Rfc2217Line::sendRate(std::uint32_t bitsPerSecond) {
-  if (connected()) ++rateAnswersDue_;
+  if (connected()) ++ratesAsked_;
   sendComPort(kSetBaudRate, {static_cast<std::uint8_t>(bitsPerSecond >> 24),
                              static_cast<std::uint8_t>(bitsPerSecond >> 16),
                              static_cast<std::uint8_t>(bitsPerSecond >> 8),
@@ -96,13 +96,25 @@ void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
   } else if (size >= 2 && message[0] == kNotifyLineState) {
     noteLineState(message[1]);
   } else if (size >= 5 && message[0] == kServerSetBaudRate) {
+    noteRateAnswer();
     // The server answers in order: only the answer to the last request
     // tells the rate the port runs at now.
-    if (rateAnswersDue_ > 0 && --rateAnswersDue_ > 0) return;
+    if (ratesAnswered_ < ratesAsked_) return;
     timing_.setRate(static_cast<std::uint32_t>(message[1]) << 24 |
                     static_cast<std::uint32_t>(message[2]) << 16 |
                     static_cast<std::uint32_t>(message[3]) << 8 | message[4]);
   }
+}
+
+// The server answers in order, so the answer to a question also tells
+// that the bytes sent before it were read.
+void Rfc2217Line::noteRateAnswer() {
+  if (ratesAnswered_ < ratesAsked_) ++ratesAnswered_;
+  if (!question_ || ratesAnswered_ < question_->serial) return;
+  answersQuestions_ = true;
+  if (question_->afterData)
+    settleRoundTrip_ = std::chrono::steady_clock::now() - question_->askedAt;
+  question_.reset();
 }
 
 // A server that knows nothing of line state never says the shift register

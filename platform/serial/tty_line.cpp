@@ -276,14 +276,17 @@ std::optional<bool> TtyLine::shiftRegisterEmpty() {
   return (status & TIOCSER_TEMT) != 0;
 }
 
-// What the kernel still holds, else what the UART has to send by the
-// line's rate (0 where the driver tells the shift register's state).
+// By the line's rate: what the UART has to send, with what the kernel
+// still holds after it, so that the count falls steadily while the bytes
+// move and stands still when flow control holds them (0 once the kernel
+// holds none where the driver tells the shift register's state).
 std::size_t TtyLine::backlog() {
   if (!usable()) return 0;
   std::optional<std::size_t> queued = kernelQueued();
   if (!queued) return 0;
-  if (*queued > 0) return *queued;
-  return lineStatus_ == Support::yes ? 0 : timing_.left(Clock::now());
+  const Time now = Clock::now();
+  if (*queued > 0) timing_.stillQueued(*queued, now);
+  return *queued == 0 && lineStatus_ == Support::yes ? 0 : timing_.left(now);
 }
 
 std::optional<std::uint8_t> TtyLine::peek() {

@@ -25,6 +25,9 @@ struct LineState {
   std::size_t backlog = 0;
   std::string givenUpFor;
   bool lost = false;  // the device or connection went
+  bool settled = true;
+  int settledAsked = 0;
+  std::chrono::seconds stallLimit{0};
 };
 
 class FakeLine : public SerialLine {
@@ -40,7 +43,12 @@ class FakeLine : public SerialLine {
     return s_.accepts;
   }
   bool transmitterEmpty() override { return s_.transmitterEmpty; }
+  bool settled() override {
+    ++s_.settledAsked;
+    return s_.settled;
+  }
   std::size_t backlog() override { return s_.backlog; }
+  void setStallLimit(std::chrono::seconds limit) override { s_.stallLimit = limit; }
   void giveUp(const std::string& why) override { s_.givenUpFor = why; }
   bool gone() const override { return s_.lost || !s_.givenUpFor.empty(); }
   std::optional<std::uint8_t> peek() override {
@@ -271,6 +279,31 @@ TEST_F(FossilDriverTest, ALineThatWentEndsTheWaitsUntilTheDoorAsksIt) {
 
 // A run that ends for a lost carrier on a line that never had one points
 // the sysop at the cabling or the server's set-up.
+// A line is asked whether it settled only once its transmitter is empty;
+// output still waiting is watched for a stall meanwhile. A port not open,
+// or a line gone, has nothing left to settle. Each line opened knows the
+// stall limit, so that it can find out in time whether its far end runs.
+TEST_F(FossilDriverTest, ALineSettlesOnceItsTransmitterIsEmptyAndItsFarEndSaysSo) {
+  EXPECT_TRUE(driver.lineSettled(0));
+  ASSERT_EQ(call(0x0400), fossil::kInitialised);
+  EXPECT_EQ(ports[0].stallLimit, std::chrono::seconds(60));
+  ports[0].transmitterEmpty = false;
+  ports[0].backlog = 10;
+  EXPECT_FALSE(driver.lineSettled(0));
+  EXPECT_EQ(ports[0].settledAsked, 0);
+  clock.advance(static_cast<std::uint64_t>(std::ceil(60 * kTicksPerSecond)));
+  EXPECT_FALSE(driver.lineSettled(0));  // stalled: given up
+  EXPECT_FALSE(ports[0].givenUpFor.empty());
+  EXPECT_TRUE(driver.lineSettled(0));  // and gone
+  ports[0].givenUpFor.clear();
+  ports[0].transmitterEmpty = true;
+  ports[0].settled = false;
+  EXPECT_FALSE(driver.lineSettled(0));
+  ports[0].settled = true;
+  EXPECT_TRUE(driver.lineSettled(0));
+  EXPECT_EQ(ports[0].settledAsked, 2);
+}
+
 TEST_F(FossilDriverTest, ToldWhenTheCarrierWasLostWithoutEverBeingSeen) {
   for (bool seen : {false, true}) {
     SCOPED_TRACE(seen);

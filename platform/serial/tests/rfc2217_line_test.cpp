@@ -422,6 +422,78 @@ TEST(Rfc2217Drain, AServerThatStopsReadingIsGivenUp) {
                                      "lost"});
 }
 
+// Idles on the line alone for span, or until it is gone; each wait ends
+// within a second.
+void idleWhileUp(SerialLine& line, SteadyClock::duration span) {
+  VirtualClock clock;
+  RealIdler idler(clock, {&line});
+  const auto end = SteadyClock::now() + span;
+  while (!line.gone() && SteadyClock::now() < end) idler.idleUntil(clock.ticks() + 18);
+}
+
+// A quiet line asks its server whether it still runs: one that answers is
+// kept however long the quiet lasts; one that stops (reads nothing more, as
+// a frozen process whose kernel still takes the bytes) is given up once its
+// answer is overdue by the stall limit, naming the server.
+TEST(Rfc2217Watch, AQuietServerIsGivenUpOnlyWhenItStopsAnswering) {
+  TestServer server;
+  Rfc2217Line line("127.0.0.1", server.port());
+  ASSERT_TRUE(line.open());
+  line.setStallLimit(std::chrono::seconds(1));
+  idleWhileUp(line, std::chrono::seconds(3));
+  EXPECT_FALSE(line.gone()) << line.problem();
+  server.command("stall");
+  const auto stalled = SteadyClock::now();
+  idleWhileUp(line, std::chrono::seconds(6));
+  EXPECT_TRUE(line.gone());
+  EXPECT_LT(SteadyClock::now() - stalled, std::chrono::milliseconds(2500));
+  EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + server.port() +
+                                ": the server did not answer for 1 seconds; taken as lost");
+}
+
+// A server that answers no rate question cannot be asked: its silence is
+// never taken for a stop, and its line settles by the line's time and the
+// relay's margin.
+TEST(Rfc2217Watch, AServerThatAnswersNoRateQuestionIsKept) {
+  TestServer server({"--no-rate-answers"});
+  Rfc2217Line line("127.0.0.1", server.port());
+  ASSERT_TRUE(line.open());
+  line.setStallLimit(std::chrono::seconds(1));
+  idleWhileUp(line, std::chrono::seconds(3));
+  EXPECT_FALSE(line.gone()) << line.problem();
+  for (int i = 0; i < 24; ++i) ASSERT_TRUE(line.offer('x'));
+  EXPECT_TRUE(eventually([&] { return line.transmitterEmpty() && line.settled(); }));
+}
+
+// Before a DTR change the line waits until the server has answered a
+// question asked after the last byte, and the bytes have had their time on
+// the line; where the server tells nothing of its port, also the time a
+// relay behind it may hold them. The DTR drop then cuts nothing.
+TEST(Rfc2217Settle, ADtrDropAfterTheLineSettledCutsNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    long minMillis;  // 100 ms of bytes at 2400
+  } cases[] = {{"no line state", {}, 200}, {"line state told", {"--line-state"}, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server(c.options);
+    Rfc2217Line line("127.0.0.1", server.port());
+    ASSERT_TRUE(line.open());
+    line.setRate(2400);
+    ASSERT_TRUE(server.saw({"rate 2400"}));
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(line.offer('x'));
+    while (!(line.transmitterEmpty() && line.settled())) {
+      ASSERT_LT(SteadyClock::now() - start, std::chrono::seconds(5)) << "never settled";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(c.minMillis));
+    line.setDtr(false);
+    EXPECT_EQ(server.cutOff(), 0);
+  }
+}
+
 // The kernel gives up a connection whose server stopped answering: probes
 // while the line is quiet, a limit on unacknowledged data.
 TEST_F(Rfc2217LineTest, TheSocketWatchesForAServerThatStopsAnswering) {

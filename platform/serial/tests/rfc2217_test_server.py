@@ -18,7 +18,8 @@ With --no-comport the server refuses the COM-PORT option instead. With
 client asks for it, not when the option is taken; with --ignore-polls as
 well it does not answer the asking either. With --line-state it reports the
 shift register's state (NOTIFY-LINESTATE) once the client's mask asks for it;
-pyserial's own PortManager never does.
+pyserial's own PortManager never does. With --no-rate-answers it answers
+no SET-BAUDRATE, neither a rate set nor the question of the rate.
 """
 
 import math
@@ -102,6 +103,14 @@ class ChangesOnlyManager(rfc2217.PortManager):
         super().check_modem_lines(force_notification)
 
 
+class SilentRateManager(rfc2217.PortManager):
+    """Sets the rates it is sent, and answers none of them."""
+
+    def rfc2217_send_subnegotiation(self, option, value=b""):
+        if option != rfc2217.SERVER_SET_BAUDRATE:
+            super().rfc2217_send_subnegotiation(option, value)
+
+
 class Client:
     def __init__(self, sock, comport, carrier, options):
         self.sock = sock
@@ -116,6 +125,8 @@ class Client:
         elif "--changes-only" in options:
             self.manager = ChangesOnlyManager(self.port, self, "--ignore-polls" in options)
             self.manager.check_modem_lines()  # the state it starts from, untold
+        elif "--no-rate-answers" in options:
+            self.manager = SilentRateManager(self.port, self)
         else:
             self.manager = rfc2217.PortManager(self.port, self)
 

@@ -273,6 +273,21 @@ TEST_F(TtyLineTest, DrainTakesTheTimeTheBytesNeedAtTheLinesRate) {
   EXPECT_EQ(pty.read(120).size(), 120u);
 }
 
+// The backlog is the line time still to go, with what the line and the
+// kernel still hold counted after it: it falls while the bytes go, also
+// once the queues have emptied, so that a long text is never taken for a
+// stall.
+TEST_F(TtyLineTest, TheBacklogNeverRisesWhileOutputGoes) {
+  line->setRate(2400);
+  std::size_t taken = 0;
+  while (taken < (1u << 22) && line->offer('x')) ++taken;
+  const std::size_t held = line->backlog();
+  EXPECT_EQ(pty.read(taken, line.get()).size(), taken);
+  const std::size_t left = line->backlog();
+  EXPECT_LE(left, held);
+  EXPECT_GT(left, 0u);  // the bytes are still crossing at 2400
+}
+
 // A line whose output stalls is given up: no carrier, sends swallowed, but
 // DTR still reaches the device, so the modem can be hung up.
 TEST_F(TtyLineTest, AGivenUpLineStillDropsDtr) {
