@@ -29,6 +29,9 @@ class SerialLine : public WaitSource {
   virtual void setRate(std::uint32_t bitsPerSecond) = 0;
   virtual void setDtr(bool raised) = 0;
   virtual bool carrier() = 0;
+  // The ring indicator (RI) is on, or has been since the line was last
+  // asked: an incoming call rings. A line that cannot tell says no.
+  virtual bool ringIndicated() { return false; }
   // False when the transmit buffer is full and the byte was not taken.
   virtual bool offer(std::uint8_t byte) = 0;
   // Sends what offer collected.

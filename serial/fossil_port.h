@@ -40,6 +40,9 @@ class FossilPort {
   // the door sends into the modem's escape.
   bool offerFromCaller(std::uint8_t byte);
   bool carrierPresent();
+  // True when the ring indicator was on at any status request since the
+  // last time this was asked (this one included).
+  bool takeRingIndication();
   // The port's connection or device is gone for good.
   bool lineGone();
   bool peekReceived();
@@ -61,7 +64,8 @@ class FossilPort {
   util::StepHook& hook_;
   const std::int16_t& port_;
   bool open_ = false;
-  int plusesInARow_ = 0;  // at the end of what the line took
+  bool ringIndicated_ = false;  // at a status request since the last take
+  int plusesInARow_ = 0;        // at the end of what the line took
 };
 
 }  // namespace serial

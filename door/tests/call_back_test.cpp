@@ -212,7 +212,9 @@ TEST_F(CallBackTest, AnIncomingCallIsNotACallBack) {
   const std::string local = visit.world.localOutput();
   EXPECT_NE(local.find("Attempt # 1 RING - an incoming call, not the call-back"),
             std::string::npos);
-  EXPECT_NE(local.find("Attempt # 2 \r\nRINGING\r\n\r\nCONNECT 2400\r\n"), std::string::npos);
+  EXPECT_NE(local.find("Attempt # 2 waiting for the line to show no ring for 8 seconds... "
+                       "\r\nRINGING\r\n\r\nCONNECT 2400\r\n"),
+            std::string::npos);
 }
 
 // The port's connection dies during the hang-up, the dial or the connect:

@@ -318,7 +318,10 @@ TEST_P(WaitFaultTest, EndsWithItsErrorLevelLogAndAgreeingFiles) {
     return e.fault != LineFault::NoCarrier;
   });
   ASSERT_EQ(lostAt.has_value(), dropped) << "the line fault never came";
-  EXPECT_LE(visit.world.clock.seconds() - lostAt.value_or(start), row.seconds);
+  // The modem gives the call up once the far side's carrier has been gone
+  // for S10.
+  const double carrierLossDelay = dropped ? visit.world.modem.profile().carrierLossDelay / 10.0 : 0;
+  EXPECT_LE(visit.world.clock.seconds() - lostAt.value_or(start), row.seconds + carrierLossDelay);
 
   const bool upgraded = recordOnDisk().securityLevel() == 50;
   const std::string directory = visit.readFile("phone.dir");
