@@ -122,11 +122,14 @@ void FossilPort::noteCarrierLost() {
 
 // A hot key's handler may run for a long while (a chat): the output may
 // have drained meanwhile, and is looked at again before any idling.
+bool FossilPort::transmitterEmpty() {
+  return call(0x0300) & platform::fossil::kTransmitterEmpty;
+}
+
 void FossilPort::waitOutputDrained() {
-  const auto drained = [this] { return call(0x0300) & platform::fossil::kTransmitterEmpty; };
-  while (!drained()) {
+  while (!transmitterEmpty()) {
     hook_.betweenSteps();
-    if (!drained()) platform_.idler.idle();
+    if (!transmitterEmpty()) platform_.idler.idle();
   }
 }
 

@@ -49,6 +49,8 @@ class FossilPort {
   std::uint8_t receiveChar();
   void purgeInput();
   void releasePort();
+  // The status says the transmitter is empty.
+  bool transmitterEmpty();
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
   // Tells the driver that the run ends because the carrier was lost.

@@ -62,13 +62,15 @@ Modem::Modem(const config::DoorConfig& config, FossilPort& port, platform::Platf
       hook_(hook),
       showLocal_(std::move(showLocal)) {}
 
+bool numericResultsOf(const config::DoorConfig& config) {
+  hayes::Settings settings;
+  if (config.modemReset != "NOATZ") hayes::applyCommandLines(config.modemReset, settings);
+  hayes::applyCommandLines(config.modemInit, settings);
+  return settings.verbose == 0;
+}
+
 bool Modem::numericResults() {
-  if (!numeric_) {
-    hayes::Settings settings;
-    if (config_.modemReset != "NOATZ") hayes::applyCommandLines(config_.modemReset, settings);
-    hayes::applyCommandLines(config_.modemInit, settings);
-    numeric_ = settings.verbose == 0;
-  }
+  if (!numeric_) numeric_ = numericResultsOf(config_);
   return *numeric_;
 }
 

@@ -37,6 +37,10 @@ enum class DialResult { Connected, Failed, Voice, IncomingCall, LineLost };
 // and the escape with ATH0.
 enum class HangUp { Down, StayedUp, LineLost };
 
+// True when MODEMRESET (unless NOATZ) and MODEMINIT leave the modem
+// answering in numeric result codes (V0).
+bool numericResultsOf(const config::DoorConfig& config);
+
 // How long the line must show no ring before a dial: a full cadence of
 // the slowest common ring pattern (a ring every 6 seconds), with margin.
 constexpr double kQuietSeconds = 8;
@@ -48,9 +52,6 @@ class Modem {
         util::StepHook& hook, std::function<void(std::string_view)> showLocal);
 
   void resetAndInitModem();
-  // True when MODEMRESET and MODEMINIT leave the modem answering in
-  // numeric result codes (V0).
-  bool numericResults();
   // Drops the line and makes sure carrier detect falls: DTR low (for a
   // few seconds at most while carrier stays), then high; if carrier is
   // still on, the Hayes escape and ATH0. The first one starts the watch
@@ -80,6 +81,7 @@ class Modem {
   // result, and a RING among them counted.
   void take(char ch);
   void noteRingIndicator();
+  bool numericResults();
   void ringSeen(bool newRing);
   // Waits at most ticks for carrier detect to fall; true once it has.
   bool carrierFalls(std::uint64_t ticks);

@@ -189,7 +189,9 @@ const WaitFault kWaitFaults[] = {
      then(kToThePassword, {kWrongPassword}),
      {{"carefully: ******"}},
      {DialOutcome::Connect},
-     "carefully: ******\r\n" + kPrompt,
+     // The next prompt waits until the call is plain to be up after the
+     // caller's text: the caller, gone, sees no more.
+     "carefully: ******",
      9,
      kLostDialled,
      false,
@@ -198,7 +200,7 @@ const WaitFault kWaitFaults[] = {
      then(kToThePassword, {kWrongPassword, {kPrompt, "guessed\r"}}),
      {{"carefully: ********"}},
      {DialOutcome::Connect},
-     "carefully: ********\r\n" + kPrompt,
+     "carefully: ********",
      9,
      kLostDialled,
      false,
