@@ -102,6 +102,8 @@ class SimModem : public platform::SerialLine {
   const std::vector<bool>& dtrChanges() const { return dtr_; }
   int purges() const { return purges_; }
   int ringsReported() const { return rings_; }
+  // No call up, no dial going on, not off-hook.
+  bool onHook() const { return onHookIdle(); }
   bool isOpen() const { return open_; }
   // The far side hangs up: the modem answers "NO CARRIER" and goes to
   // command mode; carrier detect falls resultLead ticks later.

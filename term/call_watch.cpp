@@ -64,7 +64,9 @@ bool CallerIo::takeLineKey(std::uint8_t& key) {
   return true;
 }
 
+// A NO CARRIER among what is thrown away still ends the call.
 void CallerIo::purgeInput() {
+  if (toLine() && noCarrierAhead()) endCarrierLost();
   ahead_.clear();
   port_.purgeInput();
 }
@@ -106,23 +108,29 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     watch();
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
-  const std::uint64_t deadline = tickAfter(answerSeconds());
+  std::uint64_t deadline = tickAfter(answerSeconds());
+  bool extended = false;
   for (;;) {
     watch();
-    if (afterEnter) {
-      const Verdict verdict = this->afterEnter();
-      if (verdict == Verdict::modem) endCarrierLost();
-      if (verdict == Verdict::caller) break;
+    const Verdict verdict = afterEnter ? this->afterEnter() : Verdict::open;
+    if (verdict == Verdict::modem) endCarrierLost();
+    if (verdict == Verdict::caller) break;
+    if (platform_.clock.ticks() >= deadline) {
+      // The start of the modem's text is there and the rest late: it is
+      // given the time once more.
+      if (!afterEnter || ahead_.empty() || extended) break;
+      deadline = tickAfter(answerSeconds());
+      extended = true;
     }
-    if (platform_.clock.ticks() >= deadline) break;
     platform_.idler.idleUntil(deadline);
   }
   callerTextOut_ = false;
   sentSinceConfirmed_ = 0;
 }
 
+// A CR leaves nothing waiting in a modem's command line.
 void CallerIo::sentToLine(std::uint8_t byte, bool fromCaller) {
-  if (fromCaller) callerTextOut_ = true;
+  if (fromCaller && byte != '\r') callerTextOut_ = true;
   sentSinceConfirmed_ = byte == '\r' && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
 }
 
