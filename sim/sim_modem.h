@@ -38,10 +38,10 @@ enum class DialOutcome {
   Busy,
   NoDialTone,
   Voice,
-  NoCarrier,
-  NoAnswer,
   Silence,
-  ConnectWithoutCarrier
+  ConnectWithoutCarrier,
+  NoCarrier,
+  NoAnswer
 };
 
 // How the modem leaves data mode on "+++" from the door.
