@@ -240,7 +240,7 @@ class CallerTextOnTheLine(ModemLine):
     def test_no_caller_text_runs_in_the_modem(self):
         slow = ("--rate", "300", "--carrier-lag", "1")
         entry = [["<1,A,E>: ", "e\r"], ["Enter New Phone Number: ", "AT&D0DT9761234\r"],
-                 ["Enter New Phone Number: AT&D0DT9761234", None]]
+                 ["AT&D0DT9761234", None]]  # its echo
         name = b"AT&D0S0=1DT011442079460000"
         rows = [Row(self, "entry, S10=%d" % s10, entry,
                     slow + ("--profile", "&C1&D2S0=0S10=%d" % s10),
