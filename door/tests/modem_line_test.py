@@ -9,11 +9,13 @@ Usage: modem_line_test.py TESSALY_BINARY EXAMPLES_DIR
 """
 
 import concurrent.futures
+import heapq
 import os
 import shutil
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_program_test as real  # noqa: E402
@@ -204,6 +206,22 @@ class HayesReading(unittest.TestCase):
                 read = {k: v for k, v in real.test_modem.settings_after(text).items()
                         if k in ("&C", "&D", "S0", "V", "Q", "X")}
                 self.assertEqual(read, expected)
+
+
+class TestModemOrder(unittest.TestCase):
+    """The test modem takes the door's bytes in the order they were sent,
+    however late its clock readings come (a pause while it schedules the
+    first burst, at 115200 bit/s, once put the next burst's bytes first)."""
+
+    def test_bytes_from_the_door_keep_their_order(self):
+        readings = iter([0.0] + [0.005] * 20)
+        modem = real.test_modem.Modem([], [], rate=115200)
+        with mock.patch.object(real.test_modem.time, "monotonic", lambda: next(readings)):
+            modem.from_door(b"abc")
+            modem.from_door(b"def")
+        while modem.events:
+            heapq.heappop(modem.events)[2]()
+        self.assertEqual(bytes(modem.transcript), b"abcdef")
 
 
 class CallsIn(ModemLine):
