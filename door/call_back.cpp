@@ -111,24 +111,31 @@ void DoorRun::refuseCallBack() {
 
 // Attempts that heard no dial tone do not count, but only MAXATTEMPTS of
 // them are let off, so a dead line cannot keep the caller waiting for ever.
-// A carrier counts only when it rose after the dial: an incoming call
-// (RING) or a carrier before the dial command fails the attempt.
+// A carrier counts only when it rose after the dial on a line that rang
+// for nobody: a ring from the attempt's start to its carrier (an incoming
+// call, which a modem going off-hook would answer), or a carrier before
+// the dial command, fails the attempt. The dial waits for a line that has
+// shown no ring for a full ring cadence.
 void DoorRun::dialAttempts() {
   int uncounted = 0;
+  int ringsBefore = 0;  // those of the attempts before
   while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
     step();
     hangUpLine();
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
                    std::to_string(state_.attemptCount + 1) + " ");
-    if (modem_.ringHeard() || port_.carrierPresent()) {
+    if (modem_.ringsSeen() > ringsBefore || port_.carrierPresent() ||
+        !modem_.awaitQuietLine(ringsBefore)) {
+      if (port_.lineGone()) io_.endCarrierLost();
       ++state_.attemptCount;
+      ringsBefore = modem_.ringsSeen();
       incomingCallFails();
       continue;
     }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
-    const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount);
+    const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount, ringsBefore);
     if (result == serial::DialResult::Voice) voiceLockout();
     if (result == serial::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
@@ -136,9 +143,11 @@ void DoorRun::dialAttempts() {
       if (uncounted > config_.maxAttempts) state_.attemptCount = counted;
     }
     state_.connected = result == serial::DialResult::Connected;
+    if (state_.connected) return;
+    ringsBefore = modem_.ringsSeen();
     if (result == serial::DialResult::IncomingCall) {
       incomingCallFails();
-    } else if (!state_.connected) {
+    } else {
       resetLine();
     }
   }

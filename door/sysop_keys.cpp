@@ -68,12 +68,9 @@ void DoorRun::chatLoop() {
     io_.checkCarrier();
     std::uint8_t key = 0;
     const bool fromLine = !io_.pollLocalKeyboard(key);
-    if (fromLine) {
-      if (!port_.peekReceived()) {
-        platform_.idler.idle();
-        continue;
-      }
-      key = port_.receiveChar();
+    if (fromLine && !io_.takeLineKey(key)) {
+      platform_.idler.idle();
+      continue;
     }
     io_.lastKey.assign(1, static_cast<char>(key));
     if (fromLine) {

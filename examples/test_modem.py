@@ -28,13 +28,27 @@ goes off-hook, O returns online, A answers, Z resets, &C, &D and S0=
 change the settings; it answers OK. When the caller hangs up, the modem
 sends "\\r\\nNO CARRIER\\r\\n" and then lets carrier detect fall.
 
+The modem reads its commands the way the door does: a command line
+starts at any "AT" and runs at its CR, A, O, Z and a dial without ";" end
+it, and V0 makes it answer in numeric codes (0 OK, 2 RING, 3 NO CARRIER,
+7 BUSY, ...) instead of texts. When the far side hangs up, the modem
+keeps the call for S10 tenths of a second (S10=14 in --profile or an
+ATS10=14; none without), then says NO CARRIER and takes commands at
+once, while carrier detect falls --carrier-lag seconds after the text
+(a network serial server that polls the modem's lines).
+
 One outcome is played per dial (connect, busy, nodialtone, voice,
-silence), after --ringing "RINGING" reports. With --call-in S the caller
-calls the BBS S seconds after their own call ended: the modem reports
-"RING" every half second while it is on-hook (and DTR is up, unless
-&D0), answers at the S0-th ring, and a dial while the line rings picks
-up that call instead of dialling out. --rate is the rate the port runs at
-until the door sets one (2400 bit/s without it).
+nocarrier, noanswer, silence), after --ringing "RINGING" reports. With
+--call-in S the caller calls the BBS S seconds after their own call
+ended (with --call-in-at S, S seconds after the door connected, whatever
+the call): the line rings every --ring-period seconds (half a second
+without it), the ring indicator on for the first third of each period;
+the modem reports "RING" at each ring while it is on-hook (and DTR is
+up, unless &D0), answers at the S0-th ring, and a modem that goes
+off-hook while the call rings picks up that call (glare): a dial then
+connects to the caller who called in. The call rings --rings times (40
+without it). --rate is the rate the port runs at until the door sets one
+(2400 bit/s without it).
 
 As a network serial server it can be set as real ones behave: --batch MS
 holds each byte that crossed the line MS milliseconds more before the modem
@@ -49,7 +63,8 @@ the caller has seen the text MOMENT.
 
   test_modem.py --port-file F [--script F] [--dials connect,busy]
                 [--profile "&C1&D2S0=0"] [--escape none|guard|ties]
-                [--ringing N] [--call-in S] [--rate BPS]
+                [--ringing N] [--call-in S | --call-in-at S] [--ring-period S]
+                [--rings N] [--carrier-lag S] [--rate BPS]
                 [--batch MS] [--line-state] [--delay-acks] [--freeze-at MOMENT]
                 [--transcript F] [--time-limit S]
 
@@ -59,9 +74,13 @@ silence between them). The listening port is written to --port-file;
 what the caller received while online goes to --transcript, the
 commands the modem executed (and "+++" for each escape it took, "DTR"
 for each drop of DTR that put it in online command mode) to the
-transcript file + ".commands", one a line, and every byte it took in
-command mode to the transcript file + ".offline". Ends when the door
-closes the connection, or after the time limit.
+transcript file + ".commands", one a line, every byte it took in
+command mode to the transcript file + ".offline", when the caller typed
+each key and saw each byte ("SECONDS key|seen BYTE", a line each) to
+the transcript file + ".times", and whether the modem was left on-hook,
+off-hook, dialling or with a call up to the transcript file + ".state".
+What the modem sends the door crosses the line at the port's rate too.
+Ends when the door closes the connection, or after the time limit.
 """
 
 import argparse
@@ -86,10 +105,14 @@ GUARD_TIME = 1.0
 RING_PERIOD = 0.5
 RINGING_PERIOD = 0.4
 MAX_RINGS = 40
-NO_CARRIER = b"\r\nNO CARRIER\r\n"
 SHIFT_REGISTER_EMPTY, HOLDING_REGISTER_EMPTY = 0x40, 0x20
-ANSWERS = {"connect": b"\r\nCONNECT 2400\r\n", "busy": b"\r\nBUSY\r\n",
-           "nodialtone": b"\r\nNO DIAL TONE\r\n", "voice": b"\r\nVOICE\r\n"}
+# The words of each dial outcome, and the numeric code of each result.
+OUTCOMES = {"connect": "CONNECT 2400", "busy": "BUSY", "nodialtone": "NO DIAL TONE",
+            "voice": "VOICE", "nocarrier": "NO CARRIER", "noanswer": "NO ANSWER"}
+CODES = {"OK": 0, "CONNECT": 1, "RING": 2, "NO CARRIER": 3, "ERROR": 4, "NO DIAL TONE": 6,
+         "BUSY": 7, "NO ANSWER": 8, "CONNECT 2400": 10, "RINGING": 11, "VOICE": 12}
+PREFIXES = "&\\%*#-):"
+FACTORY = "&C1&D2S0=0"
 
 
 class ModemLines:
@@ -97,13 +120,17 @@ class ModemLines:
 
     def __init__(self, modem):
         self.__dict__.update(modem=modem, baudrate=modem.rate, bytesize=8, parity="N",
-                             stopbits=1, rts=True, dsr=True, cts=True, ri=False,
+                             stopbits=1, rts=True, dsr=True, cts=True,
                              xonxoff=False, rtscts=False, break_condition=False)
         self.__dict__["dtr"] = True
 
     @property
     def cd(self):
         return self.modem.carrier_detect()
+
+    @property
+    def ri(self):
+        return self.modem.ring_indicator()
 
     def __setattr__(self, name, value):
         self.__dict__[name] = value
@@ -119,38 +146,123 @@ class ModemLines:
         pass
 
 
-def parse_settings(text, settings):
-    """Applies the setting commands of a Hayes command text to settings."""
-    commands = text.upper().replace(" ", "")
+# The Hayes reading, the door's own (serial/hayes.cpp) in Python; the
+# table in serial/tests/hayes_cases.txt holds both to the same answers.
+
+def command_lines(text):
+    """The command lines text makes at a modem in command mode, each
+    without its "AT": a line starts at any "AT" and runs at its CR; a
+    backspace takes back a character (never the "AT"); text after the last
+    CR runs no line yet."""
+    lines, line, previous = [], None, ""
+    for ch in text:
+        if line is None:
+            if (previous + ch).upper() == "AT":
+                line, previous = "", ""
+            else:
+                previous = ch
+        elif ch == "\r":
+            lines.append(line)
+            line = None
+        elif ch == "\b":
+            line = line[:-1]
+        elif ch != "\n":
+            line += ch
+    return lines
+
+
+def commands_of(line):
+    """The commands of one command line as (prefix, letter, number, value,
+    text), in the order the modem runs them: blanks skipped; a dial (or an
+    extended "+" command) runs to a ";" or the line's end, and a dial
+    without ";" ends the line, as A, O and Z do."""
+    commands = line.upper().replace(" ", "")
+    result = []
     i = 0
-    while i < len(commands):
-        prefix = commands[i] if commands[i] in "&\\%" else ""
-        i += len(prefix)
-        letter = commands[i] if i < len(commands) else ""
-        i += 1
-        if letter == "S":
-            register = ""
-            while i < len(commands) and commands[i].isdigit():
-                register += commands[i]
-                i += 1
-            if i < len(commands) and commands[i] == "=":
-                i += 1
+
+    def number():
+        nonlocal i
         digits = ""
         while i < len(commands) and commands[i].isdigit():
             digits += commands[i]
             i += 1
-        if letter == "S":
-            settings["S" + (register or "0")] = int(digits or 0)
-        elif prefix == "&" and letter in "CD":
-            settings["&" + letter] = int(digits or 0)
+        return min(int(digits or 0), 9999)
+
+    while i < len(commands):
+        letter = commands[i]
+        i += 1
+        if letter in "D+":
+            end = commands.find(";", i)
+            goes_on = end >= 0
+            end = end if goes_on else len(commands)
+            result.append(("+" if letter == "+" else "", letter, 0, None, commands[i:end]))
+            i = end + 1 if goes_on else end
+            if letter == "D" and not goes_on:
+                break
+            continue
+        prefix = ""
+        if letter in PREFIXES and i < len(commands):
+            prefix, letter = letter, commands[i]
+            i += 1
+        value_of = number()
+        value = None
+        if letter == "S" and not prefix and i < len(commands):
+            if commands[i] == "=":
+                i += 1
+                value = number()
+            elif commands[i] == "?":
+                i += 1
+        result.append((prefix, letter, value_of, value, ""))
+        if not prefix and letter in "AOZ":
+            break
+    return result
+
+
+def apply(command, settings, profile=None):
+    """One command on settings (keys "&C", "&D", "S<n>", "V", "Q", "X"): Z
+    brings back profile, &F the factory one; without a profile neither is
+    known, and the settings are emptied."""
+    prefix, letter, number, value, _ = command
+    if (letter == "Z" and not prefix) or (prefix == "&" and letter == "F"):
+        settings.clear()
+        if profile is not None:
+            settings.update(profile if letter == "Z" else settings_of(FACTORY))
+        return
+    if prefix == "&" and letter in "CD":
+        settings["&" + letter] = number
+    elif not prefix and letter == "S" and value is not None:
+        settings["S%d" % number] = value
+    elif not prefix and letter in "VQX":
+        settings[letter] = number
+
+
+def settings_of(commands, settings=None):
+    """The settings a run of commands (a stored profile, no "AT") makes."""
+    settings = {} if settings is None else settings
+    for command in commands_of(commands):
+        apply(command, settings)
+    return settings
+
+
+def settings_after(text):
+    """What the command lines of text leave set: the door's reading."""
+    settings = {}
+    for line in command_lines(text):
+        for command in commands_of(line):
+            apply(command, settings)
+    return settings
 
 
 class Modem:
     def __init__(self, script, dials, profile="", escape="none", ringing=0, call_in=None,
-                 rate=2400, batch=0.0, freeze_at=None):
-        self.profile = {"&C": 1, "&D": 2, "S0": 0}
-        parse_settings(profile, self.profile)
+                 rate=2400, ring_period=RING_PERIOD, max_rings=MAX_RINGS, carrier_lag=0.0,
+                 batch=0.0, freeze_at=None):
+        self.profile = settings_of(profile, settings_of(FACTORY))
         self.settings = dict(self.profile)
+        self.ring_period = ring_period
+        self.max_rings = max_rings
+        self.carrier_lag = carrier_lag
+        self.ri_until = 0.0  # the ring indicator is on until then
         self.escape = escape
         self.ringing = ringing
         self.call_in = call_in
@@ -168,6 +280,8 @@ class Modem:
         self.rate = rate
         self.dtr = True
         self.line_free = 0.0  # when the UART has sent all it was given
+        self.out_free = 0.0  # when the modem has sent the door all it has
+        self.times = []  # (time, "key" or "seen", byte) of the caller's side
         self.call = 1  # the call that is up (the caller's own at the start), or None
         self.calls = itertools.count(2)
         self.caller_here = True  # the scripted caller is on the call
@@ -183,8 +297,11 @@ class Modem:
         self.batch = batch  # seconds a relay holds what crossed the line
         self.freeze_at = freeze_at  # "dial", "hangup" or a text the caller sees
 
+    def at(self, when, action):
+        heapq.heappush(self.events, (when, next(self.order), action))
+
     def later(self, delay, action):
-        heapq.heappush(self.events, (time.monotonic() + delay, next(self.order), action))
+        self.at(time.monotonic() + delay, action)
 
     def wait_time(self):
         """How long the modem may wait for the door: until its next event."""
@@ -200,8 +317,31 @@ class Modem:
     def carrier_detect(self):
         return self.settings["&C"] == 0 or self.call is not None
 
+    def ring_indicator(self):
+        return time.monotonic() < self.ri_until
+
     def send(self, data):
-        self.to_door += data
+        """Bytes to the door, each once the one before it has crossed the
+        line at the port's rate."""
+        now = time.monotonic()
+        for byte in data:
+            self.out_free = max(self.out_free, now) + BITS_PER_BYTE / self.rate
+            self.at(self.out_free, lambda byte=byte: self.to_door.append(byte))
+
+    def hook_state(self):
+        if self.call is not None:
+            return "call up"
+        if self.dialling is not None:
+            return "dialling"
+        return "off-hook" if self.off_hook else "on-hook"
+
+    def result(self, words):
+        """A result as V and Q set: texts, numeric codes or nothing."""
+        if self.settings.get("Q") == 1:
+            return b""
+        if self.settings.get("V", 1) == 0:
+            return b"%d\r" % CODES[words]
+        return b"\r\n" + words.encode() + b"\r\n"
 
     # The call and the hook.
 
@@ -248,20 +388,33 @@ class Modem:
         if self.call is None or not self.caller_here:
             return
         self.caller_here = False
-        self.send(NO_CARRIER)
         call = self.call
-        self.later(len(NO_CARRIER) * BITS_PER_BYTE / self.rate + 0.01,
+        self.later(self.settings.get("S10", 0) / 10,
+                   lambda: self.call == call and self.gives_up(call))
+
+    def gives_up(self, call):
+        """The far side's carrier has been gone for S10: NO CARRIER, and
+        commands from now on; carrier detect falls once the text has
+        crossed, and --carrier-lag later."""
+        text = self.result("NO CARRIER")
+        self.send(text)
+        self.data_mode = False
+        self.command = None
+        self.previous = 0
+        self.later(len(text) * BITS_PER_BYTE / self.rate + self.carrier_lag + 0.01,
                    lambda: self.call == call and self.on_hook())
 
     # Bytes from the door, each taken once it has crossed the line.
 
     def from_door(self, data):
+        """Each byte is due when the one before it has crossed: the times
+        come from one clock reading, so the bytes keep their order."""
         now = time.monotonic()
         for byte in data:
             self.line_free = max(self.line_free, now) + BITS_PER_BYTE / self.rate
             call = self.call
-            self.later(self.line_free - now + self.batch,
-                       lambda byte=byte, call=call: self.take(byte, call))
+            self.at(self.line_free + self.batch,
+                    lambda byte=byte, call=call: self.take(byte, call))
 
     def line_empty(self):
         return time.monotonic() >= self.line_free
@@ -278,6 +431,7 @@ class Modem:
     def caller_sees(self, byte):
         if self.caller_here:
             self.transcript.append(byte)
+            self.times.append((time.monotonic(), "seen", byte))
             self.follow_script()
             if self.freeze_at and self.transcript.endswith(self.freeze_at.encode("latin-1")):
                 self.freeze(self.freeze_at)
@@ -305,6 +459,7 @@ class Modem:
 
     def type_key(self, ch):
         if self.call is not None and self.caller_here and self.data_mode:
+            self.times.append((time.monotonic(), "key", ch))
             self.send(bytes([ch]))
 
     # Escapes from online data mode.
@@ -363,7 +518,7 @@ class Modem:
         self.previous = 0
         self.commands.append(how)
         if answer:
-            self.send(b"\r\nOK\r\n")
+            self.send(self.result("OK"))
 
     # Command mode: a command starts at any "AT" and runs at its CR.
 
@@ -385,55 +540,46 @@ class Modem:
 
     def execute(self, line):
         self.commands.append("AT" + line)
-        commands = line.upper().replace(" ", "")
-        i = 0
-        answer = b"\r\nOK\r\n"
-        while i < len(commands):
-            letter = commands[i]
-            i += 1
-            if letter == "D":
-                end = commands.find(";", i)
-                end = len(commands) if end < 0 else end
+        answer = self.result("OK")
+        for command in commands_of(line):
+            prefix, letter, number = command[:3]
+            if not prefix and letter == "D":
                 self.dial()
                 answer = b""
-                i = end + 1
-                continue
-            if letter in "AOZ":
-                answer = self.answer_now() if letter == "A" else answer
-                if letter == "O":
-                    answer = self.online_again()
-                if letter == "Z":
-                    self.settings = dict(self.profile)
                 break
-            start = i - 1
-            if letter in "&\\%" and i < len(commands):
-                i += 1
-            if letter == "S":
-                while i < len(commands) and (commands[i].isdigit() or commands[i] == "="):
-                    i += 1
-            while i < len(commands) and commands[i].isdigit():
-                i += 1
-            parse_settings(commands[start:i], self.settings)
-            if letter == "H":
-                hook = commands[start + 1:i]
-                if hook in ("", "0"):
+            if not prefix and letter == "A":
+                answer = self.answer_now()
+            elif not prefix and letter == "O":
+                answer = self.online_again()
+            elif not prefix and letter == "H":
+                if number == 0:
                     self.on_hook()
                 else:
-                    self.off_hook = True
+                    self.go_off_hook()
+            apply(command, self.settings, self.profile)
         if answer:
             self.later(0.05, lambda: self.send(answer))
 
+    def go_off_hook(self):
+        """Off-hook (H1): a call that rings is picked up, and nobody speaks."""
+        self.off_hook = True
+        self.incoming = None
+        self.ri_until = 0.0
+
     def online_again(self):
         if self.call is None:
-            return b"\r\nNO CARRIER\r\n"
+            return self.result("NO CARRIER")
         self.data_mode = True
         self.last_byte = time.monotonic()
-        return b"\r\nCONNECT 2400\r\n"
+        return self.result("CONNECT 2400")
 
     def dial(self):
+        """Off-hook to dial; on a line an incoming call rings, that call is
+        picked up (glare) and its caller, ready for it, connects."""
         self.freeze("dial")
         self.on_hook()
         self.off_hook = True
+        self.ri_until = 0.0
         dial = self.dialling = object()
         if self.incoming is not None:
             self.incoming = None
@@ -442,15 +588,15 @@ class Modem:
         outcome = self.dials.pop(0) if self.dials else "silence"
         for n in range(self.ringing):
             self.later(ANSWER_DELAY + n * RINGING_PERIOD,
-                       lambda: self.dialling is dial and self.send(b"\r\nRINGING\r\n"))
+                       lambda: self.dialling is dial and self.send(self.result("RINGING")))
         self.later(ANSWER_DELAY + self.ringing * RINGING_PERIOD,
                    lambda: self.dial_ends(dial, outcome))
 
     def dial_ends(self, dial, outcome):
         if self.dialling is not dial:
             return
-        if outcome in ANSWERS:
-            self.send(ANSWERS[outcome])
+        if outcome in OUTCOMES:
+            self.send(self.result(OUTCOMES[outcome]))
         if outcome == "connect":
             self.dialling = None
             self.connect()
@@ -461,18 +607,22 @@ class Modem:
 
     def ring(self):
         """One ring period of the incoming call; the line rings while it is
-        on-hook, and the modem reports it while it takes commands."""
+        on-hook (the ring indicator on for the first third of the period),
+        and the modem reports it while it takes commands."""
         if self.incoming is None:
             return
         self.incoming += 1
-        if self.incoming > MAX_RINGS:
+        if self.incoming > self.max_rings:
             self.incoming = None
             return
-        self.later(RING_PERIOD, self.ring)
-        if self.call is not None or self.off_hook or not self.takes_commands():
+        self.later(self.ring_period, self.ring)
+        if self.call is not None or self.off_hook:
+            return
+        self.ri_until = time.monotonic() + self.ring_period / 3
+        if not self.takes_commands():
             return
         self.rings += 1
-        self.send(b"\r\nRING\r\n")
+        self.send(self.result("RING"))
         if 0 < self.settings["S0"] <= self.rings:
             self.answer_now()
 
@@ -483,14 +633,14 @@ class Modem:
 
     def answer_now(self):
         if self.incoming is None:
-            return b"\r\nNO CARRIER\r\n"
+            return self.result("NO CARRIER")
         self.incoming = None
         self.later(ANSWER_DELAY, self.answered)
         return b""
 
     def answered(self):
         if self.call is None:
-            self.send(ANSWERS["connect"])
+            self.send(self.result("CONNECT 2400"))
             self.connect()
 
 
@@ -512,7 +662,8 @@ def serve(args):
     script = json.load(open(args.script)) if args.script else []
     dials = [d for d in args.dials.split(",") if d]
     modem = Modem(script, dials, args.profile, args.escape, args.ringing, args.call_in,
-                  args.rate, args.batch / 1000, args.freeze_at)
+                  args.rate, args.ring_period, args.rings, args.carrier_lag,
+                  args.batch / 1000, args.freeze_at)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
@@ -527,6 +678,8 @@ def serve(args):
     except socket.timeout:
         return
     lines = ModemLines(modem)
+    if args.call_in_at is not None:
+        modem.later(args.call_in_at, modem.call_starts)
 
     class Connection:
         def write(self, data):
@@ -567,6 +720,10 @@ def serve(args):
             f.write("\n".join(modem.commands) + "\n")
         with open(args.transcript + ".offline", "wb") as f:
             f.write(bytes(modem.offline))
+        with open(args.transcript + ".times", "w") as f:
+            f.writelines("%.6f %s %d\n" % entry for entry in modem.times)
+        with open(args.transcript + ".state", "w") as f:
+            f.write(modem.hook_state() + "\n")
 
 
 def start(port_file, *options):
@@ -592,6 +749,10 @@ def main():
     parser.add_argument("--escape", choices=("none", "guard", "ties"), default="none")
     parser.add_argument("--ringing", type=int, default=0)
     parser.add_argument("--call-in", type=float)
+    parser.add_argument("--call-in-at", type=float)
+    parser.add_argument("--ring-period", type=float, default=RING_PERIOD)
+    parser.add_argument("--rings", type=int, default=MAX_RINGS)
+    parser.add_argument("--carrier-lag", type=float, default=0.0)
     parser.add_argument("--rate", type=int, default=2400)
     parser.add_argument("--batch", type=float, default=0.0)
     parser.add_argument("--line-state", action="store_true")

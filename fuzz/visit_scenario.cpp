@@ -144,7 +144,7 @@ void addQuickPhones(std::vector<std::string>& lines, const Switches& s,
 
 std::vector<sim::DialOutcome> takeDials(Input& in) {
   std::vector<sim::DialOutcome> dials(in.byte() % 8);
-  for (sim::DialOutcome& dial : dials) dial = static_cast<sim::DialOutcome>(in.byte() % 6);
+  for (sim::DialOutcome& dial : dials) dial = static_cast<sim::DialOutcome>(in.byte() % 8);
   return dials;
 }
 

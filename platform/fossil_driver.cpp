@@ -155,6 +155,7 @@ std::uint16_t LineFossil::status(Port& port) {
     status |= fossil::kCarrier;
     port.carrierSeen = true;
   }
+  if (port.line->ringIndicated()) status |= fossil::kRingIndicator;
   if (port.line->peek()) status |= 0x0100;
   return status;
 }

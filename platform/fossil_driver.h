@@ -25,6 +25,9 @@ namespace fossil {
 constexpr std::uint16_t kInitialised = 0x1954;
 constexpr std::uint16_t kNothing = 0xFFFF;
 constexpr std::uint16_t kCarrier = 0x0080;
+// In the status word's modem-status byte: the ring indicator has been on
+// since the last status request.
+constexpr std::uint16_t kRingIndicator = 0x0040;
 constexpr std::uint16_t kTransmitterEmpty = 0x4000;
 }  // namespace fossil
 

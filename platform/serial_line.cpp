@@ -51,7 +51,7 @@ class LockedRateLine : public SerialLine {
   void setRate(std::uint32_t) override {}
   void setDtr(bool raised) override { line_->setDtr(raised); }
   bool carrier() override { return line_->carrier(); }
-  std::optional<bool> ringIndicator() override { return line_->ringIndicator(); }
+  bool ringIndicated() override { return line_->ringIndicated(); }
   bool offer(std::uint8_t byte) override { return line_->offer(byte); }
   void flush() override { line_->flush(); }
   bool transmitterEmpty() override { return line_->transmitterEmpty(); }

@@ -30,9 +30,9 @@ class SerialLine : public WaitSource {
   virtual void setRate(std::uint32_t bitsPerSecond) = 0;
   virtual void setDtr(bool raised) = 0;
   virtual bool carrier() = 0;
-  // What the ring indicator (RI) reads now; none where the line cannot
-  // tell.
-  virtual std::optional<bool> ringIndicator() { return std::nullopt; }
+  // The ring indicator (RI) is on, or has been since the line was last
+  // asked: an incoming call rings. A line that cannot tell says no.
+  virtual bool ringIndicated() { return false; }
   // False when the transmit buffer is full and the byte was not taken.
   virtual bool offer(std::uint8_t byte) = 0;
   // Sends what offer collected.

@@ -1,5 +1,7 @@
 #include "serial/fossil_port.h"
 
+#include <utility>
+
 #include "util/console.h"
 #include "util/waits.h"
 
@@ -26,8 +28,13 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate) {
 FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port)
     : platform_(platform), hook_(hook), port_(port) {}
 
+// Every status answer is looked at for the ring indicator: the door asks
+// for the status in many places, and a ring shows in only one answer.
 std::uint16_t FossilPort::call(std::uint16_t ax) {
-  return util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
+  const std::uint16_t answer =
+      util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
+  if (ax == 0x0300 && (answer & platform::fossil::kRingIndicator)) ringIndicated_ = true;
+  return answer;
 }
 
 bool FossilPort::openPort() {
@@ -87,6 +94,11 @@ bool FossilPort::carrierPresent() {
   return call(0x0300) & platform::fossil::kCarrier;
 }
 
+bool FossilPort::takeRingIndication() {
+  call(0x0300);
+  return std::exchange(ringIndicated_, false);
+}
+
 bool FossilPort::peekReceived() {
   return call(0x0C00) != platform::fossil::kNothing;
 }
@@ -113,11 +125,14 @@ void FossilPort::noteCarrierLost() {
 
 // A hot key's handler may run for a long while (a chat): the output may
 // have drained meanwhile, and is looked at again before any idling.
+bool FossilPort::transmitterEmpty() {
+  return call(0x0300) & platform::fossil::kTransmitterEmpty;
+}
+
 void FossilPort::waitOutputDrained() {
-  const auto drained = [this] { return call(0x0300) & platform::fossil::kTransmitterEmpty; };
-  while (!drained()) {
+  while (!transmitterEmpty()) {
     hook_.betweenSteps();
-    if (!drained()) platform_.idler.idle();
+    if (!transmitterEmpty()) platform_.idler.idle();
   }
 }
 

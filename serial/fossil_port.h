@@ -41,6 +41,9 @@ class FossilPort {
   // the door sends into the modem's escape.
   bool offerFromCaller(std::uint8_t byte);
   bool carrierPresent();
+  // True when the ring indicator was on at any status request since the
+  // last time this was asked (this one included).
+  bool takeRingIndication();
   // The port's connection or device is gone for good.
   bool lineGone();
   bool peekReceived();
@@ -48,6 +51,8 @@ class FossilPort {
   void purgeInput();
   // Function 05h, once what was sent has settled.
   void releasePort();
+  // The status says the transmitter is empty.
+  bool transmitterEmpty();
   // Polls the status until the transmitter is empty.
   void waitOutputDrained();
   // The drain before a DTR change: the transmitter empty, then what was
@@ -71,7 +76,8 @@ class FossilPort {
   util::StepHook& hook_;
   const std::int16_t& port_;
   bool open_ = false;
-  int plusesInARow_ = 0;  // at the end of what the line took
+  bool ringIndicated_ = false;  // at a status request since the last take
+  int plusesInARow_ = 0;        // at the end of what the line took
 };
 
 }  // namespace serial

@@ -1,5 +1,6 @@
 #include "serial/modem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "util/text.h"
@@ -12,8 +13,9 @@ namespace {
 // that a line that never falls silent (noise, a wrong rate) cannot hold the
 // dial wait past its time limit; no modem message comes near it.
 constexpr std::size_t kMaxBurst = 255;
-// How much of the modem's answers is kept for the RING watch.
-constexpr std::size_t kAnswersKept = 64;
+// How much of one line of the modem's answers is kept: more than any
+// result.
+constexpr std::size_t kLineKept = 64;
 // How long carrier detect is given to fall after DTR drops, or after ATH0.
 constexpr std::uint64_t kCarrierFallTicks = 3 * 18;
 // The silence around the escape: more than the usual guard time of one
@@ -34,24 +36,22 @@ std::uint64_t firstTickPast(std::uint64_t start, double seconds) {
 
 }  // namespace
 
-BurstClass classifyBurst(std::string burst, bool badNumberConfigured) {
+BurstClass classifyBurst(std::string burst, const std::vector<hayes::Result>& lines,
+                         bool badNumberConfigured) {
+  using hayes::Result;
   util::upperCase(burst);
+  const auto said = [&lines](Result result) {
+    return std::find(lines.begin(), lines.end(), result) != lines.end();
+  };
   BurstClass meaning;
   meaning.voice = badNumberConfigured && contains(burst, "VOICE");
-  meaning.noDialTone = contains(burst, "NO DIAL TONE");
-  meaning.busy = contains(burst, "BUSY");
+  meaning.noDialTone =
+      contains(burst, "NO DIAL TONE") || contains(burst, "NO DIALTONE") || said(Result::NoDialTone);
+  meaning.busy = contains(burst, "BUSY") || said(Result::Busy);
+  meaning.ends = contains(burst, "NO CARRIER") || contains(burst, "NO ANSWER") ||
+                 contains(burst, "ERROR") || said(Result::NoCarrier) || said(Result::NoAnswer) ||
+                 said(Result::Error);
   return meaning;
-}
-
-bool holdsRing(std::string_view answers) {
-  for (std::size_t at = answers.find("RING"); at != std::string_view::npos;
-       at = answers.find("RING", at + 1)) {
-    const bool lineStart = at == 0 || answers[at - 1] == '\r' || answers[at - 1] == '\n';
-    const std::size_t end = at + 4;
-    const bool lineEnd = end < answers.size() && (answers[end] == '\r' || answers[end] == '\n');
-    if (lineStart && lineEnd) return true;
-  }
-  return false;
 }
 
 Modem::Modem(const config::DoorConfig& config, FossilPort& port, platform::Platform& platform,
@@ -61,6 +61,18 @@ Modem::Modem(const config::DoorConfig& config, FossilPort& port, platform::Platf
       platform_(platform),
       hook_(hook),
       showLocal_(std::move(showLocal)) {}
+
+bool numericResultsOf(const config::DoorConfig& config) {
+  hayes::Settings settings;
+  if (config.modemReset != "NOATZ") hayes::applyCommandLines(config.modemReset, settings);
+  hayes::applyCommandLines(config.modemInit, settings);
+  return settings.verbose == 0;
+}
+
+bool Modem::numericResults() {
+  if (!numeric_) numeric_ = numericResultsOf(config_);
+  return *numeric_;
+}
 
 // The answers to the reset and the initialisation are read, not only
 // purged: an incoming call may ring meanwhile.
@@ -84,39 +96,91 @@ void Modem::resetAndInitModem() {
 }
 
 void Modem::readAnswers() {
-  while (port_.peekReceived()) answers_ += static_cast<char>(port_.receiveChar());
-  util::upperCase(answers_);
-  if (holdsRing(answers_)) ringHeard_ = true;
-  if (answers_.size() > kAnswersKept) answers_.erase(0, answers_.size() - kAnswersKept);
-  port_.purgeInput();
+  while (port_.peekReceived()) take(static_cast<char>(port_.receiveChar()));
+  results_.clear();
+  noteRingIndicator();
 }
 
-bool Modem::ringHeard() {
+void Modem::take(char ch) {
+  if (ch != '\r' && ch != '\n') {
+    if (line_.size() < kLineKept) line_ += ch;
+    return;
+  }
+  if (line_.empty()) return;
+  const hayes::Result result = hayes::resultOf(line_, numericResults());
+  line_.clear();
+  results_.push_back(result);
+  if (result == hayes::Result::Ring) ringSeen(true);
+}
+
+// The indicator stays on for the whole ring: it is one ring, and the line
+// is quiet only from its end.
+void Modem::noteRingIndicator() {
+  const bool on = port_.takeRingIndication();
+  if (on) ringSeen(!ringIndicatorOn_);
+  ringIndicatorOn_ = on;
+}
+
+// A ring counts from the first hang-up on; it is dated when the door sees
+// it, which is never before it came.
+void Modem::ringSeen(bool newRing) {
+  if (!watchFrom_) return;
+  if (newRing) ++rings_;
+  lastRing_ = platform_.clock.ticks();
+}
+
+int Modem::ringsSeen() {
   readAnswers();
-  return ringHeard_;
+  return rings_;
+}
+
+bool Modem::awaitQuietLine(int ringsBefore) {
+  const auto quietTicks =
+      static_cast<std::uint64_t>(std::ceil(kQuietSeconds * platform::kTicksPerSecond));
+  bool told = false;
+  for (;;) {
+    hook_.betweenSteps();
+    readAnswers();
+    if (rings_ > ringsBefore || port_.lineGone()) return false;
+    if (!watchFrom_) return true;
+    const std::uint64_t quietAt = std::max(*watchFrom_, lastRing_.value_or(0)) + quietTicks;
+    if (platform_.clock.ticks() >= quietAt) return true;
+    if (!told) showLocal_("waiting for the line to show no ring for 8 seconds... ");
+    told = true;
+    // While the indicator is on, its end is looked for a tick at a time.
+    platform_.idler.idleUntil(ringIndicatorOn_ ? platform_.clock.ticks() + 1 : quietAt);
+  }
 }
 
 // DTR is held low for the usual second, and longer while carrier stays;
 // a modem set to ignore DTR is then put into command mode and told to
 // hang up. What the modem said before DTR rose again belongs to the call
-// that ended.
+// that ended, but a ring in it is still a ring. At the first hang-up the
+// call that ends is the caller's, and what came from it was the caller's.
 HangUp Modem::confirmedHangUp() {
   platform::Clock& clock = platform_.clock;
+  if (!watchFrom_) {
+    port_.purgeInput();
+    port_.takeRingIndication();
+    watchFrom_ = clock.ticks();
+  }
   port_.waitLineSettled();
   port_.setDtr(false);
   util::waitSeconds(clock, 1);
   carrierFalls(kCarrierFallTicks - 18);
   port_.setDtr(true);
+  readAnswers();
   port_.purgeInput();
-  answers_.clear();
-  ringHeard_ = false;
+  line_.clear();
   util::waitSeconds(clock, 1);
   if (port_.lineGone()) return HangUp::LineLost;
   if (!port_.carrierPresent()) return HangUp::Down;
   sendEscapeAndHangUp();
   const bool fell = carrierFalls(kCarrierFallTicks);
   if (port_.lineGone()) return HangUp::LineLost;
+  readAnswers();
   port_.purgeInput();
+  line_.clear();
   return fell ? HangUp::Down : HangUp::StayedUp;
 }
 
@@ -142,11 +206,10 @@ bool Modem::carrierFalls(std::uint64_t ticks) {
   }
 }
 
-DialResult Modem::awaitDialResult(int& attemptCount) {
+DialResult Modem::awaitDialResult(int& attemptCount, int ringsBefore) {
   platform::Clock& clock = platform_.clock;
   const std::uint64_t deadline = firstTickPast(clock.ticks(), config_.modemTimeout);
   readAnswers();
-  if (ringHeard_) return DialResult::IncomingCall;
   for (;;) {
     hook_.betweenSteps();
     if (port_.lineGone()) return DialResult::LineLost;
@@ -154,16 +217,21 @@ DialResult Modem::awaitDialResult(int& attemptCount) {
     std::string burst;
     while (burst.size() < kMaxBurst && port_.peekReceived()) {
       burst += static_cast<char>(port_.receiveChar());
+      take(burst.back());
       util::waitTicks(clock, 1);
     }
+    noteRingIndicator();
     if (!burst.empty()) {
       util::upperCase(burst);
       showLocal_(burst);
-      BurstClass meaning = classifyBurst(burst, config_.badNumberConfigured);
+      BurstClass meaning = classifyBurst(burst, results_, config_.badNumberConfigured);
+      results_.clear();
       if (meaning.voice) return DialResult::Voice;
       if (meaning.noDialTone) --attemptCount;
-      if (meaning.busy) return DialResult::Failed;
+      if (rings_ > ringsBefore) return DialResult::IncomingCall;
+      if (meaning.busy || meaning.ends) return DialResult::Failed;
     }
+    if (rings_ > ringsBefore) return DialResult::IncomingCall;
     if (port_.carrierPresent()) {
       util::waitSeconds(clock, 2);
       return DialResult::Connected;

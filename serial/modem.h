@@ -1,14 +1,18 @@
-// The modem: reset and initialisation before the first dial, and the
-// reading of what the modem answers to one dial.
+// The modem: reset and initialisation before the first dial, the watch for
+// an incoming call, and the reading of what the modem answers to one dial.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/door_config.h"
 #include "platform/clock.h"
 #include "serial/fossil_port.h"
+#include "serial/hayes.h"
 #include "util/step_hook.h"
 
 namespace serial {
@@ -18,20 +22,29 @@ struct BurstClass {
   bool voice = false;       // VOICE, with a bad-number file configured
   bool noDialTone = false;  // the attempt does not count
   bool busy = false;        // the attempt ends without a connection
+  bool ends = false;        // NO CARRIER, NO ANSWER or ERROR: it ends too
 };
-BurstClass classifyBurst(std::string burst, bool badNumberConfigured);
+// The texts anywhere in the burst, in any case, and the results of the
+// whole lines it ended (numeric codes among them).
+BurstClass classifyBurst(std::string burst, const std::vector<hayes::Result>& lines,
+                         bool badNumberConfigured);
 
-// IncomingCall: a RING came before the dial's own answers; LineLost: the
-// port's connection or device is gone.
+// IncomingCall: a ring came since the attempt began, or carrier was on
+// before the dial; LineLost: the port's connection or device is gone.
 enum class DialResult { Connected, Failed, Voice, IncomingCall, LineLost };
 
 // Down: carrier detect fell. StayedUp: it stayed on through the DTR drop
 // and the escape with ATH0.
 enum class HangUp { Down, StayedUp, LineLost };
 
-// True when the modem's answers hold a RING result line: an incoming
-// call. A ring report of a dial (RINGING) is not one.
-bool holdsRing(std::string_view answers);
+// True when MODEMRESET (unless NOATZ) and MODEMINIT leave the modem
+// answering in numeric result codes (V0).
+bool numericResultsOf(const config::DoorConfig& config);
+
+// How long the line must show no ring before a dial: a full cadence of
+// the slowest common ring pattern (a ring every 6 seconds), with margin.
+constexpr double kQuietSeconds = 8;
+
 class Modem {
  public:
   // showLocal puts a modem answer on the local screen only.
@@ -41,22 +54,35 @@ class Modem {
   void resetAndInitModem();
   // Drops the line and makes sure carrier detect falls: DTR low (for a
   // few seconds at most while carrier stays), then high; if carrier is
-  // still on, the Hayes escape and ATH0. From then on until the next
-  // hang-up the modem's answers are looked at for a RING.
+  // still on, the Hayes escape and ATH0. The first one starts the watch
+  // for rings, which then goes on for the rest of the run: a RING result,
+  // its numeric code, the ring indicator.
   HangUp confirmedHangUp();
-  // Reads the answers waiting; true when a RING was among those since the
-  // last confirmed hang-up.
-  bool ringHeard();
+  // The rings seen since the watch began, the answers and the ring
+  // indicator read first.
+  int ringsSeen();
+  // Waits, if it must, until the line has been watched for kQuietSeconds
+  // since the last ring (and since the watch began), saying so on the
+  // local screen. False as soon as a ring comes after ringsBefore rings,
+  // or the port is gone.
+  bool awaitQuietLine(int ringsBefore);
   // Follows one dial: Connected once carrier is seen (after a two-second
-  // pause), Failed on BUSY or when MODEMTIMEOUT passed, Voice for a voice
-  // answer with a bad-number file configured (the caller ends the run),
-  // IncomingCall for a RING waiting from before the dial, LineLost as soon
-  // as the port is gone. NO DIAL TONE lowers attemptCount.
-  DialResult awaitDialResult(int& attemptCount);
+  // pause), Failed on BUSY, NO CARRIER, NO ANSWER, ERROR or when
+  // MODEMTIMEOUT passed, Voice for a voice answer with a bad-number file
+  // configured (the caller ends the run), IncomingCall once more than
+  // ringsBefore rings were seen, LineLost as soon as the port is gone.
+  // NO DIAL TONE lowers attemptCount.
+  DialResult awaitDialResult(int& attemptCount, int ringsBefore);
 
  private:
-  // Reads every answer waiting, noting a RING, then purges.
+  // Reads every answer waiting, noting the rings among them.
   void readAnswers();
+  // One character of the modem's answers; a line it ends is read as a
+  // result, and a RING among them counted.
+  void take(char ch);
+  void noteRingIndicator();
+  bool numericResults();
+  void ringSeen(bool newRing);
   // Waits at most ticks for carrier detect to fall; true once it has.
   bool carrierFalls(std::uint64_t ticks);
   void sendEscapeAndHangUp();
@@ -66,8 +92,12 @@ class Modem {
   platform::Platform& platform_;
   util::StepHook& hook_;
   std::function<void(std::string_view)> showLocal_;
-  std::string answers_;  // since the last confirmed hang-up, the tail only
-  bool ringHeard_ = false;
+  std::optional<bool> numeric_;
+  std::string line_;                                   // the answer line being read
+  std::vector<hayes::Result> results_;                 // of the lines ended since last taken
+  std::optional<std::uint64_t> watchFrom_, lastRing_;  // ticks
+  int rings_ = 0;
+  bool ringIndicatorOn_ = false;  // at the last look
 };
 
 }  // namespace serial

@@ -54,14 +54,28 @@ void SimModem::giveUp(const std::string& why) {
   problem_ = "modem: " + why;
 }
 
+// The modem goes on as if the call were up until the far side's carrier
+// has been gone for S10: what the door sends meanwhile reaches nobody.
 void SimModem::dropCarrier() {
   if (!callUp_) {
     carrierDetect_ = false;
     return;
   }
-  callUp_ = dataMode_ = false;
+  farSideGone_ = true;
   typing_.clear();
-  sendNow("\r\nNO CARRIER\r\n");
+  const auto delay = static_cast<std::uint64_t>(
+      std::ceil(active_.carrierLossDelay * platform::kTicksPerSecond / 10));
+  if (delay == 0) {
+    giveUpCall();
+  } else {
+    schedule(delay, [this] { giveUpCall(); });
+  }
+}
+
+void SimModem::giveUpCall() {
+  if (!callUp_ || !farSideGone_) return;
+  callUp_ = dataMode_ = farSideGone_ = false;
+  result("NO CARRIER");
   if (resultLead_ == 0) {
     carrierDetect_ = false;
     return;
@@ -87,9 +101,15 @@ void SimModem::setDtr(bool raised) {
 }
 
 void SimModem::hangUpCall() {
-  callUp_ = dataMode_ = carrierDetect_ = false;
-  offHook_ = dialling_ = ringing_ = false;
+  callUp_ = dataMode_ = carrierDetect_ = farSideGone_ = false;
+  offHook_ = dialling_ = false;
   typing_.clear();
+}
+
+void SimModem::goOffHook() {
+  offHook_ = true;
+  incoming_ = false;
+  riOffAt_ = 0;
 }
 
 void SimModem::enterCommandMode() {
@@ -137,7 +157,7 @@ void SimModem::arrive(const Byte& byte) {
 }
 
 void SimModem::dataByte(const Byte& byte) {
-  callerSees(byte.value);
+  if (!farSideGone_) callerSees(byte.value);
   if (active_.escape == Escape::GuardTime) watchGuardTimeEscape(byte);
   if (active_.escape == Escape::Ties) watchTiesEscape(byte.value);
   lastDataAt_ = byte.arrivesAt;
@@ -193,36 +213,52 @@ void SimModem::callerSees(std::uint8_t byte) {
   }
 }
 
+// Off-hook on a line that an incoming call rings answers that call
+// (glare): its caller, ready for it, makes the connection.
 void SimModem::dial() {
+  dialling_ = true;
+  offHook_ = false;
+  riOffAt_ = 0;
+  if (incoming_) {
+    incoming_ = false;
+    schedule(kAnswerDelay, [this] {
+      if (dialling_) connect();
+    });
+    return;
+  }
   DialOutcome outcome = dials_ < outcomes_.size() ? outcomes_[dials_] : DialOutcome::Silence;
   ++dials_;
-  dialling_ = true;
-  ringing_ = offHook_ = false;
   const auto answerWith = [this](const std::string& text) {
     schedule(kAnswerDelay, [this, text] {
       if (!dialling_) return;
       dialling_ = false;
-      sendNow(text);
+      result(text);
     });
   };
   switch (outcome) {
     case DialOutcome::Connect:
-      sendLater("\r\nRINGING\r\n", kRingingDelay);
+      schedule(kRingingDelay, [this] { result("RINGING"); });
       schedule(kAnswerDelay, [this] {
         if (dialling_) connect();
       });
       break;
     case DialOutcome::ConnectWithoutCarrier:
-      answerWith("\r\nCONNECT 2400\r\n");
+      answerWith("CONNECT 2400");
       break;
     case DialOutcome::Busy:
-      answerWith("\r\nBUSY\r\n");
+      answerWith("BUSY");
       break;
     case DialOutcome::NoDialTone:
-      answerWith("\r\nNO DIAL TONE\r\n");
+      answerWith("NO DIAL TONE");
       break;
     case DialOutcome::Voice:
-      answerWith("\r\nVOICE\r\n");
+      answerWith("VOICE");
+      break;
+    case DialOutcome::NoCarrier:
+      answerWith("NO CARRIER");
+      break;
+    case DialOutcome::NoAnswer:
+      answerWith("NO ANSWER");
       break;
     case DialOutcome::Silence:
       break;
@@ -230,31 +266,69 @@ void SimModem::dial() {
 }
 
 void SimModem::connect() {
-  dialling_ = ringing_ = false;
+  dialling_ = false;
   callUp_ = dataMode_ = carrierDetect_ = true;
   pluses_ = 0;
   lastDataAt_ = static_cast<double>(clock_.ticks());
-  sendNow("\r\nCONNECT 2400\r\n");
+  riOffAt_ = 0;
+  result("CONNECT 2400");
 }
 
-void SimModem::callIn(std::uint64_t delayTicks) {
-  schedule(delayTicks, [this] {
-    if (!onHookIdle() || (active_.dtrMode >= 2 && !dtrRaised_)) return;
-    ++rings_;
-    ringing_ = true;
-    sendNow("\r\nRING\r\n");
-    if (active_.autoAnswer == 0) return;
-    schedule(kAnswerDelay, [this] {
-      if (ringing_ && onHookIdle()) connect();
-    });
+void SimModem::callIn(std::uint64_t delayTicks, int rings, std::uint64_t period) {
+  schedule(delayTicks, [this, rings, period] {
+    incoming_ = true;
+    ringsOfCall_ = 0;
+    ring(rings, period);
   });
 }
 
+// A line that is off-hook or carries a call is busy for the one calling
+// in: that call never rings.
+void SimModem::ring(int left, std::uint64_t period) {
+  if (!incoming_) return;
+  if (left <= 0 || !onHookIdle()) {
+    incoming_ = false;
+    return;
+  }
+  riSeen_ = true;
+  riOffAt_ = clock_.ticks() + static_cast<std::uint64_t>(2 * platform::kTicksPerSecond);
+  schedule(period, [this, left, period] { ring(left - 1, period); });
+  if (active_.dtrMode >= 2 && !dtrRaised_) return;
+  ++rings_;
+  ++ringsOfCall_;
+  result("RING");
+  if (active_.autoAnswer == 0 || ringsOfCall_ < active_.autoAnswer) return;
+  schedule(kAnswerDelay, [this] {
+    if (incoming_ && onHookIdle()) answer();
+  });
+}
+
+bool SimModem::ringIndicated() {
+  const bool on = riSeen_ || clock_.ticks() < riOffAt_;
+  riSeen_ = false;
+  return on && !lost();
+}
+
+std::string SimModem::resultText(const std::string& text) const {
+  if (active_.quiet) return {};
+  if (active_.verbose) return "\r\n" + text + "\r\n";
+  static const std::pair<const char*, const char*> kCodes[] = {
+      {"OK", "0"},       {"CONNECT 2400", "10"}, {"RING", "2"}, {"NO CARRIER", "3"},
+      {"ERROR", "4"},    {"NO DIAL TONE", "6"},  {"BUSY", "7"}, {"NO ANSWER", "8"},
+      {"RINGING", "11"}, {"VOICE", "12"},
+  };
+  for (const auto& [words, code] : kCodes) {
+    if (text == words) return std::string(code) + "\r";
+  }
+  return text + "\r";
+}
+
 void SimModem::answer() {
-  if (!ringing_ || !onHookIdle()) {
+  if (!incoming_ || !onHookIdle()) {
     reply("NO CARRIER");
     return;
   }
+  incoming_ = false;
   connect();
 }
 
@@ -271,7 +345,7 @@ void SimModem::schedule(std::uint64_t delayTicks, std::function<void()> event) {
 }
 
 void SimModem::callerTypes() {
-  if (typing_.empty() || !callUp_ || !dataMode_) return;
+  if (typing_.empty() || !callUp_ || !dataMode_ || farSideGone_) return;
   toDoor_.push_back(static_cast<std::uint8_t>(typing_.front()));
   typing_.erase(0, 1);
 }

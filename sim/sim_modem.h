@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial_line.h"
+#include "serial/hayes.h"
 
 namespace sim {
 
@@ -32,7 +33,16 @@ struct CallerStep {
 };
 
 // What happens on one dial. A connecting call rings first.
-enum class DialOutcome { Connect, Busy, NoDialTone, Voice, Silence, ConnectWithoutCarrier };
+enum class DialOutcome {
+  Connect,
+  Busy,
+  NoDialTone,
+  Voice,
+  Silence,
+  ConnectWithoutCarrier,
+  NoCarrier,
+  NoAnswer
+};
 
 // How the modem leaves data mode on "+++" from the door.
 enum class Escape {
@@ -47,7 +57,12 @@ struct ModemProfile {
   int dtrMode = 2;             // &D0 ignores DTR, &D1 escapes on a drop, &D2 hangs up
   bool carrierFollows = true;  // &C1; &C0 reports carrier detect always on
   Escape escape = Escape::GuardTime;
-  int autoAnswer = 0;  // S0: answer an incoming call when above 0
+  int autoAnswer = 0;   // S0: answer an incoming call at that ring, never at 0
+  bool verbose = true;  // V1 answers in texts, V0 in numeric codes
+  // S10, tenths of a second: how long the far side's carrier must be gone
+  // before the modem gives the call up, says NO CARRIER and takes commands.
+  int carrierLossDelay = 14;
+  bool quiet = false;  // Q1: no results at all
 };
 
 class SimModem : public platform::SerialLine {
@@ -87,14 +102,21 @@ class SimModem : public platform::SerialLine {
   const std::vector<bool>& dtrChanges() const { return dtr_; }
   int purges() const { return purges_; }
   int ringsReported() const { return rings_; }
+  // No call up, no dial going on, not off-hook.
+  bool onHook() const { return onHookIdle(); }
   bool isOpen() const { return open_; }
   // The far side hangs up: the modem answers "NO CARRIER" and goes to
   // command mode; carrier detect falls resultLead ticks later.
   void dropCarrier();
   void dropCarrierAfter(std::uint64_t delayTicks);
-  // Someone calls in after a delay: reported as RING when the line is
-  // on-hook with DTR up, and answered when auto-answer is on.
-  void callIn(std::uint64_t delayTicks);
+  // Someone calls in after a delay and lets the line ring rings times, a
+  // ring every period ticks: the ring indicator is on for the first two
+  // seconds of each, and the modem reports RING at its start while the
+  // line is on-hook with DTR up; it answers at the S0-th ring. A modem that
+  // goes off-hook (a dial) while the call rings picks that call up
+  // (glare): the caller who called in is then online.
+  void callIn(std::uint64_t delayTicks, int rings = 1,
+              std::uint64_t period = static_cast<std::uint64_t>(6 * platform::kTicksPerSecond));
   // Bytes from the modem to the door after a delay (an answer).
   void sendLater(const std::string& text, std::uint64_t delayTicks);
   // Lets time-driven events happen (called as the clock moves).
@@ -117,6 +139,7 @@ class SimModem : public platform::SerialLine {
   void purgeInput() override;
   void giveUp(const std::string& why) override;
   bool gone() const override { return lost(); }
+  bool ringIndicated() override;
   std::string problem() const override { return problem_; }
 
  private:
@@ -141,15 +164,25 @@ class SimModem : public platform::SerialLine {
   // The Hayes command parser and the commands (sim_modem_commands.cpp).
   void commandByte(const Byte& byte);
   void execute(const std::string& line);
-  bool executeOne(const std::string& command, std::size_t& at);
-  void setAmpersand(char letter, int value);
+  bool runsOnline(char letter);
+  bool executeOne(const serial::hayes::Command& command);
+  bool setAmpersand(char letter, int value);
+  // H1: off-hook; a ringing call is picked up and nobody speaks.
+  void goOffHook();
   void dial();
   void hangUpCall();
   void answer();
   void connect();
-  void reply(const std::string& text) { sendLater("\r\n" + text + "\r\n", 1); }
-  // Bytes from the modem to the door at once (a result of the line).
+  // A result, in texts or numeric codes as V sets it: after a moment, or
+  // at once.
+  void reply(const std::string& text) { sendLater(resultText(text), 1); }
+  void result(const std::string& text) { sendNow(resultText(text)); }
+  std::string resultText(const std::string& text) const;
+  // Bytes from the modem to the door at once.
   void sendNow(const std::string& text);
+  void ring(int left, std::uint64_t period);
+  // The far side's carrier gone for S10: the call is given up.
+  void giveUpCall();
   bool onHookIdle() const { return !callUp_ && !offHook_ && !dialling_; }
   void schedule(std::uint64_t delayTicks, std::function<void()> event);
   void callerTypes();
@@ -166,7 +199,14 @@ class SimModem : public platform::SerialLine {
   // The call: up, carried in data mode (else online command mode), and
   // what carrier detect says of it.
   bool callUp_ = false, dataMode_ = false, carrierDetect_ = false;
-  bool offHook_ = false, dialling_ = false, ringing_ = false;
+  bool offHook_ = false, dialling_ = false;
+  // The far side has hung up; the modem has not given the call up yet.
+  bool farSideGone_ = false;
+  // An incoming call rings (between its rings too); the ring indicator
+  // has been on since the door last looked, and is on until riOffAt_.
+  bool incoming_ = false, riSeen_ = false;
+  std::uint64_t riOffAt_ = 0;
+  int ringsOfCall_ = 0;
   std::uint64_t resultLead_ = 0;
   std::string problem_;
   std::uint32_t rate_ = 2400;

@@ -1,22 +1,14 @@
-// The simulated modem's Hayes command parser: in command mode a command
-// line starts at any "AT" of what arrives (what came before it is not a
-// command) and ends at CR; its commands run in order and the modem
-// answers OK or ERROR, or with the result of a dial or an answer.
+// The simulated modem's command mode: a command line starts at any "AT"
+// of what arrives (what came before it is not a command) and ends at CR;
+// its commands, read by the shared Hayes reading, run in order and the
+// modem answers OK or ERROR, or with the result of a dial or an answer.
 #include <cctype>
 
+#include "serial/hayes.h"
 #include "sim/sim_modem.h"
 
 namespace sim {
 namespace {
-
-int readNumber(const std::string& command, std::size_t& at) {
-  int value = 0;
-  while (at < command.size() && std::isdigit(static_cast<unsigned char>(command[at]))) {
-    value = value * 10 + (command[at] - '0');
-    ++at;
-  }
-  return value;
-}
 
 char upper(char ch) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -52,85 +44,78 @@ void SimModem::commandByte(const Byte& byte) {
   }
 }
 
-// A dial, an answer or a return online answers for itself; the rest of
-// the line after one of them is not read.
+// The line's commands as the shared Hayes reading gives them. A dial, an
+// answer or a return online answers for itself.
 void SimModem::execute(const std::string& line) {
-  std::string command;
-  for (char ch : line.substr(2)) command += upper(ch);
-  std::size_t at = 0;
   bool ok = true, replied = false;
-  while (ok && !replied && at < command.size()) {
-    const char letter = command[at];
-    if (letter == 'D' || letter == 'A' || letter == 'O') {
-      replied = true;
-      if (letter == 'D' && !callUp_) {
-        dial();
-      } else if (letter == 'A') {
-        answer();
-      } else if (letter == 'O' && callUp_) {
-        dataMode_ = true;
-        reply("CONNECT 2400");
-      } else {
-        ok = replied = false;
-      }
+  for (const serial::hayes::Command& command : serial::hayes::commandsOf(line.substr(2))) {
+    if (!ok) break;
+    if (!command.prefix &&
+        (command.letter == 'D' || command.letter == 'A' || command.letter == 'O')) {
+      replied = runsOnline(command.letter);
+      ok = replied;
+      if (replied) break;
       continue;
     }
-    ok = executeOne(command, at);
+    ok = executeOne(command);
   }
   if (!replied) reply(ok ? "OK" : "ERROR");
 }
 
+// D, A and O; false for one that cannot run now (a dial with a call up,
+// ATO without one).
+bool SimModem::runsOnline(char letter) {
+  if (letter == 'D' && !callUp_) {
+    dial();
+  } else if (letter == 'A') {
+    answer();
+  } else if (letter == 'O' && callUp_) {
+    dataMode_ = true;
+    reply("CONNECT 2400");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // One command of a line that is not a dial, an answer or ATO; false for
 // one this modem does not know.
-bool SimModem::executeOne(const std::string& command, std::size_t& at) {
-  const char letter = command[at++];
-  switch (letter) {
-    case ' ':
-      return true;
+bool SimModem::executeOne(const serial::hayes::Command& command) {
+  if (command.prefix == '&') return setAmpersand(command.letter, command.number);
+  if (command.prefix) return true;
+  switch (command.letter) {
     case 'H':
-      if (readNumber(command, at) == 0) {
+      if (command.number == 0) {
         hangUpCall();
       } else if (!callUp_) {
-        offHook_ = true;
+        goOffHook();
       }
       return true;
     case 'Z':
-      readNumber(command, at);
       hangUpCall();
       active_ = stored_;
       return true;
-    case '&': {
-      if (at >= command.size()) return false;
-      const char which = command[at++];
-      setAmpersand(which, readNumber(command, at));
+    case 'S':
+      if (command.value && command.number == 0) active_.autoAnswer = *command.value;
+      if (command.value && command.number == 10) active_.carrierLossDelay = *command.value;
       return true;
-    }
-    case 'S': {
-      const int reg = readNumber(command, at);
-      if (at < command.size() && command[at] == '?') {
-        ++at;
-        return true;
-      }
-      if (at >= command.size() || command[at] != '=') return false;
-      ++at;
-      const int value = readNumber(command, at);
-      if (reg == 0) active_.autoAnswer = value;
-      return true;
-    }
-    case 'E':
     case 'V':
+      active_.verbose = command.number != 0;
+      return true;
     case 'Q':
+      active_.quiet = command.number == 1;
+      return true;
+    case 'E':
     case 'X':
     case 'M':
     case 'L':
-      readNumber(command, at);
       return true;
     default:
       return false;
   }
 }
 
-void SimModem::setAmpersand(char letter, int value) {
+bool SimModem::setAmpersand(char letter, int value) {
   switch (letter) {
     case 'C':
       active_.carrierFollows = value != 0;
@@ -147,6 +132,7 @@ void SimModem::setAmpersand(char letter, int value) {
     default:
       break;
   }
+  return true;
 }
 
 }  // namespace sim

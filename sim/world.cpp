@@ -14,6 +14,7 @@ class LineProxy : public platform::SerialLine {
   void setRate(std::uint32_t rate) override { line_.setRate(rate); }
   void setDtr(bool raised) override { line_.setDtr(raised); }
   bool carrier() override { return line_.carrier(); }
+  bool ringIndicated() override { return line_.ringIndicated(); }
   bool offer(std::uint8_t byte) override { return line_.offer(byte); }
   bool transmitterEmpty() override { return line_.transmitterEmpty(); }
   std::size_t backlog() override { return line_.backlog(); }

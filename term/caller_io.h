@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,8 @@ class CallerIo {
   void sendToCaller(FromCaller text);
 
   void waitOutputDrained() { port_.waitOutputDrained(); }
-  void purgeInput() { port_.purgeInput(); }
+  // Throws away what came from the line, read ahead or not.
+  void purgeInput();
   void releasePort() { port_.releasePort(); }
 
   // Reads one line into inputLine; ends the run on carrier loss (9) or
@@ -74,6 +76,9 @@ class CallerIo {
   [[noreturn]] void endCarrierLost();
   // Takes every waiting local key; true with the last one in code.
   bool pollLocalKeyboard(std::uint8_t& code);
+  // The next byte from the line, the ones read ahead first; false when
+  // none is waiting.
+  bool takeLineKey(std::uint8_t& key);
   void restartInputTimer();
 
   bool localCaller() const { return caller_.baudRate() == 0; }
@@ -81,9 +86,30 @@ class CallerIo {
  private:
   // The next key from the caller or the local keyboard, watching carrier
   // and time; fromLine tells which. An Enter from the line counts only
-  // once carrier has stayed a moment after it.
+  // once it is plain that it is not the start of the modem's NO CARRIER.
   std::uint8_t nextKey(bool& fromLine);
-  void confirmEnter();
+
+  // The watch on the call around caller text (call_watch.cpp).
+  enum class Verdict { open, caller, modem };
+  // The time the modem's NO CARRIER takes at the caller's rate, with a
+  // margin for a network serial server.
+  double answerSeconds() const;
+  std::uint64_t tickAfter(double seconds) const;
+  void readAhead();
+  bool noCarrierAhead();
+  Verdict afterEnter();
+  // Returns once what was sent has crossed and, for the modem's answer
+  // time after (or until the caller's own bytes follow an Enter from the
+  // line), carrier stayed and no NO CARRIER came; else ends the run as
+  // for a lost carrier. A CR may then go out.
+  void confirmCallUp(bool afterEnter);
+  // Notes a byte the line took.
+  void sentToLine(std::uint8_t byte, bool fromCaller);
+  // Text for the caller only, a CR in it once the call is confirmed.
+  void sendToLine(std::string_view text, bool fromCaller);
+  // After a lost carrier with caller text out: the modem's command line
+  // is cleared, so that the next modem string is no part of it.
+  void clearModemCommandLine();
   // Whether dialogue goes to the port at all.
   bool toLine() const { return !localCaller() && port_.isOpen(); }
   bool timeLimited() const { return !localCaller() || !platform_.keyboard.attached(); }
@@ -91,7 +117,8 @@ class CallerIo {
   std::uint64_t inputDeadline() const;
   void echo(std::uint8_t key, bool fromLine);
   void writeConsole(std::uint8_t ch);
-  [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel);
+  [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel,
+                                  bool carrierLost = false);
 
   platform::Platform& platform_;
   const config::DoorConfig& config_;
@@ -101,6 +128,13 @@ class CallerIo {
   util::StepHook& hook_;
   // The part of messageBuffer that came from the caller.
   std::size_t callerFrom_ = 0, callerTo_ = 0;
+  // Bytes from the line not yet taken as keys.
+  std::string ahead_;
+  // Caller text went to the line since the call was last confirmed, and
+  // how many bytes the line took since.
+  bool callerTextOut_ = false;
+  std::size_t sentSinceConfirmed_ = 0;
+  std::optional<bool> numeric_;  // the modem answers in numeric codes
 };
 
 }  // namespace term

@@ -54,10 +54,18 @@ void CallerIo::printBoth() {
     writeConsole(ch);
     if (!remote) continue;
     const bool fromCaller = i >= callerFrom_ && i < callerTo_;
+    if (fromCaller && i == callerFrom_) {
+      // Little of the caller's text is in flight beyond the wire: the
+      // door's goes first.
+      waitOutputDrained();
+      checkCarrier();
+    }
+    if (ch == '\r' && callerTextOut_) confirmCallUp(false);
     while (!(fromCaller ? port_.offerFromCaller(ch) : port_.offer(ch))) {
       checkCarrier();
       platform_.idler.idle();
     }
+    sentToLine(ch, fromCaller);
   }
   callerFrom_ = callerTo_ = 0;
 }
@@ -92,15 +100,26 @@ void CallerIo::show(std::string_view before, FromCaller field, std::string_view 
 }
 
 void CallerIo::sendToCaller(std::string_view text) {
-  if (!toLine()) return;
-  checkCarrier();
-  port_.sendRaw(text);
+  sendToLine(text, false);
 }
 
 void CallerIo::sendToCaller(FromCaller text) {
+  sendToLine(text.text, true);
+}
+
+void CallerIo::sendToLine(std::string_view text, bool fromCaller) {
   if (!toLine()) return;
   checkCarrier();
-  port_.sendFromCaller(text.text);
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte == '\r' && callerTextOut_) confirmCallUp(false);
+    if (fromCaller) {
+      port_.sendFromCaller(std::string_view(&ch, 1));
+    } else {
+      port_.sendRaw(std::string_view(&ch, 1));
+    }
+    sentToLine(byte, fromCaller);
+  }
 }
 
 }  // namespace term

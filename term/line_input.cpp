@@ -11,11 +11,6 @@ namespace term {
 namespace {
 
 constexpr std::uint8_t kDel = 127;
-// How long carrier must stay after an Enter from the line before it ends
-// an entry: a caller who hangs up makes the modem answer "NO CARRIER",
-// whose CR may come a moment before the carrier change (about half a
-// second).
-constexpr std::uint64_t kEnterSettleTicks = 9;
 
 }  // namespace
 
@@ -41,16 +36,17 @@ void CallerIo::checkCarrier() {
 void CallerIo::endCarrierLost() {
   port_.noteCarrierLost();
   printLocal("Carrier Lost... Aborting.");
-  endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost);
+  endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost, true);
 }
 
-void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel) {
+void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel, bool carrierLost) {
   logging::LogState& log = log_.state();
   log.logText = text;
   log.logMarker = marker;
   log.logAppendCaller = true;
   log_.writeLogLine();
   port_.hangUp();
+  if (carrierLost) clearModemCommandLine();
   releasePort();
   util::exitDoor(errorLevel);
 }
@@ -76,24 +72,13 @@ std::uint8_t CallerIo::nextKey(bool& fromLine) {
     } else {
       std::uint8_t key = 0;
       if (pollLocalKeyboard(key)) return key;
-      if (port_.peekReceived()) {
+      if (takeLineKey(key)) {
         fromLine = true;
-        key = port_.receiveChar();
-        if (key == '\r') confirmEnter();
+        if (key == '\r') confirmCallUp(true);
         return key;
       }
     }
     platform_.idler.idleUntil(deadline);
-  }
-}
-
-void CallerIo::confirmEnter() {
-  const std::uint64_t settled = platform_.clock.ticks() + kEnterSettleTicks;
-  for (;;) {
-    hook_.betweenSteps();
-    checkCarrier();
-    if (platform_.clock.ticks() >= settled) return;
-    platform_.idler.idleUntil(settled);
   }
 }
 
@@ -110,15 +95,15 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
   if (key == util::kBs && !inputLine.empty()) {
     for (char ch : {util::kBs, ' ', util::kBs}) {
       if (!port_.offer(static_cast<std::uint8_t>(ch))) return;
+      sentToLine(static_cast<std::uint8_t>(ch), false);
     }
     return;
   }
   std::uint8_t remote = key;
   if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
-  if (fromLine) {
-    port_.offerFromCaller(remote);
-  } else {
-    port_.offer(remote);
+  if (remote == '\r' && callerTextOut_) confirmCallUp(false);
+  if (fromLine ? port_.offerFromCaller(remote) : port_.offer(remote)) {
+    sentToLine(remote, fromLine);
   }
 }
 

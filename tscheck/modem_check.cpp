@@ -5,6 +5,7 @@
 
 #include "platform/fossil_driver.h"
 #include "serial/fossil_port.h"
+#include "serial/modem.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
@@ -84,9 +85,7 @@ void Checker::checkModem(int line, const std::string& com, const ModemTalk& talk
   reportAnswers(line, com, talk);
   report(line, Severity::note,
          com + ": carrier detect is " + (talk.carrier ? "on" : "off") + ", the ring line is " +
-             (!talk.ring   ? "not readable on this line"
-              : *talk.ring ? "on"
-                           : "off"));
+             (talk.ring ? "on" : "off"));
   reportListing(line, com, talk.exchanges.back());
 }
 
@@ -122,11 +121,16 @@ void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& t
            com + ": an answer ended without OK or ERROR at " + rate +
                ": a wrong rate garbles the answers, and a string that does not end in \"|\" is "
                "never done");
+  } else if (anyNumeric && !anyRefused && serial::numericResultsOf(config_)) {
+    report(line, Severity::note,
+           com + ": the modem answered OK at " + rate +
+               ", in digits (V0), as the modem strings set it: the door reads its codes");
   } else if (anyNumeric && !anyRefused) {
     report(line, Severity::warning,
            com + ": the modem answered OK at " + rate +
-               ", in digits (V0): the door reads BUSY, NO DIAL TONE and VOICE as words; set V1 "
-               "in MODEMINIT");
+               ", in digits (V0), which the modem strings do not set: the door reads BUSY, NO "
+               "DIAL TONE and VOICE as words; set V1 (or V0, and the door reads the codes) in "
+               "MODEMINIT");
   } else if (!anyRefused) {
     report(line, Severity::note, com + ": the modem answered OK at " + rate);
   }
@@ -142,12 +146,15 @@ void Checker::reportListing(int line, const std::string& com, const Exchange& li
     return;
   }
   std::string holding, unlisted;
+  const bool numericAsSet = serial::numericResultsOf(config_);
   for (const Needed& needed : kNeeded) {
     const std::optional<int> value = listed.*needed.setting;
-    const std::string wanted = setting(needed, needed.value);
+    // Numeric results the modem strings ask for are read as such.
+    const bool asSet = numericAsSet && needed.setting == &ListedSettings::verbal && value == 0;
+    const std::string wanted = setting(needed, asSet ? 0 : needed.value);
     if (!value) {
       unlisted += (unlisted.empty() ? "" : ", ") + wanted;
-    } else if (*value == needed.value) {
+    } else if (*value == needed.value || asSet) {
       holding += (holding.empty() ? "" : ", ") + wanted;
     } else {
       report(line, Severity::warning,

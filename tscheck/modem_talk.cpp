@@ -143,7 +143,7 @@ ModemTalk talkToModem(platform::SerialLine& line, const config::DoorConfig& conf
   ModemTalk result;
   if (line.carrier()) {
     result.heldBack = result.carrier = true;
-    result.ring = line.ringIndicator();
+    result.ring = line.ringIndicated();
     return result;
   }
   Talk talk(line, answerTicks);
@@ -154,7 +154,7 @@ ModemTalk talkToModem(platform::SerialLine& line, const config::DoorConfig& conf
       talk.exchange("MODEMINIT", config.modemInit, config.slowModem != "OFF"));
   result.exchanges.push_back(talk.exchange("AT&V", "AT&V\r", false));
   result.carrier = line.carrier();
-  result.ring = line.ringIndicator();
+  result.ring = line.ringIndicated();
   return result;
 }
 

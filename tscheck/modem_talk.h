@@ -32,7 +32,8 @@ struct ModemTalk {
   bool heldBack = false;
   std::vector<Exchange> exchanges;
   bool carrier = false;
-  std::optional<bool> ring;
+  // The ring indicator on now, or since the line was opened.
+  bool ring = false;
 };
 
 // How long the modem is given for each answer, in clock ticks (18.2 a

@@ -212,7 +212,9 @@ TEST_F(CallBackTest, AnIncomingCallIsNotACallBack) {
   const std::string local = visit.world.localOutput();
   EXPECT_NE(local.find("Attempt # 1 RING - an incoming call, not the call-back"),
             std::string::npos);
-  EXPECT_NE(local.find("Attempt # 2 \r\nRINGING\r\n\r\nCONNECT 2400\r\n"), std::string::npos);
+  EXPECT_NE(local.find("Attempt # 2 waiting for the line to show no ring for 8 seconds... "
+                       "\r\nRINGING\r\n\r\nCONNECT 2400\r\n"),
+            std::string::npos);
 }
 
 // The port's connection dies during the hang-up, the dial or the connect:
@@ -256,3 +258,214 @@ TEST_F(CallBackTest, ALocalCallersDialogueStaysOnTheScreen) {
 }
 
 }  // namespace
+
+// The caller calls the BBS during the call-back, the dialled line busy:
+// the call rings every six seconds, and a modem that goes off-hook on it
+// answers it (glare). At no moment of the call-back, with one attempt or
+// three, in texts or numeric codes, is that caller taken for the call-back.
+TEST(CallBackRings, ACallerCallingInIsNeverValidated) {
+  const auto ringPeriod = static_cast<std::uint64_t>(6 * platform::kTicksPerSecond);
+  for (const char* attempts : {"1", "3"}) {
+    for (bool numeric : {false, true}) {
+      for (std::uint64_t moment = 0; moment < 1700; moment += 53) {
+        SCOPED_TRACE(std::string(attempts) + (numeric ? " numeric " : " texts ") +
+                     std::to_string(moment));
+        sim::Visit visit;
+        std::vector<std::string> lines = kBaseConfig;
+        lines.push_back(std::string("MAXATTEMPTS ") + attempts);
+        if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+        visit.writeConfig(lines);
+        visit.writeCaller({});
+        visit.world.setSysopScript(
+            {{"Click!", {}, [&] { visit.world.modem.callIn(moment, 8, ringPeriod); }}});
+        visit.world.modem.setCallerScript(kVerified);
+        visit.world.modem.setDialOutcomes(
+            {DialOutcome::Busy, DialOutcome::Busy, DialOutcome::Busy});
+        EXPECT_EQ(visit.run(), 2);
+        EXPECT_EQ(visit.logEntries().back(), "  NO CONNECT - John Caller at 1234567");
+      }
+    }
+  }
+}
+
+// A single ring (its text, or the ring indicator alone on a modem that
+// reports nothing) a moment before the dial command or while it crosses
+// fails the attempt; the line quiet for the next one, it dials and calls
+// back. The caller is at 300 bit/s, so that the dial command takes seven
+// ticks to cross; the moments are found from a visit without the ring.
+TEST(CallBackRings, ARingJustBeforeOrAfterTheDialFailsTheAttempt) {
+  const auto visitWith = [](sim::Visit& visit, bool quiet, std::function<void()> atClick) {
+    std::vector<std::string> lines = kBaseConfig;
+    lines.push_back("MAXATTEMPTS 2");
+    visit.writeConfig(lines);
+    sim::CallerFields fields;
+    fields.baudRate = 300;
+    visit.writeCaller(fields);
+    visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+    sim::ModemProfile profile;
+    profile.quiet = quiet;
+    visit.world.modem.setProfile(profile);
+    visit.world.modem.setRate(300);
+    visit.world.setSysopScript({{"Click!", {}, std::move(atClick)}});
+    visit.world.modem.setCallerScript(kVerified);
+    visit.world.modem.setDialOutcomes({DialOutcome::Connect});
+    return visit.run();
+  };
+  std::uint64_t clickAt = 0, dialAt = 0;
+  {
+    sim::Visit quietLine;
+    EXPECT_EQ(visitWith(quietLine, false, [&] { clickAt = quietLine.world.clock.ticks(); }), 0);
+    for (const sim::FossilRequest& request : quietLine.world.requests()) {
+      if (request.ax == (0x0B00 | 'A') && request.tick > clickAt && dialAt == 0) {
+        dialAt = request.tick;
+      }
+    }
+  }
+  for (bool quiet : {false, true}) {
+    for (int moment : {-18, -3, 2}) {  // ticks from the dial command's first byte
+      SCOPED_TRACE(std::string(quiet ? "ring indicator " : "RING ") + std::to_string(moment));
+      sim::Visit visit;
+      EXPECT_EQ(
+          visitWith(visit, quiet, [&] { visit.world.modem.callIn(dialAt - clickAt + moment); }), 0);
+      EXPECT_NE(visit.world.localOutput().find("Attempt # 1 RING - an incoming call, not the "
+                                               "call-back"),
+                std::string::npos);
+      EXPECT_EQ(visit.logEntries(),
+                std::vector<std::string>{"+ User Validated - John Caller at 1234567"});
+      // A ring while the dial crosses is seen before the modem has it all:
+      // the hang-up cuts it off. The one dial is the second attempt's.
+      const std::vector<std::string>& commands = visit.world.modem.commands();
+      EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATDT1234567"), 1);
+    }
+  }
+}
+
+// Numeric result codes end an attempt as their texts do: at once, the
+// time limit (30 seconds) never reached.
+TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
+  for (DialOutcome outcome : {DialOutcome::Busy, DialOutcome::NoCarrier, DialOutcome::NoAnswer}) {
+    for (bool numeric : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(outcome)) + (numeric ? " numeric" : ""));
+      sim::Visit visit;
+      std::vector<std::string> lines = kBaseConfig;
+      lines.push_back("MAXATTEMPTS 1");
+      if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+      visit.writeConfig(lines);
+      visit.writeCaller({});
+      double dialledAt = 0;
+      visit.world.setSysopScript(
+          {{"Attempt # 1", {}, [&] { dialledAt = visit.world.clock.seconds(); }}});
+      visit.world.modem.setCallerScript(kVerified);
+      visit.world.modem.setDialOutcomes({outcome, DialOutcome::Connect});
+      EXPECT_EQ(visit.run(), 2);
+      // The quiet wait, the answer, the hang-up and the line reset.
+      EXPECT_LT(visit.world.clock.seconds() - dialledAt, 20);
+    }
+  }
+}
+
+// A caller whose modem gives the call up (after S10, which a caller can
+// time) while text of theirs crosses: an entry that is a dial command, a
+// name that is one. The NO CARRIER text comes at the line's rate and
+// carrier detect falls up to a second after it. The modem runs nothing
+// of theirs and is left on-hook.
+TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
+  const struct {
+    const char* name;
+    const char* userName;
+    std::vector<CallerStep> script;
+    std::string crossing;  // once the caller has seen this, the moments start
+  } texts[] = {
+      {"a new number",
+       "John Caller",
+       {{"Option: <1,A,E>: ", "e\r"}, {"Enter New Phone Number: ", "AT&D0DT9761234\r"}},
+       "Enter New Phone Number: AT&D0DT9761234"},
+      {"the name",
+       "AT&D0S0=1DT011442079460000",
+       {kPickFirst, kLocalCall, kReady},
+       "Automatic Validation System"},
+  };
+  for (const auto& text : texts) {
+    for (int s10 : {0, 14}) {
+      for (std::uint64_t lead : {0, 18}) {
+        for (std::uint64_t moment = 0; moment < 40; moment += 3) {
+          SCOPED_TRACE(std::string(text.name) + " S10=" + std::to_string(s10) + " lead " +
+                       std::to_string(lead) + " at " + std::to_string(moment));
+          sim::Visit visit;
+          std::vector<std::string> lines = kBaseConfig;
+          lines.push_back("EDITPHONE 1");
+          visit.writeConfig(lines);
+          sim::CallerFields fields;
+          fields.userName = text.userName;
+          visit.writeCaller(fields);
+          sim::World& world = visit.world;
+          sim::ModemProfile profile;
+          profile.carrierLossDelay = s10;
+          world.modem.setProfile(profile);
+          world.modem.setResultLead(lead);
+          world.setSysopScript({{"",
+                                 {},
+                                 [&] { world.modem.dropCarrierAfter(moment); },
+                                 [&] {
+                                   return world.modem.transcript().find(text.crossing) !=
+                                          std::string::npos;
+                                 }}});
+          world.modem.setCallerScript(text.script);
+          world.modem.setDialOutcomes({DialOutcome::Connect});
+          EXPECT_EQ(visit.run(), 9);
+          for (const std::string& command : world.modem.commands()) {
+            EXPECT_EQ(command.find("&D0"), std::string::npos) << command;
+          }
+          EXPECT_TRUE(world.modem.onHook());
+          EXPECT_EQ(world.modem.profile().dtrMode, 2);
+        }
+      }
+    }
+  }
+}
+
+// A caller who hangs up at "Press <ENTER>": the modem's NO CARRIER at the
+// line's rate, carrier detect up to a second after it. Nothing is dialled.
+// A caller's own Enter is answered within the time of that text at the
+// line's rate and a tenth of a second.
+TEST(CallBackEnter, TheModemsNoCarrierIsNoEnterAndTheCallersIsAnsweredAtOnce) {
+  for (std::uint16_t rate : {300, 2400, 19200}) {
+    for (std::uint64_t lead : {0, 9, 18}) {
+      SCOPED_TRACE(std::to_string(rate) + " lead " + std::to_string(lead));
+      sim::Visit visit;
+      visit.writeConfig(kBaseConfig);
+      sim::CallerFields fields;
+      fields.baudRate = rate;
+      visit.writeCaller(fields);
+      visit.world.modem.setRate(rate);
+      visit.world.modem.setResultLead(lead);
+      visit.world.modem.setCallerScript(
+          {kPickFirst, kLocalCall, {"When you are ready to start, Press <ENTER>.", "", true}});
+      EXPECT_EQ(visit.run(), 9);
+      EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{});
+      EXPECT_EQ(visit.world.modem.transcript().find("Click!"), std::string::npos);
+    }
+    sim::Visit visit;
+    visit.writeConfig(kBaseConfig);
+    sim::CallerFields fields;
+    fields.baudRate = rate;
+    visit.writeCaller(fields);
+    visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+    visit.world.modem.setRate(rate);
+    visit.world.modem.setCallerScript(kVerified);
+    visit.world.modem.setDialOutcomes({DialOutcome::Connect});
+    EXPECT_EQ(visit.run(), 0);
+    // From the Enter taken from the line to the line feed that starts the
+    // answer ("Click!"), after the Enter's echo.
+    std::uint64_t enterAt = 0, answeredAt = 0;
+    for (const sim::FossilRequest& request : visit.world.requests()) {
+      if (request.ax == 0x0200 && (request.answer & 0xFF) == '\r') enterAt = request.tick;
+      if (request.ax == (0x0B00 | '\n') && request.answer != 0 && answeredAt < enterAt) {
+        answeredAt = request.tick;
+      }
+      if (request.ax == (0x0B00 | 'C')) break;
+    }
+    const double answerSeconds = (answeredAt - enterAt) / platform::kTicksPerSecond;
+    EXPECT_LE(answerSeconds, 14.0 * 10 / rate + 0.1);
+  }
+}

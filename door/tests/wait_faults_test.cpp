@@ -189,7 +189,9 @@ const WaitFault kWaitFaults[] = {
      then(kToThePassword, {kWrongPassword}),
      {{"carefully: ******"}},
      {DialOutcome::Connect},
-     "carefully: ******\r\n" + kPrompt,
+     // The next prompt waits until the call is plain to be up after the
+     // caller's text: the caller, gone, sees no more.
+     "carefully: ******",
      9,
      kLostDialled,
      false,
@@ -198,7 +200,7 @@ const WaitFault kWaitFaults[] = {
      then(kToThePassword, {kWrongPassword, {kPrompt, "guessed\r"}}),
      {{"carefully: ********"}},
      {DialOutcome::Connect},
-     "carefully: ********\r\n" + kPrompt,
+     "carefully: ********",
      9,
      kLostDialled,
      false,
@@ -318,7 +320,10 @@ TEST_P(WaitFaultTest, EndsWithItsErrorLevelLogAndAgreeingFiles) {
     return e.fault != LineFault::NoCarrier;
   });
   ASSERT_EQ(lostAt.has_value(), dropped) << "the line fault never came";
-  EXPECT_LE(visit.world.clock.seconds() - lostAt.value_or(start), row.seconds);
+  // The modem gives the call up once the far side's carrier has been gone
+  // for S10.
+  const double carrierLossDelay = dropped ? visit.world.modem.profile().carrierLossDelay / 10.0 : 0;
+  EXPECT_LE(visit.world.clock.seconds() - lostAt.value_or(start), row.seconds + carrierLossDelay);
 
   const bool upgraded = recordOnDisk().securityLevel() == 50;
   const std::string directory = visit.readFile("phone.dir");

@@ -1,9 +1,8 @@
-// Watches a tty's carrier detect in a small thread of its own: the thread
-// waits for a change (TIOCMIWAIT) and makes a descriptor readable when one
-// came, so that idling wakes on it. The thread only signals; the door reads
-// the lines itself, on its own thread. Where the driver cannot wait for a
-// change the watch says so, and the line is looked at a few times a second
-// instead.
+// Watches a tty's carrier detect and ring indicator in a small thread of
+// its own: the thread waits for a change (TIOCMIWAIT) and makes a
+// descriptor readable when one came, so that idling wakes on it. The thread only signals; the door
+// reads the lines itself, on its own thread. Where the driver cannot wait for a change the watch
+// says so, and the line is looked at a few times a second instead.
 #pragma once
 
 #include <atomic>

@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kDtrOn = 8;
 inline constexpr std::uint8_t kDtrOff = 9;
 inline constexpr std::uint8_t kPurgeReceiveBuffer = 1;
 inline constexpr std::uint8_t kCarrierDetect = 0x80;
+inline constexpr std::uint8_t kRingIndicator = 0x40;
+inline constexpr std::uint8_t kTrailingEdgeRing = 0x04;
 inline constexpr std::uint8_t kShiftRegisterEmpty = 0x40;
 
 }  // namespace platform::comport

@@ -65,7 +65,7 @@ bool Rfc2217Line::open() {
   // server that answers it can be asked whether it still runs), and the shift
   // register's state where the server reports it: both tell when output
   // has left the port. Without a mask a server may notify only some
-  // changes; we want every carrier change. Many servers tell the modem
+  // changes; we want every carrier change and every ring. Many servers tell the modem
   // state when the option is taken; for one that tells only changes we
   // ask for it, as pyserial's client does, and wait a while for the
   // answer: a caller already online would otherwise read as no carrier
@@ -133,7 +133,7 @@ void Rfc2217Line::close() {
   socket_ = -1;
   telnet_.reset();
   comPort_ = Acceptance::pending;
-  carrier_ = false;
+  carrier_ = ringSeen_ = false;
   modemStateKnown_ = false;
   drained_ = true;
   lookAgainAt_.reset();
@@ -170,6 +170,11 @@ void Rfc2217Line::setDtr(bool raised) {
 bool Rfc2217Line::carrier() {
   pump();
   return connected() && carrier_;
+}
+
+bool Rfc2217Line::ringIndicated() {
+  pump();
+  return std::exchange(ringSeen_, false) && connected();
 }
 
 // The time to look again wakes the wait even when it passed before the

@@ -49,6 +49,9 @@ class Rfc2217Line : public SerialLine {
   void setRate(std::uint32_t bitsPerSecond) override;
   void setDtr(bool raised) override;
   bool carrier() override;
+  // From the modem-state notifications: the ring indicator on, or its
+  // trailing edge, since the last ask.
+  bool ringIndicated() override;
   bool offer(std::uint8_t byte) override;
   void flush() override { flushWire(); }
   bool transmitterEmpty() override;
@@ -146,6 +149,7 @@ class Rfc2217Line : public SerialLine {
   std::unique_ptr<telnet_t, TelnetFree> telnet_;
   Acceptance comPort_ = Acceptance::pending;
   bool carrier_ = false;
+  bool ringSeen_ = false;
   bool modemStateKnown_ = false;
   TransmitTiming timing_;
   std::uint64_t ratesAsked_ = 0;     // rate requests and questions sent

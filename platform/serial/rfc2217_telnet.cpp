@@ -91,6 +91,9 @@ void Rfc2217Line::handleEvent(const telnet_event_t& event) {
 void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
   if (size >= 2 && message[0] == kNotifyModemState) {
     carrier_ = (message[1] & kCarrierDetect) != 0;
+    // A server that looks at the lines now and then may see only the
+    // trailing edge of a ring.
+    ringSeen_ = ringSeen_ || (message[1] & (kRingIndicator | kTrailingEdgeRing)) != 0;
     if (!modemStateKnown_ && problem_.ends_with(kNoModemState)) problem_.clear();
     modemStateKnown_ = true;
   } else if (size >= 2 && message[0] == kNotifyLineState) {

@@ -2,6 +2,7 @@
 #include "platform/serial/tty_line.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -25,7 +26,15 @@ class DeviceModemLines : public ModemLines {
   int change(int fd, int bits, bool raise) override {
     return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
   }
-  int waitForChange(int fd) override { return ::ioctl(fd, TIOCMIWAIT, TIOCM_CD) == 0 ? 0 : errno; }
+  int waitForChange(int fd) override {
+    return ::ioctl(fd, TIOCMIWAIT, TIOCM_CD | TIOCM_RNG) == 0 ? 0 : errno;
+  }
+  int ringCount(int fd, int& count) override {
+    serial_icounter_struct counts{};
+    if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return errno;
+    count = counts.rng;
+    return 0;
+  }
 };
 
 // Taken bytes beyond this wait: the line refuses them, as a full FOSSIL
@@ -127,6 +136,10 @@ bool TtyLine::open() {
   gone_ = givenUp_ = false;
   received_.clear();
   outgoing_.clear();
+  int rings = 0;
+  ringCount_.reset();
+  if (lines_->ringCount(fd_, rings) == 0) ringCount_ = rings;
+  ringSeen_ = false;
   watch_ = std::make_unique<CarrierWatch>(*lines_, fd_);
   return true;
 }
@@ -209,10 +222,19 @@ bool TtyLine::carrier() {
   return usable() && (bits & TIOCM_CAR) != 0;
 }
 
-std::optional<bool> TtyLine::ringIndicator() {
+// RI on now, a ring the driver counted since the last look, or RI seen on
+// at a change of the lines meanwhile.
+bool TtyLine::ringIndicated() {
+  bool rang = std::exchange(ringSeen_, false);
+  if (!usable()) return false;
   int bits = 0;
-  if (!usable() || lines_->read(fd_, bits) != 0) return std::nullopt;
-  return (bits & TIOCM_RNG) != 0;
+  if (lines_->read(fd_, bits) == 0 && (bits & TIOCM_RI) != 0) rang = true;
+  int count = 0;
+  if (lines_->ringCount(fd_, count) == 0) {
+    if (ringCount_ && count != *ringCount_) rang = true;
+    ringCount_ = count;
+  }
+  return rang;
 }
 
 bool TtyLine::offer(std::uint8_t byte) {
@@ -333,7 +355,11 @@ void TtyLine::prepareWait(WaitSet& set) {
 
 void TtyLine::afterWait(const WaitSet& set) {
   if (lookAgainAt_ && Clock::now() >= *lookAgainAt_) lookAgainAt_.reset();
-  if (watch_ && set.ready(watch_->handle())) watch_->takeNews();
+  if (watch_ && set.ready(watch_->handle())) {
+    watch_->takeNews();
+    int bits = 0;
+    if (usable() && lines_->read(fd_, bits) == 0 && (bits & TIOCM_RI) != 0) ringSeen_ = true;
+  }
   if (usable() && set.ready(fd_)) readAhead();
 }
 

@@ -11,7 +11,8 @@
 // terminating signal ends the program, its settings and that mode go back
 // to what they were at open, all but the hang-up on close (HUPCL), which
 // stays off so that closing never hangs the caller up. Idling wakes on
-// bytes from the device and on a carrier change (see CarrierWatch).
+// bytes from the device and on a change of carrier detect or the ring
+// indicator (see CarrierWatch).
 #pragma once
 
 #include <termios.h>
@@ -46,7 +47,7 @@ class TtyLine : public SerialLine {
   void setRate(std::uint32_t bitsPerSecond) override;
   void setDtr(bool raised) override;
   bool carrier() override;
-  std::optional<bool> ringIndicator() override;
+  bool ringIndicated() override;
   bool offer(std::uint8_t byte) override;
   void flush() override;
   // The kernel's output queue empty, then the UART's shift register where
@@ -102,6 +103,8 @@ class TtyLine : public SerialLine {
   Support lineStatus_ = Support::unknown;
   std::optional<Time> lookAgainAt_;  // when output found waiting may have gone
   std::unique_ptr<CarrierWatch> watch_;
+  bool ringSeen_ = false;         // RI found on since the door last asked
+  std::optional<int> ringCount_;  // the driver's ring count at the last look
 };
 
 }  // namespace platform

@@ -20,27 +20,38 @@ struct ModemRig : port_rig::PortRig {
                       [this](std::string_view burst) { shown.emplace_back(burst); }};
 };
 
-TEST(ClassifyBurst, FindsThePhrasesInAnyCase) {
+TEST(ClassifyBurst, FindsThePhrasesInAnyCaseAndTheCodesOfItsLines) {
+  using serial::hayes::Result;
   const struct {
     const char* burst;
+    std::vector<Result> lines;
     bool badNumberConfigured;
-    bool voice, noDialTone, busy;
+    bool voice, noDialTone, busy, ends;
   } cases[] = {
-      {"\r\nbusy\r\n", false, false, false, true},
-      {"\r\nVOICE\r\n", true, true, false, false},
-      {"\r\nVOICE\r\n", false, false, false, false},
-      {"voice", true, true, false, false},
-      {"VOICE BUSY", true, true, false, true},
-      {"\r\nNO DIAL TONE\r\n", true, false, true, false},
-      {"\r\nNO CARRIER\r\n", true, false, false, false},
-      {"BU", true, false, false, false},
+      {"\r\nbusy\r\n", {}, false, false, false, true, false},
+      {"\r\nVOICE\r\n", {}, true, true, false, false, false},
+      {"\r\nVOICE\r\n", {}, false, false, false, false, false},
+      {"voice", {}, true, true, false, false, false},
+      {"VOICE BUSY", {}, true, true, false, true, false},
+      {"\r\nNO DIAL TONE\r\n", {}, true, false, true, false, false},
+      {"\r\nNO DIALTONE\r\n", {}, true, false, true, false, false},
+      {"\r\nNO CARRIER\r\n", {}, true, false, false, false, true},
+      {"\r\nNO ANSWER\r\n", {}, true, false, false, false, true},
+      {"\r\nERROR\r\n", {}, true, false, false, false, true},
+      {"BU", {}, true, false, false, false, false},
+      {"7\r", {Result::Busy}, false, false, false, true, false},
+      {"6\r", {Result::NoDialTone}, false, false, true, false, false},
+      {"3\r8\r", {Result::NoCarrier, Result::NoAnswer}, false, false, false, false, true},
+      {"10\r", {Result::Connect}, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.burst);
-    const serial::BurstClass meaning = serial::classifyBurst(c.burst, c.badNumberConfigured);
+    const serial::BurstClass meaning =
+        serial::classifyBurst(c.burst, c.lines, c.badNumberConfigured);
     EXPECT_EQ(meaning.voice, c.voice);
     EXPECT_EQ(meaning.noDialTone, c.noDialTone);
     EXPECT_EQ(meaning.busy, c.busy);
+    EXPECT_EQ(meaning.ends, c.ends);
   }
 }
 
@@ -55,6 +66,7 @@ struct DialCase {
   std::vector<std::string> shown;
   int attemptsLost;
   platform::DateTime start = port_rig::kNoon;
+  const char* modemInit = "ATZ\r";
 };
 
 // Timeouts of 5 s end at the first tick past 91.03.
@@ -66,8 +78,14 @@ const DialCase kDialCases[] = {
      false, 30, DialResult::Failed, 5, 20, {"BUSY"}, 0},
     {"BU and SY apart are two bursts", {{"BU", 5}, {"SY", 10}}, false, false, 5,
      DialResult::Failed, 92, 93, {"BU", "SY"}, 0},
-    {"no carrier report waits for the timeout", {{"\r\nNO CARRIER\r\n", 5}}, false, false, 5,
-     DialResult::Failed, 92, 93, {"\r\nNO CARRIER\r\n"}, 0},
+    {"no carrier ends at once", {{"\r\nNO CARRIER\r\n", 5}}, false, false, 30,
+     DialResult::Failed, 5, 20, {"\r\nNO CARRIER\r\n"}, 0},
+    {"numeric busy ends at once", {{"7\r", 5}}, false, false, 30,
+     DialResult::Failed, 5, 20, {"7\r"}, 0, port_rig::kNoon, "ATZ\rATV0\r"},
+    {"numeric no dial tone lowers the count", {{"6\r", 5}}, false, false, 5,
+     DialResult::Failed, 92, 93, {"6\r"}, 1, port_rig::kNoon, "ATV0\r"},
+    {"a 7 is no code with texts", {{"7\r", 5}}, false, false, 5,
+     DialResult::Failed, 92, 93, {"7\r"}, 0},
     {"connect message without carrier", {{"\r\nCONNECT 2400\r\n", 5}}, false, false, 5,
      DialResult::Failed, 92, 93, {"\r\nCONNECT 2400\r\n"}, 0},
     {"carrier without a message connects after two seconds", {}, true, false, 30,
@@ -93,13 +111,14 @@ TEST(AwaitDialResult, FollowsOneAttemptToItsEnd) {
     ModemRig rig(c.start);
     rig.config.modemTimeout = c.modemTimeout;
     rig.config.badNumberConfigured = c.badNumberConfigured;
+    rig.config.modemInit = c.modemInit;
     rig.world.modem.setOnline(c.carrier);
     for (const auto& [text, delay] : c.answers) rig.world.modem.sendLater(text, delay);
     rig.hook.limitTo(5000);
     int attemptCount = 3;
     const std::uint64_t start = rig.now();
 
-    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), c.result);
+    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), c.result);
     EXPECT_GE(rig.now() - start, c.minTicks);
     EXPECT_LE(rig.now() - start, c.maxTicks);
     EXPECT_EQ(rig.shown, c.shown);
@@ -117,7 +136,7 @@ TEST(AwaitDialResult, ALineThatNeverFallsSilentStillTimesOut) {
   rig.hook.limitTo(5000);
   int attemptCount = 3;
   const std::uint64_t start = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
   EXPECT_LE(rig.now() - start, 5u + 255u + 1u);
   ASSERT_EQ(rig.shown.size(), 1u);
   EXPECT_EQ(rig.shown[0].size(), 255u);
@@ -130,7 +149,7 @@ TEST(AwaitDialResult, StartsWithAPurgedReceiveBuffer) {
   rig.world.modem.sendLater("\r\nBUSY\r\n", 0);
   rig.world.clock.advance(1);
   int attemptCount = 1;
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
   EXPECT_TRUE(rig.shown.empty());
 }
 
@@ -143,12 +162,12 @@ struct InitCase {
 
 TEST(ResetAndInitModem, SendsAndPausesAsConfigured) {
   const InitCase cases[] = {
-      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0C00@18 0A00@18"},
-      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
-      {"", "OFF", "ATE0\r", "0C00@18 0A00@18 T@18:ATE0\r 0C00@36 0A00@36"},
-      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
-      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0A00@9"},
-      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0C00@18 0A00@18 T@18:A T@21:T T@24:\r 0C00@27 0A00@27"},
+      {"NOATZ", "OFF", "ATE0\r", "T@0:ATE0\r 0C00@18 0300@18"},
+      {"ATZ\r", "OFF", "ATE0\r", "T@0:ATZ\r 0C00@18 0300@18 T@18:ATE0\r 0C00@36 0300@36"},
+      {"", "OFF", "ATE0\r", "0C00@18 0300@18 T@18:ATE0\r 0C00@36 0300@36"},
+      {"NOATZ", "", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0300@9"},
+      {"NOATZ", "ON", "AT\r", "T@0:A T@3:T T@6:\r 0C00@9 0300@9"},
+      {"ATZ\r", "", "AT\r", "T@0:ATZ\r 0C00@18 0300@18 T@18:A T@21:T T@24:\r 0C00@27 0300@27"},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(std::string(c.modemReset) + "/" + c.slowModem);
@@ -176,20 +195,6 @@ TEST(ResetAndInitModem, PacedInitTakesThreeTicksACharacter) {
   rig.modem.resetAndInitModem();
   EXPECT_EQ(rig.now() - start, 60u);
   EXPECT_EQ(rig.world.modem.commands(), std::vector<std::string>{"ATS0=0E0V1X4&C1&D2M"});
-}
-
-TEST(HoldsRing, FindsOnlyARingResultLine) {
-  const struct {
-    const char* answers;
-    bool ring;
-  } cases[] = {
-      {"\r\nRING\r\n", true}, {"\r\nOK\r\n\r\nRING\r\n", true},
-      {"RING\r", true},       {"\r\nRINGING\r\n", false},
-      {"\r\nRING", false},    {"BRING\r\n", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(serial::holdsRing(c.answers), c.ring) << c.answers;
-  }
 }
 
 // The hang-up as the modem is set: a modem that obeys DTR needs no more;
@@ -229,20 +234,73 @@ TEST(ConfirmedHangUp, APortThatIsGoneIsSaidSo) {
   EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::LineLost);
 }
 
-// A RING after the hang-up is heard; one from before it belongs to the
-// call that ended. Waiting when the dial's wait starts, it fails the
-// attempt; the ring reports of the dial itself do not.
-TEST(RingWatch, ARingAfterTheHangUpIsAnIncomingCall) {
+// Rings count from the first hang-up on and are never forgotten: a RING
+// text, its numeric code, the ring indicator alone. One that came before
+// the dial's wait or during it fails the attempt; the dial's own ring
+// reports (RINGING) do not.
+TEST(RingWatch, ARingFromTheFirstHangUpOnIsAnIncomingCall) {
+  const struct {
+    const char* name;
+    bool numeric, quiet;
+    std::uint64_t ringAfter;  // ticks from the start of the dial's wait
+  } cases[] = {
+      {"RING before the wait", false, false, 0},
+      {"2 before the wait", true, false, 0},
+      {"the ring indicator alone", false, true, 0},
+      {"RING during the wait", false, false, 40},
+      {"the ring indicator during the wait", false, true, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemRig rig;
+    rig.config.modemTimeout = 30;
+    if (c.numeric) rig.config.modemInit = "ATV0\r";
+    rig.world.modem.setOnline(false);
+    rig.world.modem.setProfile({2, true, sim::Escape::GuardTime, 0, !c.numeric, 14, c.quiet});
+    rig.world.modem.sendLater("\r\nRING\r\n", 0);  // of the call that ends
+    rig.world.clock.advance(1);
+    EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+    EXPECT_EQ(rig.modem.ringsSeen(), 0);
+    rig.world.modem.callIn(c.ringAfter == 0 ? 5 : c.ringAfter);
+    if (c.ringAfter == 0) rig.world.clock.advance(10);
+    rig.world.modem.sendLater("\r\nRINGING\r\n", 2);
+    rig.hook.limitTo(5000);
+    int attemptCount = 1;
+    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::IncomingCall);
+    EXPECT_GE(rig.modem.ringsSeen(), 1);
+    // The next attempt starts from the rings seen: without more it dials.
+    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, rig.modem.ringsSeen()), DialResult::Failed);
+  }
+}
+
+// The dial waits until the line has been watched for eight seconds since
+// the hang-up and since the last ring; a ring meanwhile ends the wait.
+TEST(RingWatch, TheDialWaitsForAQuietLine) {
+  const std::uint64_t quietTicks = 146;  // eight seconds
   ModemRig rig;
   rig.world.modem.setOnline(false);
-  rig.world.modem.sendLater("\r\nRING\r\n", 0);
-  rig.world.clock.advance(1);
-  rig.modem.confirmedHangUp();
-  EXPECT_FALSE(rig.modem.ringHeard());
-  rig.world.modem.callIn(0);
-  rig.world.clock.advance(1);
-  int attemptCount = 1;
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::IncomingCall);
+  rig.hook.limitTo(5000);
+  const std::uint64_t start = rig.now();
+  EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+  EXPECT_TRUE(rig.modem.awaitQuietLine(0));
+  EXPECT_EQ(rig.now() - start, quietTicks);
+  ASSERT_EQ(rig.shown.size(), 1u);
+  EXPECT_TRUE(rig.modem.awaitQuietLine(0));  // quiet already: no wait
+  EXPECT_EQ(rig.now() - start, quietTicks);
+
+  ModemRig ringing;
+  ringing.world.modem.setOnline(false);
+  ringing.hook.limitTo(5000);
+  EXPECT_EQ(ringing.modem.confirmedHangUp(), serial::HangUp::Down);
+  ringing.world.modem.callIn(20);
+  EXPECT_FALSE(ringing.modem.awaitQuietLine(0));
+  const std::uint64_t rang = ringing.now();
+  const int rings = ringing.modem.ringsSeen();  // the RING and the ring indicator
+  EXPECT_GE(rings, 1);
+  EXPECT_TRUE(ringing.modem.awaitQuietLine(rings));
+  // Quiet from the end of the ring: the indicator is on for two seconds.
+  EXPECT_GE(ringing.now() - rang, quietTicks + 35);
+  EXPECT_LE(ringing.now() - rang, quietTicks + 37);
 }
 
 TEST(AwaitDialResult, RingingGoesOnAndAGoneLineEndsAtOnce) {
@@ -253,13 +311,13 @@ TEST(AwaitDialResult, RingingGoesOnAndAGoneLineEndsAtOnce) {
   rig.hook.limitTo(5000);
   int attemptCount = 1;
   const std::uint64_t start = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
   EXPECT_GE(rig.now() - start, 92u);
   EXPECT_EQ(rig.shown, std::vector<std::string>{"\r\nRINGING\r\n"});
 
   rig.hook.onStep = [&] { rig.world.modem.loseLine("gone"); };
   const std::uint64_t lost = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount), DialResult::LineLost);
+  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::LineLost);
   EXPECT_EQ(rig.now(), lost);
 }
 

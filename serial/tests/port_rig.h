@@ -90,8 +90,15 @@ struct ScriptedHook : util::StepHook {
   std::function<void()> onStep;
 };
 
+// The rig's modem gives a call up the moment the far side hangs up (S10
+// 0), so that a test of the port sees the loss when it makes it.
 struct PortRig {
-  explicit PortRig(platform::DateTime start = kNoon) : world(start) { port.openPort(); }
+  explicit PortRig(platform::DateTime start = kNoon) : world(start) {
+    sim::ModemProfile profile;
+    profile.carrierLossDelay = 0;
+    world.modem.setProfile(profile);
+    port.openPort();
+  }
 
   std::size_t mark() const { return world.requests().size(); }
   std::vector<sim::FossilRequest> since(std::size_t from) const {

@@ -50,21 +50,38 @@ TEST(SimModem, TiesTakesTheCommandAfterThePluses) {
   EXPECT_EQ(world.modem.transcript(), "Hello +++AT");
 }
 
-// The far side hangs up: NO CARRIER first, carrier detect after the lead.
-TEST(SimModem, NoCarrierArrivesBeforeTheCarrierChange) {
-  sim::World world;
-  world.modem.setResultLead(2);
-  world.modem.dropCarrier();
-  EXPECT_EQ(world.modem.peek(), '\r');
-  EXPECT_TRUE(world.modem.carrier());
-  world.clock.advance(2);
-  EXPECT_FALSE(world.modem.carrier());
+// The far side hangs up: the modem gives the call up after S10 (1.4 s,
+// 26 ticks), NO CARRIER first, carrier detect after the lead. What the
+// door sent meanwhile reached nobody; in numeric results it says 3.
+TEST(SimModem, NoCarrierArrivesAfterS10AndBeforeTheCarrierChange) {
+  for (bool verbose : {true, false}) {
+    sim::World world;
+    sim::ModemProfile profile;
+    profile.verbose = verbose;
+    world.modem.setProfile(profile);
+    world.modem.setResultLead(2);
+    world.modem.dropCarrier();
+    send(world, "ATH1\r");
+    world.clock.advance(25);
+    EXPECT_FALSE(world.modem.peek());
+    EXPECT_TRUE(world.modem.carrier());
+    world.clock.advance(1);
+    EXPECT_EQ(world.modem.peek(), verbose ? '\r' : '3');
+    EXPECT_TRUE(world.modem.carrier());
+    world.clock.advance(2);
+    EXPECT_FALSE(world.modem.carrier());
+    EXPECT_EQ(world.modem.commands(), std::vector<std::string>{});
+    EXPECT_EQ(world.modem.transcript(), "");
+  }
 }
 
 // What was in flight when the far side hung up reaches command mode, and
 // is told from the door's own commands.
 TEST(SimModem, TheLineInFlightAtAHangUpIsAStrayCommand) {
   sim::World world;
+  sim::ModemProfile givesUpAtOnce;
+  givesUpAtOnce.carrierLossDelay = 0;
+  world.modem.setProfile(givesUpAtOnce);
   send(world, "Hello ATDTabc\r");
   world.modem.dropCarrier();
   send(world, "ATZ\r");

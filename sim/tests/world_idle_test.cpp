@@ -22,8 +22,14 @@ TEST(WorldIdle, ReturnsOnTheFirstNewsOrAtTheDeadline) {
   const IdleCase cases[] = {
       {"a byte from the caller", [](sim::World& w) { w.modem.sendLater("x", 7); }, 7,
        [](sim::World& w) { return w.modem.peek() == 'x'; }},
-      {"a carrier change", [](sim::World& w) { w.modem.dropCarrierAfter(5); }, 5,
-       [](sim::World& w) { return !w.modem.carrier(); }},
+      {"a carrier change",
+       [](sim::World& w) {
+         sim::ModemProfile givesUpAtOnce;
+         givesUpAtOnce.carrierLossDelay = 0;
+         w.modem.setProfile(givesUpAtOnce);
+         w.modem.dropCarrierAfter(5);
+       },
+       5, [](sim::World& w) { return !w.modem.carrier(); }},
       {"a key of the sysop",
        [](sim::World& w) {
          w.setSysopScript({{"", {'k'}}});

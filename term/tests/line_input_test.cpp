@@ -61,7 +61,7 @@ TEST(ReadLine, EditsAndEchoesEachKey) {
     EXPECT_EQ(rig.shownLocally(from), c.localEcho);
     EXPECT_EQ(rig.delivered(), c.remoteEcho);
     std::string waiting;
-    while (rig.port.peekReceived()) waiting += static_cast<char>(rig.port.receiveChar());
+    for (std::uint8_t key = 0; rig.io.takeLineKey(key);) waiting += static_cast<char>(key);
     EXPECT_EQ(waiting, c.leftWaiting);
   }
 }

@@ -1,7 +1,4 @@
-// The modem strings read as a Hayes modem executes them, and what tscheck
-// says of the settings they leave the modem at.
-#include "tscheck/modem_strings.h"
-
+// What tscheck says of the settings the modem strings leave the modem at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,48 +8,6 @@
 
 namespace tscheck {
 namespace {
-
-struct Row {
-  std::string commands;  // as written in ts.cfg: "|" is a CR
-  ModemSettings settings;
-};
-
-ModemSettings executed(std::string commands) {
-  for (char& ch : commands) {
-    if (ch == '|') ch = '\r';
-  }
-  ModemSettings settings;
-  applyModemCommands(commands, settings);
-  return settings;
-}
-
-TEST(ModemCommands, ReadAsAModemExecutesThem) {
-  const std::vector<Row> rows = {
-      {"AT&C1&D2S0=0|", {1, 2, 0}},
-      {"at &c1 &d2 s0=0|", {1, 2, 0}},
-      {"AT&C&D|", {0, 0, {}}},
-      {"ATS0=2|", {{}, {}, 2}},
-      {"ATS0=1S0=0|", {{}, {}, 0}},
-      {"ATS10=20S7=60|", {}},
-      {"ATS0?|", {}},
-      {"AT&C1|AT&D0|ATS0=0|", {1, 0, 0}},
-      {"AT&C0|AT&C1|", {1, {}, {}}},
-      {"ATE0V1X4&C1&D2\\N3%C1S0=0|", {1, 2, 0}},
-      {"AT+MS=V34;&C1|", {1, {}, {}}},
-      {"ATDT5551212;&C1|", {1, {}, {}}},
-      {"AT&C1&D2S0=0", {}},          // no CR yet: not executed
-      {"&C1&D2S0=0|", {}},           // no AT: no command
-      {"XX AT&C1|", {1, {}, {}}},    // the command starts at the AT
-      {"AT&C1&D2Z|", {}},            // Z takes the stored profile
-      {"AT&F&C1|", {1, {}, {}}},     // &F the factory one, then &C1
-      {"ATZ&C1|", {}},               // nothing after Z is executed
-      {"ATS0=0A&C0|", {{}, {}, 0}},  // nor after A
-      {"AT&C0|ATZ|AT&D2|", {{}, 2, {}}},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(executed(row.commands), row.settings) << row.commands;
-  }
-}
 
 // The reports on the modem strings of a configuration holding them.
 std::vector<Report> modemReports(const std::vector<std::string>& lines) {
@@ -102,6 +57,20 @@ TEST(ModemStringsCheck, SaysWhatTheSettingsDoToTheCallBack) {
                     "MODEMINIT \"&C1&D2S0=0|\" holds no command line: the modem keeps the "
                     "settings it has; it should answer no calls (S0=0), report carrier (&C1) and "
                     "hang up when DTR drops (&D2)"}));
+  EXPECT_EQ(modemReports({"MODEMINIT ATZ|AT&C1&D2S0=0Q1X0V0|"}),
+            (std::vector<Report>{
+                {1, Severity::error,
+                 "MODEMINIT \"ATZ|AT&C1&D2S0=0Q1X0V0|\" sets Q1: the modem then answers "
+                 "nothing, so the door cannot hear an incoming call (RING) or a busy line (set "
+                 "Q0)"},
+                {1, Severity::warning,
+                 "MODEMINIT \"ATZ|AT&C1&D2S0=0Q1X0V0|\" sets X0: the modem then reports "
+                 "neither BUSY nor NO DIALTONE, so a busy line takes the whole MODEMTIMEOUT (set "
+                 "X4)"},
+                {1, Severity::note,
+                 "MODEMINIT \"ATZ|AT&C1&D2S0=0Q1X0V0|\" sets V0: the modem answers in numbers "
+                 "(2 RING, 3 NO CARRIER, 7 BUSY), and the door reads them so"}}));
+  EXPECT_EQ(modemReports({"MODEMINIT ATV0Q1|ATZ|AT&C1&D2S0=0|"}), std::vector<Report>{});
   EXPECT_EQ(modemReports({"MODEMRESET NOATZ"}),
             (std::vector<Report>{
                 {0, Severity::note,

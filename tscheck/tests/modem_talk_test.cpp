@@ -4,6 +4,7 @@
 // answers nothing; and the reading of settings listings.
 #include "tscheck/modem_talk.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,7 +81,8 @@ std::string answerAll(const std::string& command, const std::string& listing) {
 // The COM1 reports tscheck --modem gives for a modem, over a line whose
 // modem lines read bits.
 std::vector<std::string> modemReports(const PlayedModem::Answer& answer, int bits,
-                                      std::string* received = nullptr) {
+                                      std::string* received = nullptr,
+                                      const std::string& config = kConfig) {
   PtyPair pty;
   platform::testing::ScratchPlaces places;
   PlayedModem modem(pty, answer);
@@ -96,7 +98,7 @@ std::vector<std::string> modemReports(const PlayedModem::Answer& answer, int bit
     });
   };
   std::vector<std::string> reports;
-  for (const Report& report : checkConfig(kConfig, {}, unused, talk)) {
+  for (const Report& report : checkConfig(config, {}, unused, talk)) {
     if (report.text.starts_with("COM1: ")) reports.push_back(report.text.substr(6));
   }
   if (received) *received = modem.received();
@@ -157,8 +159,9 @@ TEST(ModemTalk, WhatTheModemAnsweredAndListsIsTold) {
        {"MODEMRESET \"ATZ<0x0D>\": the modem answered \"0\"",
         "MODEMINIT \"AT&C1&D2S0=0<0x0D>\": the modem answered \"0\"",
         "AT&V \"AT&V<0x0D>\": the modem answered \"E0 V0 &C1 &D2 S0=0 / 0\"",
-        "the modem answered OK at 2400 bit/s, in digits (V0): the door reads BUSY, NO DIAL TONE "
-        "and VOICE as words; set V1 in MODEMINIT",
+        "the modem answered OK at 2400 bit/s, in digits (V0), which the modem strings do not "
+        "set: the door reads BUSY, NO DIAL TONE and VOICE as words; set V1 (or V0, and the door "
+        "reads the codes) in MODEMINIT",
         "carrier detect is off, the ring line is off",
         "the modem's settings (AT&V) show V0: the modem answers in digits, and the door reads "
         "BUSY, NO DIAL TONE and VOICE as words; set V1 in MODEMINIT",
@@ -184,6 +187,17 @@ TEST(ModemTalk, WhatTheModemAnsweredAndListsIsTold) {
     EXPECT_EQ(std::vector<std::string>(reports.begin() + 1, reports.end()), c.reports);
     EXPECT_EQ(received, "ATZ\rAT&C1&D2S0=0\rAT&V\r") << "as the door sends the strings";
   }
+}
+
+TEST(ModemTalk, DigitsTheModemStringsAskForAreNoFault) {
+  const std::vector<std::string> reports = modemReports(
+      [](const std::string& command) {
+        return command == "AT&V" ? "E0 V0 &C1 &D2 S0=0\r0\r" : "0\r";
+      },
+      TIOCM_DTR, nullptr, "PORT 0\r\nMODEMRESET atz|\r\nMODEMINIT ATV0&C1&D2S0=0|\r\n");
+  EXPECT_THAT(reports, testing::Contains("the modem answered OK at 2400 bit/s, in digits (V0), as "
+                                         "the modem strings set it: the door reads its codes"));
+  EXPECT_THAT(reports, testing::Contains("the modem's settings (AT&V) hold &C1, &D2, S0=0, V0"));
 }
 
 TEST(ModemTalk, NothingGoesToALineWithCarrier) {

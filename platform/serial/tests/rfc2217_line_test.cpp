@@ -207,6 +207,18 @@ TEST_F(Rfc2217LineTest, CarrierFollowsTheServersNotifications) {
   EXPECT_TRUE(eventually([&] { return !line.carrier(); }));
 }
 
+// The ring indicator of the modem-state notifications, or its trailing
+// edge alone (a ring that came and went between two of the server's
+// looks), is a ring, once.
+TEST_F(Rfc2217LineTest, TheRingIndicatorOrItsTrailingEdgeIsARing) {
+  EXPECT_FALSE(line.ringIndicated());
+  server.command("ring 1");
+  EXPECT_TRUE(eventually([&] { return line.ringIndicated(); }));
+  server.command("ring 0");
+  EXPECT_TRUE(eventually([&] { return line.ringIndicated(); }));
+  EXPECT_FALSE(line.ringIndicated());
+}
+
 // FFh is the Telnet escape: it must be doubled on the wire and undoubled on
 // arrival, both ways; 0Dh 00h must not lose its 00h.
 TEST_F(Rfc2217LineTest, EveryByteValueSurvivesBothWays) {

@@ -179,6 +179,9 @@ def command(line, client, state):
         return client
     if words[0] == "send":
         client.send(bytes.fromhex(words[1]))
+    elif words[0] == "ring":
+        client.port.ri = words[1] == "1"
+        client.tick()
     elif words[0] == "stall":
         client.reading = False
     elif words[0] == "hold":

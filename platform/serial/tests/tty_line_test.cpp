@@ -235,6 +235,30 @@ TEST_F(TtyLineTest, ACarrierChangeWakesIdling) {
   EXPECT_GE(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
 }
 
+// A ring shows while the indicator is on; one that came and went while
+// the door idled shows once at the next ask, from the change that woke the
+// wait or from the driver's count of rings.
+TEST_F(TtyLineTest, ARingShowsOnceEvenWhenItWasOverBeforeTheAsk) {
+  VirtualClock clock;
+  RealIdler idler(clock, {line.get()});
+  EXPECT_FALSE(line->ringIndicated());
+  modem->setRing(true);
+  EXPECT_TRUE(line->ringIndicated());
+  EXPECT_TRUE(line->ringIndicated());
+  idler.idleUntil(clock.ticks() + 2);  // the change wakes it; RI is read on
+  modem->setRing(false);
+  EXPECT_TRUE(line->ringIndicated());
+  EXPECT_FALSE(line->ringIndicated());
+
+  modem->rings_ = 0;
+  EXPECT_FALSE(line->ringIndicated());  // the count is taken
+  modem->bits_ |= TIOCM_RI;             // a ring between two looks, no wait meanwhile
+  modem->bits_ &= ~TIOCM_RI;
+  ++modem->rings_;
+  EXPECT_TRUE(line->ringIndicated());
+  EXPECT_FALSE(line->ringIndicated());
+}
+
 // A driver that cannot wait for a change (many USB adapters): the line
 // asks to be looked at four times a second instead.
 TEST(TtyLineCarrierWatch, WithoutTheWaitTheLinesAreLookedAtFourTimesASecond) {

@@ -109,12 +109,24 @@ class StandInModemLines : public ModemLines {
     char ch;
     return ::read(changed_[0], &ch, 1) == 1 ? 0 : EIO;
   }
+  int ringCount(int, int& count) override {
+    if (rings_ < 0) return ENOTTY;
+    count = rings_;
+    return 0;
+  }
   // From any thread.
   void setCarrier(bool present) {
     bits_ = present ? bits_ | TIOCM_CAR : bits_ & ~TIOCM_CAR;
     ASSERT_EQ(::write(changed_[1], "c", 1), 1);
   }
+  // The ring indicator on or off; its fall is a ring the driver counts.
+  void setRing(bool on) {
+    bits_ = on ? bits_ | TIOCM_RI : bits_ & ~TIOCM_RI;
+    if (!on && rings_ >= 0) ++rings_;
+    ASSERT_EQ(::write(changed_[1], "r", 1), 1);
+  }
   std::atomic<int> bits_ = TIOCM_DTR | TIOCM_CAR;
+  std::atomic<int> rings_ = -1;  // below 0: the driver keeps no count
   int error_ = 0;
   bool refusesWait_ = false;
   std::vector<std::pair<int, bool>> changes_;

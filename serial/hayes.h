@@ -1,0 +1,64 @@
+// The Hayes command language as a modem reads it: the command lines it
+// takes in command mode, the commands of a line, the settings they leave,
+// and the result codes it answers with. The door, tscheck and the
+// simulated modem read modem strings through this one reading.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace serial::hayes {
+
+// One command of a command line, upper-cased: its letter, with the prefix
+// of an extended set (&C1, \N3, %C1, +MS=...), and its number (none reads
+// as 0). For S, number is the register and value what "=" sets; text is
+// what a D dials or an extended "+" command carries, up to its ";".
+struct Command {
+  char prefix = 0;  // '&', '\\', '%', '*', '#', '-', ')', ':', '+' or 0
+  char letter = 0;
+  int number = 0;
+  std::optional<int> value;
+  std::string text;
+};
+
+// The commands of one command line (the text after its "AT") in the order
+// the modem runs them, blanks skipped. A dial runs to a ";" or the line's
+// end; with the ";" the modem stays in command mode and the line goes on.
+// A, O and Z end the line: what follows them is not run.
+std::vector<Command> commandsOf(std::string_view afterAt);
+
+// The command lines text makes when it reaches a modem in command mode,
+// each without its "AT": a line starts at any "AT" (either case), what
+// came before it is no command, and it runs at its CR. A backspace takes
+// back the character before it (never the "AT"); a line feed is passed
+// over. Text after the last CR waits in the modem and runs no line yet.
+std::vector<std::string> commandLines(std::string_view text);
+
+// What the commands leave the modem set to; empty where the modem keeps
+// what it had (its stored profile after a Z, its factory one after &F).
+struct Settings {
+  std::optional<int> carrierDetect;  // &C
+  std::optional<int> dtr;            // &D
+  std::optional<int> autoAnswer;     // S0
+  std::optional<int> verbose;        // V: 0 numeric result codes, 1 texts
+  std::optional<int> quiet;          // Q: 1 no result codes at all
+  std::optional<int> results;        // X: 0 no BUSY or dial tone reports
+  bool operator==(const Settings&) const = default;
+};
+
+void apply(const Command& command, Settings& settings);
+// Runs every command line of text on settings; returns how many ran.
+int applyCommandLines(std::string_view text, Settings& settings);
+
+// What a modem's answer says.
+enum class Result { Ok, Connect, Ring, NoCarrier, Error, NoDialTone, Busy, NoAnswer, Other };
+
+// A result line without its line ends, as texts or, with numeric results,
+// as a code: 0 OK, 1 CONNECT, 2 RING, 3 NO CARRIER, 4 ERROR, 6 NO
+// DIALTONE, 7 BUSY, 8 NO ANSWER, any other number CONNECT at a rate.
+// "NO DIALTONE" is "NO DIAL TONE"; case does not matter.
+Result resultOf(std::string_view line, bool numeric);
+
+}  // namespace serial::hayes

@@ -1,0 +1,148 @@
+// The watch on the call around the text that came from the caller. A
+// modem in command mode runs a line at its CR, and says NO CARRIER (or 3)
+// the moment it gives a call up, well before a network serial server may
+// report carrier detect falling. So a CR follows caller text only once
+// that text has crossed the line and the modem's answer had time to come
+// back with carrier still on; an Enter from the line counts once it is
+// plain that no NO CARRIER follows it; and a run that ends on a lost
+// carrier leaves no caller text waiting in the modem for a CR.
+#include <algorithm>
+#include <cmath>
+
+#include "serial/hayes.h"
+#include "serial/modem.h"
+#include "term/caller_io.h"
+#include "util/constants.h"
+#include "util/text.h"
+
+namespace term {
+namespace {
+
+// What the modem says when it gives a call up, whose CR ends an entry
+// when the door takes it for the caller's Enter.
+constexpr std::string_view kNoCarrierText = "\r\nNO CARRIER\r\n";
+// Beyond the text's own time at the line rate: a network serial server
+// may pass the modem's answer on a little later than it came.
+constexpr double kAnswerMargin = 0.04;
+// Beyond this the line's bytes are left unread while the call is watched.
+constexpr std::size_t kAheadLimit = 256;
+// The modem's command line holds no more; one that ends up fuller is
+// thrown away by the modem.
+constexpr std::size_t kCommandLineLimit = 255;
+
+}  // namespace
+
+double CallerIo::answerSeconds() const {
+  const double rate = std::max<int>(caller_.baudRate(), 300);
+  return kNoCarrierText.size() * 10 / rate + kAnswerMargin;
+}
+
+// The first tick at which seconds of real time will have passed: the
+// clock says how far the next tick is, so no wait falls short by a tick.
+std::uint64_t CallerIo::tickAfter(double seconds) const {
+  const std::uint64_t next = platform_.clock.ticks() + 1;
+  const double untilNext = std::chrono::duration<double>(platform_.clock.untilTick(next)).count();
+  const double rest = seconds - untilNext;
+  if (rest <= 0) return next;
+  return next + static_cast<std::uint64_t>(std::ceil(rest * platform::kTicksPerSecond));
+}
+
+void CallerIo::readAhead() {
+  while (ahead_.size() < kAheadLimit && port_.peekReceived()) {
+    ahead_ += static_cast<char>(port_.receiveChar());
+  }
+}
+
+bool CallerIo::takeLineKey(std::uint8_t& key) {
+  if (ahead_.empty() && !port_.peekReceived()) return false;
+  if (ahead_.empty()) {
+    key = port_.receiveChar();
+  } else {
+    key = static_cast<std::uint8_t>(ahead_.front());
+    ahead_.erase(0, 1);
+  }
+  return true;
+}
+
+// A NO CARRIER among what is thrown away still ends the call.
+void CallerIo::purgeInput() {
+  if (toLine() && noCarrierAhead()) endCarrierLost();
+  ahead_.clear();
+  port_.purgeInput();
+}
+
+// A whole line of what came from the line says NO CARRIER (or its code).
+bool CallerIo::noCarrierAhead() {
+  readAhead();
+  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
+  std::string line;
+  for (char ch : ahead_) {
+    if (ch != '\r' && ch != '\n') {
+      line += ch;
+      continue;
+    }
+    if (serial::hayes::resultOf(line, *numeric_) == serial::hayes::Result::NoCarrier) return true;
+    line.clear();
+  }
+  return false;
+}
+
+// After an Enter from the line: what follows it could still be, or is,
+// the rest of the modem's NO CARRIER; anything else is the caller's.
+CallerIo::Verdict CallerIo::afterEnter() {
+  readAhead();
+  const std::string_view rest = kNoCarrierText.substr(1, kNoCarrierText.size() - 3);
+  const std::string seen = util::upperCased(ahead_.substr(0, rest.size()));
+  if (!rest.starts_with(seen)) return Verdict::caller;
+  return seen.size() == rest.size() ? Verdict::modem : Verdict::open;
+}
+
+void CallerIo::confirmCallUp(bool afterEnter) {
+  if (!toLine()) return;
+  const auto watch = [&] {
+    hook_.betweenSteps();
+    checkCarrier();
+    if (noCarrierAhead()) endCarrierLost();
+  };
+  while (!port_.transmitterEmpty()) {
+    watch();
+    if (!port_.transmitterEmpty()) platform_.idler.idle();
+  }
+  std::uint64_t deadline = tickAfter(answerSeconds());
+  bool extended = false;
+  for (;;) {
+    watch();
+    const Verdict verdict = afterEnter ? this->afterEnter() : Verdict::open;
+    if (verdict == Verdict::modem) endCarrierLost();
+    if (verdict == Verdict::caller) break;
+    if (platform_.clock.ticks() >= deadline) {
+      // The start of the modem's text is there and the rest late: it is
+      // given the time once more.
+      if (!afterEnter || ahead_.empty() || extended) break;
+      deadline = tickAfter(answerSeconds());
+      extended = true;
+    }
+    platform_.idler.idleUntil(deadline);
+  }
+  callerTextOut_ = false;
+  sentSinceConfirmed_ = 0;
+}
+
+// A CR leaves nothing waiting in a modem's command line.
+void CallerIo::sentToLine(std::uint8_t byte, bool fromCaller) {
+  if (fromCaller && byte != '\r') callerTextOut_ = true;
+  sentSinceConfirmed_ = byte == '\r' && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
+}
+
+// Backspaces take back what may wait in the modem's command line (a
+// modem keeps its "AT"), and the CR then runs at most that "AT".
+void CallerIo::clearModemCommandLine() {
+  if (!callerTextOut_ || !port_.isOpen()) return;
+  const std::size_t count = std::min(sentSinceConfirmed_, kCommandLineLimit) + 2;
+  port_.sendRaw(std::string(count, util::kBs) + "\r");
+  port_.waitOutputDrained();
+  callerTextOut_ = false;
+  sentSinceConfirmed_ = 0;
+}
+
+}  // namespace term
