@@ -55,6 +55,7 @@ class Checker {
   // numbers.cpp: the numbers the files and settings lead to.
   void checkDialPlan();
   void checkNorthAmericanAreaCodes();
+  void checkTenDigitDialling();
   void checkRegion();
   void checkNeverDial();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
