@@ -60,7 +60,8 @@ inline std::vector<CallerStep> scriptFor(const Row& row, const Node& node) {
     script.push_back(kPickFirst);
   } else {
     // An entry that fills the line ends it without Enter.
-    const bool fills = row.entry.size() >= term::CallerIo::kMaxLine;
+    const bool fills =
+        row.entry.size() >= (node.plan ? term::CallerIo::kMaxPlanNumber : term::CallerIo::kMaxLine);
     script = {{"Option: <1,A,E>: ", "e\r"},
               {"Enter New Phone Number: ", row.entry + (fills ? "" : "\r")},
               {"Is this correct? ", "y\r"}};
