@@ -61,6 +61,7 @@ void Checker::checkDialPlan() {
                " is the trunk prefix: every national number begins with it and is refused");
   }
   for (const Occurrence& areaCode : occurrences("AREACODE")) {
+    checkAreaCodeKnown(areaCode, plan);
     if (closed) {
       report(areaCode.line, Severity::warning,
              "AREACODE " + quoted(areaCode.value) + ": has no effect in a closed plan");
@@ -126,6 +127,7 @@ void Checker::checkNorthAmericanAreaCodes() {
     const std::string& value = areaCode.value;
     const bool later = i > 0;
     if (value.size() == 3 && bbsfiles::digitsOf(value) == value) {
+      checkAreaCodeKnown(areaCode, door::numberPlanOf(config_));
       if (later && config_.stripLocalToSeven && !config_.localDialWhole) {
         report(areaCode.line, Severity::warning,
                "AREACODE " + value +
@@ -139,6 +141,22 @@ void Checker::checkNorthAmericanAreaCodes() {
            "AREACODE " + quoted(value) + ": not three digits, so no number is in this area" +
                (later ? "" : " and a 7-digit number is checked and stored without an area code"));
   }
+}
+
+// An area code in which the library knows no fixed line is likely a
+// typing error: no caller's number is ever in that area. Where the region
+// is unknown nothing can be told.
+void Checker::checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan) {
+  const std::string& value = areaCode.value;
+  if (plan.region.empty() || plan.kind == bbsfiles::NumberPlan::Kind::closed || value.empty() ||
+      bbsfiles::digitsOf(value) != value || bbsfiles::isAreaCodeOf(value, plan.region)) {
+    return;
+  }
+  const std::string country =
+      plan.dialPlan() ? "country code " + plan.countryCode : std::string("North America");
+  report(areaCode.line, Severity::warning,
+         "AREACODE " + value + ": libphonenumber knows no fixed line of " + country +
+             " in this area, so it is likely no area code there");
 }
 
 // North America's 10-digit local dialling needs the own area code to

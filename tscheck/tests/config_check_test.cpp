@@ -570,10 +570,10 @@ Case badNumberEntries(std::string name, std::vector<std::string> plan, std::stri
 INSTANTIATE_TEST_SUITE_P(
     Numbers, CheckTest,
     ::testing::Values(
-        badNumberEntries("EntriesOfSevenOrTenDigits", {"AREACODE 555"},
+        badNumberEntries("EntriesOfSevenOrTenDigits", {"AREACODE 217"},
                          "5551234\r\n(555) 123-4567\r\n15551234567\r\n", {}),
         badNumberEntries(
-            "EntriesThatFlagNoNumber", {"AREACODE 555"},
+            "EntriesThatFlagNoNumber", {"AREACODE 217"},
             "5551234567\r\n\r\n911\r\n555-123-45678\r\nfax\r\n",
             {E{1, kWarning,
                "BADNUMBER \"badnum.txt\" line 3 \"\": not a 7 or 10 digit number, so it flags "
@@ -587,6 +587,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "line 4 \"+44 20 7946 0000\": not a number the door could call, so "
                             "it flags no number"},
                           E{1, kWarning, "line 5 \"112\""}}),
+        // Toronto's 416 is known; 555 and the toll-free 800 are no areas.
+        Case{"AreaCodesWithoutAFixedLine",
+             {"LOCALDIAL WHOLE", "AREACODE 555", "AREACODE 416", "AREACODE 800"},
+             {},
+             {E{2, kWarning,
+                "AREACODE 555: libphonenumber knows no fixed line of North America in this area, "
+                "so it is likely no area code there"},
+              E{4, kWarning, "AREACODE 800: libphonenumber knows no fixed line"}}},
+        Case{"AnAreaCodeWithoutAFixedLineUnderAPlan",
+             {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30", "AREACODE 151"},
+             {},
+             {E{5, kWarning, "AREACODE 151: libphonenumber knows no fixed line of country code 49"}}},
         Case{"AGoodTrunkPlan", {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"}},
         Case{"PlanValuesThatAreNotDigits",
              {"TRUNKPREFIX O", "INTLPREFIX 00 ", "COUNTRYCODE +49"},
