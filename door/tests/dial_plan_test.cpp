@@ -56,12 +56,16 @@ TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
           });
 }
 
-TEST(DialPlan, NoStripDialsTheOwnAreaWhole) {
-  runRows(berlin({"YOURCODELD NOSTRIP"}),
-          {
-              {"1234567", false, "", 0, "0301234567", "0301234567  ", ""},
-              {"0331 234567", false, "", 0, "0331234567", "0331234567  ", ""},
-          });
+// As in a country whose callers dial every number whole; still local.
+TEST(DialPlan, NoStripOrLocalDialWholeDialsTheOwnAreaWhole) {
+  for (const char* setting : {"YOURCODELD NOSTRIP", "LOCALDIAL WHOLE"}) {
+    SCOPED_TRACE(setting);
+    runRows(berlin({setting}), {
+                                   {"1234567", false, "", 0, "0301234567", "0301234567  ", ""},
+                                   {"0331 234567", false, "", 0, "0331234567", "0331234567  ", ""},
+                                   {"089 1234567", false, "", 7, "0891234567", "", ""},
+                               });
+  }
 }
 
 // Without COUNTRYCODE no "+" number is national; without INTLPREFIX only
