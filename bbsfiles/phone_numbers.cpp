@@ -20,14 +20,14 @@ bool allDigits(std::string_view text) {
 
 // Letters and signs would be modem commands in a dial string, and control
 // characters would split a line of the bad-number file: a caller's number
-// holds digits, blanks and "-", "(" and ")", under a plan also a "+" in
-// front and the dots and slashes of national forms ("01.23.45.67.89",
-// "030/1234567"), and at least one digit.
+// holds digits, blanks and "-", "(" and ")", a "+" in front under a plan
+// or dialling local numbers whole, under a plan also the dots and slashes
+// of national forms ("01.23.45.67.89", "030/1234567"), and at least one
+// digit.
 bool writtenAsNumber(std::string_view entry, const NumberPlan& plan) {
   std::size_t start = entry.find_first_not_of(' ');
-  if ((plan.dialPlan() || plan.localWhole) && start != std::string_view::npos &&
-      entry[start] == '+')
-    ++start;
+  const bool plusAllowed = plan.dialPlan() || plan.localWhole;
+  if (plusAllowed && start != std::string_view::npos && entry[start] == '+') ++start;
   if (start == std::string_view::npos) return false;
   std::string_view rest = entry.substr(start);
   return rest.find_first_not_of(plan.dialPlan() ? "0123456789 -()./" : "0123456789 -()") ==
