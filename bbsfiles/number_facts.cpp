@@ -81,6 +81,9 @@ std::string validNationalDigits(const std::optional<PhoneNumber>& number,
 // Short codes run from three to six digits.
 constexpr std::size_t kShortestService = 3;
 constexpr std::size_t kLongestService = 6;
+// National significant numbers have at most 14 digits (E.164's 15 with
+// the shortest country code).
+constexpr std::size_t kLongestNationalNumber = 14;
 
 }  // namespace
 
@@ -154,6 +157,31 @@ std::string nationalSignificant(std::string_view national, const std::string& re
   std::string digits;
   util().GetNationalSignificantNumber(*number, &digits);
   return digits;
+}
+
+// The library cannot list a region's area codes, but it tells whether a
+// number is a valid fixed line: some number made of the digits and one
+// digit repeated to any length the plan allows is one where they are an
+// area code.
+bool isAreaCodeOf(std::string_view digits, const std::string& region) {
+  const int countryCode = util().GetCountryCodeForRegion(region);
+  if (countryCode == 0) return false;
+  for (std::size_t length = digits.size() + 1; length <= kLongestNationalNumber; ++length) {
+    for (char fill = '0'; fill <= '9'; ++fill) {
+      const std::string national = std::string(digits) + std::string(length - digits.size(), fill);
+      PhoneNumber number;
+      if (util().Parse("+" + std::to_string(countryCode) + national, region, &number) !=
+              PhoneNumberUtil::NO_PARSING_ERROR ||
+          !util().IsValidNumber(number)) {
+        continue;
+      }
+      const PhoneNumberUtil::PhoneNumberType type = util().GetNumberType(number);
+      if (type == PhoneNumberUtil::FIXED_LINE || type == PhoneNumberUtil::FIXED_LINE_OR_MOBILE) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace bbsfiles

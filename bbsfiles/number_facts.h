@@ -65,4 +65,10 @@ std::string nationalDigits(std::string_view international, const std::string& re
 // 1300 and 1800 numbers), and so no local number of the own area.
 bool nationalWithoutTrunkPrefix(std::string_view digits, const std::string& region);
 
+// Whether the region's plan holds fixed lines whose national significant
+// number begins with these digits: whether they are an area code of the
+// region (written without the trunk prefix, as AREACODE is). False where
+// the region is unknown.
+bool isAreaCodeOf(std::string_view digits, const std::string& region);
+
 }  // namespace bbsfiles

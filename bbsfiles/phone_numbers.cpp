@@ -20,12 +20,14 @@ bool allDigits(std::string_view text) {
 
 // Letters and signs would be modem commands in a dial string, and control
 // characters would split a line of the bad-number file: a caller's number
-// holds digits, blanks and "-", "(" and ")", under a plan also a "+" in
-// front and the dots and slashes of national forms ("01.23.45.67.89",
-// "030/1234567"), and at least one digit.
+// holds digits, blanks and "-", "(" and ")", a "+" in front under a plan
+// or dialling local numbers whole, under a plan also the dots and slashes
+// of national forms ("01.23.45.67.89", "030/1234567"), and at least one
+// digit.
 bool writtenAsNumber(std::string_view entry, const NumberPlan& plan) {
   std::size_t start = entry.find_first_not_of(' ');
-  if (plan.dialPlan() && start != std::string_view::npos && entry[start] == '+') ++start;
+  const bool plusAllowed = plan.dialPlan() || plan.localWhole;
+  if (plusAllowed && start != std::string_view::npos && entry[start] == '+') ++start;
   if (start == std::string_view::npos) return false;
   std::string_view rest = entry.substr(start);
   return rest.find_first_not_of(plan.dialPlan() ? "0123456789 -()./" : "0123456789 -()") ==
@@ -42,12 +44,24 @@ struct National {
   bool international = false;
 };
 
+bool writtenWithPlus(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start != std::string_view::npos && text[start] == '+';
+}
+
+// North America dialling whole: "1" or "+1" in front of ten digits is
+// the long-distance prefix, and any other "+" number is international.
+National northAmericanForm(std::string digits, std::string_view text, const NumberPlan& plan) {
+  if (!plan.localWhole) return {digits, false};
+  if (digits.size() == kNorthAmericanLine + 1 && digits[0] == '1') return {digits.substr(1), false};
+  return {digits, writtenWithPlus(text)};
+}
+
 National nationalForm(std::string_view text, const NumberPlan& plan) {
   std::string digits = digitsOf(text);
-  if (!plan.dialPlan()) return {digits, false};
-  const std::size_t start = text.find_first_not_of(' ');
+  if (!plan.dialPlan()) return northAmericanForm(std::move(digits), text, plan);
   std::string rest;
-  if (start != std::string_view::npos && text[start] == '+') {
+  if (writtenWithPlus(text)) {
     rest = digits;
   } else if (!plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix)) {
     rest = digits.substr(plan.intlPrefix.size());
@@ -157,13 +171,13 @@ ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan) {
     return refused(NumberFault::forbiddenFirstDigit);
   }
   if (!writtenAsNumber(entry, plan)) return refused(NumberFault::notDigits);
+  if (national.international) return refused(NumberFault::international);
   if (plan.kind == Kind::northAmerica) {
     if (digits.size() != kNorthAmericanLocal && digits.size() != kNorthAmericanLine) {
       return refused(NumberFault::notSevenOrTen);
     }
     return {NumberFault::none, withAreaCode(digits, plan), {}};
   }
-  if (national.international) return refused(NumberFault::international);
   if (digits.size() < kShortestNational) return refused(NumberFault::tooShort);
   std::string canonical = withAreaCodeIfLocal(digits, plan);
   if (canonical.size() > kLongestStored) return refused(NumberFault::tooLong);

@@ -23,6 +23,10 @@ struct NumberPlan {
   std::string intlPrefix;              // digits; empty: no number is international by it
   std::string countryCode;             // digits; a "+" number in it is national
   std::vector<std::string> areaCodes;  // the BBS's own first, then the local ones
+  // LOCALDIAL WHOLE: local numbers are dialled whole. North America's
+  // callers then write the long-distance 1 or "+1" in front of the ten
+  // digits of a number, as 10-digit dialling areas do.
+  bool localWhole = false;
   // The region whose emergency, service and premium numbers the door
   // knows (libphonenumber's code, "US"): COUNTRYCODE's country, the
   // United States in North America's plan; empty when none is known.
@@ -59,11 +63,10 @@ std::string digitsOf(std::string_view text);
 // The caller's choice, typed or listed, judged by its digits: the fault
 // that refuses it, or its canonical number. North America: 7 or 10 digits,
 // the own area code put in front of 7 (with no usable AREACODE a 7-digit
-// number stays so). A plan: the national form ("+" and COUNTRYCODE become
-// the trunk prefix), a local number with the trunk prefix and the own
-// area code in front, at most 12 digits; the part behind the own area
-// code is dialled alone, so it must not begin with the trunk or the
-// international prefix.
+// number stays so); dialled whole, also "1" or "+1" and ten digits. A plan: the national form ("+"
+// and COUNTRYCODE become the trunk prefix), a local number with the trunk prefix and the own area
+// code in front, at most 12 digits; the part behind the own area code is dialled alone, so it must
+// not begin with the trunk or the international prefix.
 ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan);
 
 // A stored number (a directory record, a bad-number entry, written by
@@ -72,7 +75,9 @@ ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan);
 std::string storedLine(std::string_view text, const NumberPlan& plan);
 
 // Whether two canonical numbers denote one line: equal, or, where no own
-// area code is known, one a local number the other ends with.
+// area code is known, one a local number the other ends with. A local
+// number is a line of the own area, so with the own area code known it
+// is never one of another area's number that ends with it.
 bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
 
 }  // namespace bbsfiles

@@ -89,12 +89,16 @@ void marked(const Target& t, const std::string& value) {
 }
 
 void areaCode(const Target& t, const std::string& value) {
-  // Entries fill in order; a line beyond the five entries changes nothing.
+  // Entries fill in order; a line beyond the sixteen entries changes nothing.
   if (t.config.areaCodeCount < kMaxAreaCodes) t.config.areaCodes[t.config.areaCodeCount++] = value;
 }
 
 void yourCodeLd(const Target& t, const std::string& value) {
   if (util::upperCased(value) == "NOSTRIP") t.config.stripLocalToSeven = false;
+}
+
+void localDial(const Target& t, const std::string& value) {
+  t.config.localDialWhole = util::upperCased(value) == "WHOLE";
 }
 
 void editPhone(const Target& t, const std::string& value) {
@@ -138,7 +142,7 @@ struct Keyword {
 };
 
 using C = DoorConfig;
-constexpr std::array<Keyword, 49> kKeywords{{
+constexpr std::array<Keyword, 50> kKeywords{{
     {"SYSOPNAME", text<&C::sysopName>},
     {"SYSNAME1", text<&C::sysName1>},
     {"SYSNAME2", text<&C::sysName2>},
@@ -188,6 +192,7 @@ constexpr std::array<Keyword, 49> kKeywords{{
     {"INTLPREFIX", text<&C::intlPrefix>},
     {"COUNTRYCODE", text<&C::countryCode>},
     {"NEVERDIAL", neverDial},
+    {"LOCALDIAL", localDial},
 }};
 
 bool isKeyword(std::string_view key) {

@@ -2,6 +2,7 @@
 // defaults and the marks that tell whether a keyword was given.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,10 @@
 
 namespace config {
 
-constexpr int kMaxAreaCodes = 5;
+constexpr int kMaxAreaCodes = 16;
+// Dialled by their local part, the first five AREACODE lines count, as
+// they always have; dialled whole (LOCALDIAL WHOLE), all sixteen.
+constexpr int kAreaCodesByLocalPart = 5;
 constexpr int kMaxQuickPhones = 2;
 constexpr int kFlagSets = 4;  // A, B, C, D
 
@@ -40,6 +44,7 @@ struct DoorConfig {
   std::array<std::string, kMaxAreaCodes> areaCodes;  // AREACODE, entry 0 the BBS's own
   int areaCodeCount = 0;
   bool stripLocalToSeven = true;  // YOURCODELD NOSTRIP clears it
+  bool localDialWhole = false;    // LOCALDIAL WHOLE
   std::string editPhone;          // EDITPHONE as written
   bool editAllowed = false;
   bool replaceDataPhone = false;
@@ -78,6 +83,10 @@ struct DoorConfig {
   std::vector<std::string> neverDial;
 
   bool direct() const { return displayMode == "DIRECT"; }
+  // How many AREACODE lines the door uses.
+  int areaCodesInUse() const {
+    return localDialWhole ? areaCodeCount : std::min(areaCodeCount, kAreaCodesByLocalPart);
+  }
 };
 
 // A setting that names a file: its keyword and its value.

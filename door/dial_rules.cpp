@@ -2,7 +2,9 @@
 // hours.
 #include "door/dial_rules.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "bbsfiles/number_facts.h"
@@ -16,17 +18,34 @@ std::string lastSeven(const std::string& number) {
   return number.size() <= 7 ? number : number.substr(number.size() - 7);
 }
 
+bool inListedArea(const std::string& number, const config::DoorConfig& config) {
+  if (number.size() != 10) return false;
+  const auto codes = std::span(config.areaCodes).first(config.areaCodesInUse());
+  return std::ranges::find(codes, number.substr(0, 3)) != codes.end();
+}
+
+// Toll-free numbers are dialled with the 1 from everywhere in North
+// America.
+bool isTollFree(const std::string& number) {
+  return number.size() == 10 &&
+         bbsfiles::numberType(number, "US") == bbsfiles::NumberType::tollFree;
+}
+
 // North America: the own area code and the other local ones, compared
-// with the number's first three digits.
+// with the number's first three digits. Dialled whole, every number keeps
+// its ten digits, and a toll-free one takes the 1 whatever the caller said.
 std::string northAmericanDial(const std::string& number, bool needsDialOne,
                               const config::DoorConfig& config) {
+  if (config.localDialWhole) {
+    return needsDialOne || isTollFree(number) ? "1" + number : number;
+  }
   const bool isLong = number.size() >= 10;
   const std::string prefix = number.substr(0, 3);
   std::string dialled = number;
   if (isLong && config.areaCodeCount >= 1 && prefix == config.areaCodes[0]) {
     if (!needsDialOne || config.stripLocalToSeven) dialled = lastSeven(number);
   } else if (isLong) {
-    for (int i = 1; i < config.areaCodeCount; ++i) {
+    for (int i = 1; i < config.areaCodesInUse(); ++i) {
       if (prefix != config.areaCodes[i]) continue;
       if (!needsDialOne && config.stripLocalToSeven) dialled = lastSeven(number);
       break;
@@ -41,7 +60,8 @@ std::string northAmericanDial(const std::string& number, bool needsDialOne,
 std::string planDial(const std::string& number, const config::DoorConfig& config) {
   const bbsfiles::NumberPlan plan = numberPlanOf(config);
   const std::string own = plan.ownAreaCode();
-  if (plan.kind != Kind::trunk || own.empty() || !config.stripLocalToSeven) return number;
+  const bool byLocalPart = config.stripLocalToSeven && !config.localDialWhole;
+  if (plan.kind != Kind::trunk || own.empty() || !byLocalPart) return number;
   const std::string area = plan.trunkPrefix + own;
   return number.starts_with(area) ? number.substr(area.size()) : number;
 }
@@ -115,7 +135,9 @@ std::string dialReachesService(const std::string& dialled, const config::DoorCon
 
 bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config) {
   bbsfiles::NumberPlan plan;
-  plan.areaCodes.assign(config.areaCodes.begin(), config.areaCodes.begin() + config.areaCodeCount);
+  plan.areaCodes.assign(config.areaCodes.begin(),
+                        config.areaCodes.begin() + config.areaCodesInUse());
+  plan.localWhole = config.localDialWhole;
   plan.region = "US";
   if (!config.dialPlanConfigured) return plan;
   plan.trunkPrefix = digitsOf(config.trunkPrefix);
@@ -140,6 +162,11 @@ bool isLongDistance(const std::string& number, const bbsfiles::NumberPlan& plan)
     if (usable && national.starts_with(areaCode)) return false;
   }
   return true;
+}
+
+bool plannedWithoutAsking(const std::string& number, const config::DoorConfig& config) {
+  return !config.dialPlanConfigured && config.localDialWhole &&
+         (inListedArea(number, config) || isTollFree(number));
 }
 
 bool outsideLongDistanceHours(int hhmm, const config::DoorConfig& config) {

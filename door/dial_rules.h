@@ -19,9 +19,11 @@ bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config);
 
 // The number to dial for a canonical number. North America: shortened to
 // its last seven digits inside the local calling area the AREACODE lines
-// describe, with "1" in front when the caller said it is long distance.
-// A plan: a number in the own area without the trunk prefix and the area
-// code (whole with YOURCODELD NOSTRIP), every other number as it is.
+// describe, with "1" in front when the caller said it is long distance;
+// with LOCALDIAL WHOLE never shortened, and a toll-free number always
+// with the "1". A plan: a number in the own area without the trunk prefix
+// and the area code (whole with YOURCODELD NOSTRIP or LOCALDIAL WHOLE),
+// every other number as it is.
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
                           const config::DoorConfig& config);
 
@@ -50,6 +52,11 @@ std::string dialReachesService(const std::string& dialled, const config::DoorCon
 // distance: a trunk-prefix number outside the AREACODE areas. A closed
 // plan has no long distance.
 bool isLongDistance(const std::string& number, const bbsfiles::NumberPlan& plan);
+
+// North America with LOCALDIAL WHOLE: whether the plan itself tells how
+// the number is dialled, so the caller is not asked: a number of the own
+// or a listed area (local), or a toll-free one (never long distance).
+bool plannedWithoutAsking(const std::string& number, const config::DoorConfig& config);
 
 // True when a long-distance call-back is refused at this time of day
 // (HHMM): strictly after LDSTOP and strictly before LDSTART.

@@ -55,10 +55,15 @@ void DoorRun::refuseKnownLine(const bbsfiles::NumberPlan& plan) {
   if (config_.badNumberConfigured) refuseBadNumber(plan);
 }
 
-// Under a dial plan the number tells whether it is long distance.
+// Under a dial plan the number tells whether it is long distance; in
+// North America dialling whole, the local and toll-free ones do.
 void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   if (plan.dialPlan()) {
     state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? 'Y' : 'N';
+    return;
+  }
+  if (plannedWithoutAsking(state_.chosenNumber, config_)) {
+    state_.needsDialOne = 'N';
     return;
   }
   state_.needsDialOne = 0;

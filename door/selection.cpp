@@ -138,7 +138,8 @@ std::string DoorRun::editPhoneNumber() {
   char answer = 0;
   while (answer != 'Y') {
     io_.printBoth(crlf + "Enter New Phone Number: ");
-    io_.readLine();
+    io_.readLine(config_.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
+                                            : term::CallerIo::kMaxLine);
     // A line ended by its length holds no CR: every character is the
     // caller's.
     entry = io_.inputLine;

@@ -85,7 +85,10 @@ void checkNoLineBreak(const std::string& value) {
 
 void checkSettings(const DoorConfig& c) {
   fuzz::require(c.areaCodeCount >= 0 && c.areaCodeCount <= config::kMaxAreaCodes,
-                "at most five area codes");
+                "at most sixteen area codes");
+  fuzz::require(c.areaCodesInUse() <= c.areaCodeCount &&
+                    (c.localDialWhole || c.areaCodesInUse() <= config::kAreaCodesByLocalPart),
+                "five area codes in use, or sixteen dialling local numbers whole");
   for (int i = c.areaCodeCount; i < config::kMaxAreaCodes; ++i) {
     fuzz::require(c.areaCodes[i].empty(), "only the area codes given are filled");
   }

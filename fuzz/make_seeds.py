@@ -77,6 +77,7 @@ CONFIG_EDGES = b"\r\n".join([
     b"QUICKPHONE homephone", b"QUICKPHONE dataphone", b"QUICKPHONE 5551234",
     b"EDITPHONE 2", b"EDITPHONE 0",
     b"YOURCODELD nostrip",
+    b"LOCALDIAL whole",
     b"NEVERDIAL 0900 tollfree",
     b"neverdial  1-900\tMOBILE ",
     b"USERDIR ",

@@ -26,6 +26,9 @@ struct FromCaller {
 class CallerIo {
  public:
   static constexpr std::size_t kMaxLine = 16;
+  // A phone number typed under a dial plan: its international form with
+  // the blanks callers write ("+33 1 23 45 67 89") fits.
+  static constexpr std::size_t kMaxPlanNumber = 20;
 
   CallerIo(platform::Platform& platform, const config::DoorConfig& config,
            const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
@@ -63,11 +66,12 @@ class CallerIo {
   void purgeInput();
   void releasePort() { port_.releasePort(); }
 
-  // Reads one line into inputLine; ends the run on carrier loss (9) or
+  // Reads one line into inputLine, which ends at Enter or by its length
+  // after maxLength characters; ends the run on carrier loss (9) or
   // when the line takes longer than USERTIMEOUT (8). A local caller is
   // given all the time there is, unless no keyboard is attached (headless):
   // then nobody can answer, and USERTIMEOUT holds for them too.
-  void readLine();
+  void readLine(std::size_t maxLength = kMaxLine);
   // One key taken the way readLine takes keys; the key is not kept.
   void waitForAnyKey();
   // Returns for a local caller or with carrier present; else ends the run.

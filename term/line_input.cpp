@@ -107,7 +107,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
   }
 }
 
-void CallerIo::readLine() {
+void CallerIo::readLine(std::size_t maxLength) {
   restartInputTimer();
   inputLine.clear();
   lastKey.clear();
@@ -122,7 +122,7 @@ void CallerIo::readLine() {
     } else {
       inputLine += static_cast<char>(key);
     }
-    if (key == '\r' || inputLine.size() == kMaxLine) {
+    if (key == '\r' || inputLine.size() == maxLength) {
       util::upperCase(inputLine);
       return;
     }

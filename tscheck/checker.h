@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
 #include "platform/dos_files.h"
 #include "tscheck/config_check.h"
@@ -59,6 +60,8 @@ class Checker {
   // numbers.cpp: the numbers the files and settings lead to.
   void checkDialPlan();
   void checkNorthAmericanAreaCodes();
+  void checkTenDigitDialling();
+  void checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan);
   void checkRegion();
   void checkNeverDial();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);

@@ -61,6 +61,7 @@ void Checker::checkDialPlan() {
                " is the trunk prefix: every national number begins with it and is refused");
   }
   for (const Occurrence& areaCode : occurrences("AREACODE")) {
+    checkAreaCodeKnown(areaCode, plan);
     if (closed) {
       report(areaCode.line, Severity::warning,
              "AREACODE " + quoted(areaCode.value) + ": has no effect in a closed plan");
@@ -117,14 +118,17 @@ void Checker::checkNeverDial() {
 // 7-digit number only when it has three. A later one is dialled by the
 // last seven digits, which ring a line of the own area code.
 void Checker::checkNorthAmericanAreaCodes() {
+  checkTenDigitDialling();
   const std::vector<Occurrence>& areaCodes = occurrences("AREACODE");
-  const std::size_t kept = std::min<std::size_t>(areaCodes.size(), config::kMaxAreaCodes);
+  const std::size_t kept =
+      std::min<std::size_t>(areaCodes.size(), static_cast<std::size_t>(config_.areaCodesInUse()));
   for (std::size_t i = 0; i < kept; ++i) {
     const Occurrence& areaCode = areaCodes[i];
     const std::string& value = areaCode.value;
     const bool later = i > 0;
     if (value.size() == 3 && bbsfiles::digitsOf(value) == value) {
-      if (later && config_.stripLocalToSeven) {
+      checkAreaCodeKnown(areaCode, door::numberPlanOf(config_));
+      if (later && config_.stripLocalToSeven && !config_.localDialWhole) {
         report(areaCode.line, Severity::warning,
                "AREACODE " + value +
                    ": a local call to this area is dialled by its last seven digits, which "
@@ -137,6 +141,43 @@ void Checker::checkNorthAmericanAreaCodes() {
            "AREACODE " + quoted(value) + ": not three digits, so no number is in this area" +
                (later ? "" : " and a 7-digit number is checked and stored without an area code"));
   }
+}
+
+// An area code in which the library knows no fixed line is likely a
+// typing error: no caller's number is ever in that area. Where the region
+// is unknown nothing can be told.
+void Checker::checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan) {
+  const std::string& value = areaCode.value;
+  if (plan.region.empty() || plan.kind == bbsfiles::NumberPlan::Kind::closed || value.empty() ||
+      bbsfiles::digitsOf(value) != value || bbsfiles::isAreaCodeOf(value, plan.region)) {
+    return;
+  }
+  const std::string country =
+      plan.dialPlan() ? "country code " + plan.countryCode : std::string("North America");
+  report(areaCode.line, Severity::warning,
+         "AREACODE " + value + ": libphonenumber knows no fixed line of " + country +
+             " in this area, so it is likely no area code there");
+}
+
+// North America's 10-digit local dialling needs the own area code to
+// dial a 7-digit entry whole; YOURCODELD means nothing beside it.
+void Checker::checkTenDigitDialling() {
+  if (!config_.localDialWhole) return;
+  const int line = lastLine("LOCALDIAL");
+  if (door::numberPlanOf(config_).ownAreaCode().empty()) {
+    report(line, Severity::warning,
+           "LOCALDIAL WHOLE without a three-digit AREACODE: a 7-digit number is dialled as "
+           "seven digits, which 10-digit dialling areas do not connect");
+  }
+  if (given("YOURCODELD")) {
+    report(lastLine("YOURCODELD"), Severity::warning,
+           "YOURCODELD has no effect with LOCALDIAL WHOLE: local numbers are dialled with "
+           "their ten digits, long-distance ones with 1 and ten");
+  }
+  report(line, Severity::note,
+         "LOCALDIAL WHOLE: numbers of the own and the AREACODE areas are dialled with their ten "
+         "digits and counted local, toll-free numbers with the 1; the caller is asked the "
+         "long-distance question only for other areas");
 }
 
 // A plan value is digits; the door takes the digits of any other one.

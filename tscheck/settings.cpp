@@ -26,9 +26,13 @@ void Checker::checkRepeats() {
       const int line = lines[i].line;
       const std::string first = " (first at line " + std::to_string(lines[0].line) + ")";
       if (key == "AREACODE") {
-        if (i < config::kMaxAreaCodes) continue;
+        if (i < static_cast<std::size_t>(config_.areaCodesInUse())) continue;
         report(line, Severity::warning,
-               "a " + ordinal(i + 1) + " AREACODE: the door keeps five and ignores this one");
+               "a " + ordinal(i + 1) + " AREACODE: " +
+                   (i < config::kMaxAreaCodes
+                        ? "dialling local numbers by their local part the door uses five and "
+                          "ignores this one; LOCALDIAL WHOLE uses sixteen"
+                        : "the door keeps sixteen and ignores this one"));
       } else if (key == "QUICKPHONE") {
         if (i < config::kMaxQuickPhones) continue;
         report(line, Severity::warning,

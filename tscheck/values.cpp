@@ -29,6 +29,7 @@ constexpr MeaningfulWord kMeaningfulWords[] = {
     {"LONGDISTANCE", "LDCALL", true, "the status lines show no long-distance mark"},
     {"DISPLAY", "DIRECT", true, "the local screen is printed as plain lines, not drawn"},
     {"YOURCODELD", "NOSTRIP", true, "the BBS's own area code is still stripped"},
+    {"LOCALDIAL", "WHOLE", true, "local numbers are dialled by their local part"},
     {"MODEMRESET", "NOATZ", true, "the value itself is sent to the modem as its reset string"},
     {"HITANYKEY", "YES", true, "the door does not wait for a key before it ends"},
     {"SLOWMODEM", "OFF", true, "MODEMINIT is sent one character at a time"},

@@ -53,8 +53,10 @@ bool flagMarked(const DoorConfig& c) {
 }
 
 std::string areaCodes(const DoorConfig& c) {
-  std::string shown = std::to_string(c.areaCodeCount);
-  for (const std::string& code : c.areaCodes) shown += "/" + code;
+  std::string shown = std::to_string(c.areaCodeCount) + "," + std::to_string(c.areaCodesInUse());
+  for (const std::string& code : c.areaCodes) {
+    if (!code.empty()) shown += "/" + code;
+  }
   return shown;
 }
 std::string editPhone(const DoorConfig& c) {
@@ -101,7 +103,7 @@ const std::vector<KeywordCase> kKeywords = {
     {"WAITTIME", "3.5", "4", "0", get<&C::waitTime>},
     {"OFFHOOK", "ath1|", "ATH1\r", "", get<&C::offHook>},
     {"ONHOOK", "ath0|", "ATH0\r", "", get<&C::onHook>},
-    {"AREACODE", "416 x", "1/416 x////", "0/////", areaCodes},
+    {"AREACODE", "416 x", "1,1/416 x", "0,0", areaCodes},
     {"YOURCODELD", "nostrip", "0", "1", get<&C::stripLocalToSeven>},
     {"EDITPHONE", "2", "2/11", "/00", editPhone},
     {"QUICKPHONE", "homephone", "HOMEPHONE,", "", quickPhones},
@@ -132,6 +134,7 @@ const std::vector<KeywordCase> kKeywords = {
     {"INTLPREFIX", "00", "00", "", get<&C::intlPrefix>},
     {"COUNTRYCODE", "49", "49", "", get<&C::countryCode>},
     {"NEVERDIAL", " 0900\t tollfree  ", "0900,TOLLFREE,", "", neverDial},
+    {"LOCALDIAL", "whole", "1", "0", get<&C::localDialWhole>},
 };
 
 std::string lowerCased(std::string text) {
@@ -347,16 +350,24 @@ TEST(ConfigReader, RepeatedKeywords) {
   EXPECT_EQ(neverDial(config), "0900,0137,MOBILE,");  // every line adds its words
 }
 
-TEST(ConfigReader, ASixthAreaCodeChangesNothing) {
+// Sixteen AREACODE lines are kept; dialled by their local part, the door
+// uses the first five, as it always has.
+TEST(ConfigReader, AreaCodesBeyondTheLimits) {
   DoorConfig config;
   ConfigReader reader(config, currentFlags);
-  for (const char* code : {"416", "905", "647", "289", "365"}) {
-    reader.applyLine(std::string("AREACODE ") + code);
+  std::string kept = "16,5";
+  for (int code = 201; code <= 216; ++code) {
+    reader.applyLine("AREACODE " + std::to_string(code));
+    kept += "/" + std::to_string(code);
   }
+  EXPECT_EQ(areaCodes(config), kept);
   const std::string before = everything(config);
   reader.applyLine("AREACODE 519");
   EXPECT_EQ(everything(config), before);
-  EXPECT_EQ(areaCodes(config), "5/416/905/647/289/365");
+  reader.applyLine("LOCALDIAL WHOLE");
+  EXPECT_EQ(config.areaCodesInUse(), 16);
+  reader.applyLine("LOCALDIAL NO");
+  EXPECT_EQ(config.areaCodesInUse(), 5);
 }
 
 // A value the door cannot use is refused at its line and not applied; a

@@ -44,7 +44,7 @@ TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
               {"+49 30 98765 43", false, "", 4, "0309876543", "", ""},
               {"555 5555", true, "", 11, "0305555555", "", ""},
               // International numbers, short codes, numbers the directory cannot
-              // hold (typed entries stay within the 15 characters a line takes).
+              // hold.
               {"+44 20 79460000", false, kInternational, 5, "", "", ""},
               {"0044 20 7946000", false, kInternational, 5, "", "", ""},
               {"+15551234567", true,
@@ -56,12 +56,16 @@ TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
           });
 }
 
-TEST(DialPlan, NoStripDialsTheOwnAreaWhole) {
-  runRows(berlin({"YOURCODELD NOSTRIP"}),
-          {
-              {"1234567", false, "", 0, "0301234567", "0301234567  ", ""},
-              {"0331 234567", false, "", 0, "0331234567", "0331234567  ", ""},
-          });
+// As in a country whose callers dial every number whole; still local.
+TEST(DialPlan, NoStripOrLocalDialWholeDialsTheOwnAreaWhole) {
+  for (const char* setting : {"YOURCODELD NOSTRIP", "LOCALDIAL WHOLE"}) {
+    SCOPED_TRACE(setting);
+    runRows(berlin({setting}), {
+                                   {"1234567", false, "", 0, "0301234567", "0301234567  ", ""},
+                                   {"0331 234567", false, "", 0, "0331234567", "0331234567  ", ""},
+                                   {"089 1234567", false, "", 7, "0891234567", "", ""},
+                               });
+  }
 }
 
 // Without COUNTRYCODE no "+" number is national; without INTLPREFIX only
@@ -153,6 +157,27 @@ TEST(DialPlan, NationalFormsTheLibraryKnows) {
   runRows(berlin(), {
                         {"030/1234567", false, "", 0, "1234567", "0301234567  ", ""},
                         {"0049 30 1234567", false, "", 0, "1234567", "0301234567  ", ""},
+                    });
+}
+
+// Under a plan an entry may have twenty characters, so the international
+// forms callers write with their blanks fit; one that fills the line is
+// taken whole.
+TEST(DialPlan, InternationalFormsFitTheLine) {
+  const Node paris{{"EDITPHONE 1", "TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 33"},
+                   {},
+                   kTitle + "01 23 45 67 89\r\n",
+                   true};
+  runRows(paris, {
+                     {"+33 1 23 45 67 89", false, "", 11, "0123456789", "", ""},
+                     {"0033 1 23 45 67 89", false, "", 11, "0123456789", "", ""},
+                     {"+33 (0)6 12 34 56 78", false, "", 0, "0612345678", "0612345678  ", ""},
+                 });
+  runRows(berlin(), {
+                        {"+49 151 234 567 89", false, "", 7, "015123456789", "", ""},
+                        {"+49 (0)30 123 456 78", false, "", 0, "12345678", "03012345678 ", ""},
+                        {"0049 30 123 456 7890", false, kLong, 5, "", "", ""},
+                        {"+44 (0)20 7946 0000", false, kInternational, 5, "", "", ""},
                     });
 }
 

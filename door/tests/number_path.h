@@ -27,6 +27,9 @@ struct Row {
   std::string dialled;    // the digits dialled, or what the log names for a refusal
   std::string stored;     // the new directory record's number field, or empty
   std::string dataPhone;  // the caller record's data phone afterwards, or empty: unchanged
+  // In North America the answer to the long-distance question, or 0 for a
+  // number the door dials without asking.
+  char answer = 'N';
 };
 
 // The files and settings a table of rows runs against.
@@ -47,13 +50,18 @@ inline std::string directoryOf(const std::vector<std::string>& numbers) {
   return file;
 }
 
+inline bool asks(const Row& row, const Node& node) {
+  return !node.plan && row.answer != 0;
+}
+
 inline std::vector<CallerStep> scriptFor(const Row& row, const Node& node) {
   std::vector<CallerStep> script;
   if (row.listed) {
     script.push_back(kPickFirst);
   } else {
     // An entry that fills the line ends it without Enter.
-    const bool fills = row.entry.size() >= term::CallerIo::kMaxLine;
+    const bool fills =
+        row.entry.size() >= (node.plan ? term::CallerIo::kMaxPlanNumber : term::CallerIo::kMaxLine);
     script = {{"Option: <1,A,E>: ", "e\r"},
               {"Enter New Phone Number: ", row.entry + (fills ? "" : "\r")},
               {"Is this correct? ", "y\r"}};
@@ -68,7 +76,7 @@ inline std::vector<CallerStep> scriptFor(const Row& row, const Node& node) {
     script.push_back(kAbort);
     return script;
   }
-  if (!node.plan) script.push_back(kLocalCall);
+  if (asks(row, node)) script.push_back({"? <Y/N>", std::string(1, row.answer) + "\r"});
   script.push_back(kReady);
   script.push_back(kPassword);
   return script;
@@ -115,7 +123,7 @@ inline void runRows(const Node& node, const std::vector<Row>& rows) {
     // as the line the answer dials.
     const bool asked =
         visit.world.modem.transcript().find("Will I need to dial a 1-") != std::string::npos;
-    if (node.plan || !row.refusal.empty()) {
+    if (!asks(row, node) || !row.refusal.empty()) {
       EXPECT_FALSE(asked);
     } else if (row.errorLevel != 4 && row.errorLevel != 11) {
       EXPECT_TRUE(asked);

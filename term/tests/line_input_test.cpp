@@ -66,6 +66,16 @@ TEST(ReadLine, EditsAndEchoesEachKey) {
   }
 }
 
+// A phone number under a dial plan may take twenty characters.
+TEST(ReadLine, ALongerLineEndsByItsOwnLength) {
+  TermRig rig;
+  rig.config.userTimeout = 60;
+  rig.world.modem.sendLater("+33 1 23 45 67 89 01XY", 1);
+  rig.io.readLine(term::CallerIo::kMaxPlanNumber);
+  EXPECT_EQ(rig.io.inputLine, "+33 1 23 45 67 89 01");
+  EXPECT_EQ(rig.port.receiveChar(), 'X');
+}
+
 TEST(ReadLine, ARefusedEchoIsLostAndNeverBlocks) {
   TermRig rig;
   rig.config.userTimeout = 60;

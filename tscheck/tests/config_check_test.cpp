@@ -306,8 +306,24 @@ INSTANTIATE_TEST_SUITE_P(
              {"AREACODE 217", "AREACODE 309", "AREACODE 312", "AREACODE 618", "AREACODE 815",
               "AREACODE 630", "QUICKPHONE HOMEPHONE", "QUICKPHONE 5551234", "YOURCODELD NOSTRIP"},
              {},
-             {E{6, kWarning, "a sixth AREACODE: the door keeps five and ignores this one"},
+             {E{6, kWarning,
+                "a sixth AREACODE: dialling local numbers by their local part the door uses five "
+                "and ignores this one; LOCALDIAL WHOLE uses sixteen"},
               E{8, kWarning, "a third QUICKPHONE: the menu offers the first two only"}}},
+        // Dialled whole, every later area code is dialled as its own line,
+        // up to sixteen of them.
+        Case{"TenDigitDialling",
+             {"LOCALDIAL WHOLE", "AREACODE 212", "AREACODE 646", "AREACODE 718", "AREACODE 917",
+              "AREACODE 347", "AREACODE 929", "YOURCODELD NOSTRIP"},
+             {},
+             {E{8, kWarning, "YOURCODELD has no effect with LOCALDIAL WHOLE"}}},
+        Case{"TenDigitDiallingWithoutTheOwnAreaCode",
+             {"LOCALDIAL whole ", "LOCALDIAL WHOLE", "AREACODE 21"},
+             {},
+             {E{1, kError, "so it is not WHOLE and local numbers are dialled by their local part"},
+              E{2, kWarning, "LOCALDIAL given again: this line replaces line"},
+              E{2, kWarning, "LOCALDIAL WHOLE without a three-digit AREACODE"},
+              E{3, kWarning, "AREACODE \"21\": not three digits"}}},
         Case{"MissingSysopName", {}, {"SYSOPNAME"}, {E{0, kError, "no SYSOPNAME"}}},
         Case{"EmptySysopName",
              {"SYSOPNAME "},
@@ -565,10 +581,10 @@ Case badNumberEntries(std::string name, std::vector<std::string> plan, std::stri
 INSTANTIATE_TEST_SUITE_P(
     Numbers, CheckTest,
     ::testing::Values(
-        badNumberEntries("EntriesOfSevenOrTenDigits", {"AREACODE 555"},
+        badNumberEntries("EntriesOfSevenOrTenDigits", {"AREACODE 217"},
                          "5551234\r\n(555) 123-4567\r\n15551234567\r\n", {}),
         badNumberEntries(
-            "EntriesThatFlagNoNumber", {"AREACODE 555"},
+            "EntriesThatFlagNoNumber", {"AREACODE 217"},
             "5551234567\r\n\r\n911\r\n555-123-45678\r\nfax\r\n",
             {E{1, kWarning,
                "BADNUMBER \"badnum.txt\" line 3 \"\": not a 7 or 10 digit number, so it flags "
@@ -582,6 +598,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "line 4 \"+44 20 7946 0000\": not a number the door could call, so "
                             "it flags no number"},
                           E{1, kWarning, "line 5 \"112\""}}),
+        // Toronto's 416 is known; 555 and the toll-free 800 are no areas.
+        Case{"AreaCodesWithoutAFixedLine",
+             {"LOCALDIAL WHOLE", "AREACODE 555", "AREACODE 416", "AREACODE 800"},
+             {},
+             {E{2, kWarning,
+                "AREACODE 555: libphonenumber knows no fixed line of North America in this area, "
+                "so it is likely no area code there"},
+              E{4, kWarning, "AREACODE 800: libphonenumber knows no fixed line"}}},
+        Case{"AnAreaCodeWithoutAFixedLineUnderAPlan",
+             {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30", "AREACODE 151"},
+             {},
+             {E{5, kWarning, "AREACODE 151: libphonenumber knows no fixed line of country code 49"}}},
         Case{"AGoodTrunkPlan", {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"}},
         Case{"PlanValuesThatAreNotDigits",
              {"TRUNKPREFIX O", "INTLPREFIX 00 ", "COUNTRYCODE +49"},

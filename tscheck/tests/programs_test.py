@@ -106,7 +106,7 @@ class TheExampleSetUp(Node):
         self.assertEqual(self.reports(result, "note"),
                          ["ts.cfg:11: note: PORT 0 is COM1: TESSALY_COM1=" + setting,
                           "ts.cfg:11: note: COM1 opens; carrier detect is on",
-                          'ts.cfg:52: note: EXITINFOPATH "exitinfo.bbs": read as the 476-byte '
+                          'ts.cfg:55: note: EXITINFOPATH "exitinfo.bbs": read as the 476-byte '
                           "RemoteAccess 1.x record"])
         self.assertEqual(result.stdout.splitlines()[-1], "ts.cfg: no errors, no warnings")
         modem.wait(timeout=30)
