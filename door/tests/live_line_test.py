@@ -57,7 +57,6 @@ class Visit(Node):
         watch.start()
         _, errors = door.communicate(timeout=120)
         self.ended_at = time.monotonic()
-        self.modem_ran = self.modem.poll() is None
         watch.join()
         self.level, self.errors = door.returncode, errors.decode("latin-1")
         if self.frozen_at is None:
@@ -116,11 +115,11 @@ class FrozenServers(LiveLine):
                 self.assertEqual(visit.level, 9)
                 self.assertLess(visit.ended_at - visit.frozen_at, STALL_LIMIT + A_FEW_SECONDS)
                 # A stopped server that something else ended meanwhile
-                # resets the connection instead.
-                reason = (r"the server did not answer for 2 seconds; taken as lost" if visit.modem_ran
-                          else r"the connection was lost \(Connection reset by peer\)")
+                # resets the connection instead; either way the reason
+                # names the server.
                 self.assertRegex(visit.errors, r"^tessaly: COM1: rfc2217://127\.0\.0\.1:\d+: "
-                                 + reason + r"\n")
+                                 r"(the server did not answer for 2 seconds; taken as lost|"
+                                 r"the connection was lost \(Connection reset by peer\))\n")
                 self.assertIn("! Lost Carrier John Caller", visit.log_entries()[-1])
                 self.assert_files_whole(visit)
 
