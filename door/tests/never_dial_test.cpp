@@ -238,4 +238,33 @@ TEST(NeverDial, NetherlandsJapanItaly) {
           });
 }
 
+// The exchange connects a number as soon as its digits are in: one digit
+// more makes no other number of a premium or a NEVERDIAL one.
+TEST(NeverDial, ANumberRefusedForItsTypeWithADigitMore) {
+  using Settings = std::vector<std::string>;
+  const Settings germany{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"};
+  const Settings uk{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 44", "AREACODE 20"};
+  const Settings france{"TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 33",
+                        "NEVERDIAL SHAREDCOST"};
+  const Settings netherlands{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 31", "AREACODE 20"};
+  const Settings japan{"TRUNKPREFIX 0", "INTLPREFIX 010", "COUNTRYCODE 81", "AREACODE 3"};
+  const Settings italy{"TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 39"};
+  const std::string premium = ": a premium-rate number";
+  const std::vector<std::tuple<Settings, std::string, std::string>> rows{
+      {germany, "0900 12345678", premium},
+      {uk, "0909 879 00001", premium},
+      {france, "08 99 12 34 56 7", premium},
+      {france, "08 10 12 34 56 7", ": NEVERDIAL SHAREDCOST, a shared-cost number"},
+      {netherlands, "0900 12345678", premium},
+      {japan, "0990 1234567", premium},
+      {italy, "899 123 4567", premium},
+  };
+  for (const auto& [settings, entry, why] : rows) {
+    Settings lines = settings;
+    lines.insert(lines.begin(), "EDITPHONE 1");
+    runRows(Node{lines, {}, kTitle, true},
+            {{entry, false, kCantEnter, 5, bbsfiles::digitsOf(entry) + why, "", ""}});
+  }
+}
+
 }  // namespace
