@@ -104,6 +104,7 @@ std::string neverDialledBecause(const std::string& number, const config::DoorCon
   const std::vector<std::string> dials = dialsOf(number, config);
   for (const std::string& dial : dials) {
     if (std::string why = serviceReached(dial, region); !why.empty()) return why;
+    if (bbsfiles::dialsAbroad(dial, region)) return "an international number";
   }
   std::vector<std::string> forms = dials;
   forms.push_back(number);

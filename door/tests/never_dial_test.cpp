@@ -204,6 +204,9 @@ TEST(NeverDial, Australia) {
               {"000 12345", false, kCantEnter, 5, "00012345: an emergency number", "", ""},
               {"1900 123 456", false, kCantEnter, 5, "1900123456: a premium-rate number", "", ""},
               {"02 03 9123 4567", false, kCantEnter, 5, "", "", ""},
+              // Another of the country's international prefixes.
+              {"0014 1 555 1234", false, kCantEnter, 5, "001415551234: an international number", "",
+               ""},
               {"9000 0000", false, "", 0, "90000000", "0290000000  ", ""},
               {"03 9000 1234", false, "", 0, "0390001234", "0390001234  ", ""},
           });
