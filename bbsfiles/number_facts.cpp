@@ -115,6 +115,14 @@ bool reachesEmergency(std::string_view dialled, const std::string& region) {
   return !region.empty() && shortNumbers().ConnectsToEmergencyNumber(std::string(dialled), region);
 }
 
+bool dialsAbroad(std::string_view dialled, const std::string& region) {
+  PhoneNumber number;
+  return !region.empty() &&
+         util().ParseAndKeepRawInput(std::string(dialled), region, &number) ==
+             PhoneNumberUtil::NO_PARSING_ERROR &&
+         number.country_code_source() == PhoneNumber::FROM_NUMBER_WITH_IDD;
+}
+
 std::string serviceNumberAtStart(std::string_view dialled, const std::string& region) {
   for (std::size_t length = kShortestService; length <= std::min(kLongestService, dialled.size());
        ++length) {

@@ -42,6 +42,11 @@ std::string regionOfCountryCode(std::string_view digits);
 // the emergency code as soon as it is in, digits after it change nothing.
 bool reachesEmergency(std::string_view dialled, const std::string& region);
 
+// Whether the exchange of the region takes the digits for a call abroad:
+// they begin with one of its international prefixes, those of its
+// carriers included.
+bool dialsAbroad(std::string_view dialled, const std::string& region);
+
 // The service short number (directory, operator, crisis lines) the
 // digits begin with, or empty. Short codes for text messages and those of
 // one carrier are left out: they overlap the beginnings of ordinary

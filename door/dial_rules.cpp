@@ -100,6 +100,16 @@ std::string neverDialWord(const std::string& form, const config::DoorConfig& con
   return {};
 }
 
+// Why a number written in one of its forms is never dialled for its
+// type or NEVERDIAL, or empty.
+std::string refusedType(const std::string& form, const config::DoorConfig& config,
+                        const std::string& region) {
+  if (bbsfiles::numberType(form, region) == bbsfiles::NumberType::premiumRate) {
+    return "a premium-rate number";
+  }
+  return neverDialWord(form, config, region);
+}
+
 }  // namespace
 
 std::string lineDialled(const std::string& number, bool needsDialOne,
@@ -114,17 +124,22 @@ std::string neverDialledBecause(const std::string& number, const config::DoorCon
   const std::vector<std::string> dials = dialsOf(number, config);
   for (const std::string& dial : dials) {
     if (std::string why = serviceReached(dial, region); !why.empty()) return why;
+    if (bbsfiles::dialsAbroad(dial, region)) return "an international number";
   }
   std::vector<std::string> forms = dials;
   forms.push_back(number);
   for (bool answer : {false, true}) forms.push_back(lineDialled(number, answer, config));
   // North America's national form has the long-distance 1 in front.
   if (!config.dialPlanConfigured) forms.push_back("1" + number);
+  // The exchange connects a number as soon as its digits are in, so each
+  // beginning of a form is looked at: digits after a premium number change
+  // nothing.
   for (const std::string& form : forms) {
-    if (bbsfiles::numberType(form, region) == bbsfiles::NumberType::premiumRate) {
-      return "a premium-rate number";
+    for (std::size_t length = 1; length <= form.size(); ++length) {
+      if (std::string why = refusedType(form.substr(0, length), config, region); !why.empty()) {
+        return why;
+      }
     }
-    if (std::string word = neverDialWord(form, config, region); !word.empty()) return word;
   }
   return {};
 }

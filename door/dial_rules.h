@@ -37,11 +37,12 @@ std::string lineDialled(const std::string& number, bool needsDialOne,
 
 // Why the door never dials a canonical number, for the log; empty when it
 // may. Refused are dial strings that reach an emergency number of the
-// region or begin with one of its service numbers, numbers of the premium
-// rate, and what NEVERDIAL names: national prefixes and number types.
-// Looked at are the dial of a local call and the number behind the "1" of
-// a long-distance one, and every line they ring, so that the caller's
-// answer to the long-distance question changes nothing.
+// region or begin with one of its service numbers or international
+// prefixes, numbers of the premium rate, and what NEVERDIAL names:
+// national prefixes and number types. Looked at are the dial of a local
+// call and the number behind the "1" of a long-distance one, and every
+// line they ring, so that the caller's answer to the long-distance
+// question changes nothing.
 std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config);
 
 // The same test of a dial string exactly as the modem gets it: the

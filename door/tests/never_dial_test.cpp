@@ -204,6 +204,9 @@ TEST(NeverDial, Australia) {
               {"000 12345", false, kCantEnter, 5, "00012345: an emergency number", "", ""},
               {"1900 123 456", false, kCantEnter, 5, "1900123456: a premium-rate number", "", ""},
               {"02 03 9123 4567", false, kCantEnter, 5, "", "", ""},
+              // Another of the country's international prefixes.
+              {"0014 1 555 1234", false, kCantEnter, 5, "001415551234: an international number", "",
+               ""},
               {"9000 0000", false, "", 0, "90000000", "0290000000  ", ""},
               {"03 9000 1234", false, "", 0, "0390001234", "0390001234  ", ""},
           });
@@ -236,6 +239,35 @@ TEST(NeverDial, NetherlandsJapanItaly) {
               {"892 123", false, kCantEnter, 5, "892123: a premium-rate number", "", ""},
               {"06 1234 5678", false, "", 0, "0612345678", "0612345678  ", ""},
           });
+}
+
+// The exchange connects a number as soon as its digits are in: one digit
+// more makes no other number of a premium or a NEVERDIAL one.
+TEST(NeverDial, ANumberRefusedForItsTypeWithADigitMore) {
+  using Settings = std::vector<std::string>;
+  const Settings germany{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"};
+  const Settings uk{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 44", "AREACODE 20"};
+  const Settings france{"TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 33",
+                        "NEVERDIAL SHAREDCOST"};
+  const Settings netherlands{"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 31", "AREACODE 20"};
+  const Settings japan{"TRUNKPREFIX 0", "INTLPREFIX 010", "COUNTRYCODE 81", "AREACODE 3"};
+  const Settings italy{"TRUNKPREFIX NONE", "INTLPREFIX 00", "COUNTRYCODE 39"};
+  const std::string premium = ": a premium-rate number";
+  const std::vector<std::tuple<Settings, std::string, std::string>> rows{
+      {germany, "0900 12345678", premium},
+      {uk, "0909 879 00001", premium},
+      {france, "08 99 12 34 56 7", premium},
+      {france, "08 10 12 34 56 7", ": NEVERDIAL SHAREDCOST, a shared-cost number"},
+      {netherlands, "0900 12345678", premium},
+      {japan, "0990 1234567", premium},
+      {italy, "899 123 4567", premium},
+  };
+  for (const auto& [settings, entry, why] : rows) {
+    Settings lines = settings;
+    lines.insert(lines.begin(), "EDITPHONE 1");
+    runRows(Node{lines, {}, kTitle, true},
+            {{entry, false, kCantEnter, 5, bbsfiles::digitsOf(entry) + why, "", ""}});
+  }
 }
 
 }  // namespace
