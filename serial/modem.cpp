@@ -137,6 +137,9 @@ int Modem::ringsSeen() {
 bool Modem::awaitQuietLine(int ringsBefore) {
   const auto quietTicks =
       static_cast<std::uint64_t>(std::ceil(kQuietSeconds * platform::kTicksPerSecond));
+  // No ring lasts so long that the quiet after it is not there by then: an
+  // indicator still on is stuck, and the line never shows quiet.
+  const std::uint64_t giveUpAt = platform_.clock.ticks() + 2 * quietTicks;
   bool told = false;
   for (;;) {
     hook_.betweenSteps();
@@ -144,11 +147,13 @@ bool Modem::awaitQuietLine(int ringsBefore) {
     if (rings_ > ringsBefore || port_.lineGone()) return false;
     if (!watchFrom_) return true;
     const std::uint64_t quietAt = std::max(*watchFrom_, lastRing_.value_or(0)) + quietTicks;
-    if (platform_.clock.ticks() >= quietAt) return true;
+    const std::uint64_t now = platform_.clock.ticks();
+    if (now >= quietAt) return true;
+    if (now >= giveUpAt) return false;
     if (!told) showLocal_("waiting for the line to show no ring for 8 seconds... ");
     told = true;
     // While the indicator is on, its end is looked for a tick at a time.
-    platform_.idler.idleUntil(ringIndicatorOn_ ? platform_.clock.ticks() + 1 : quietAt);
+    platform_.idler.idleUntil(ringIndicatorOn_ ? now + 1 : std::min(quietAt, giveUpAt));
   }
 }
 

@@ -64,7 +64,8 @@ class Modem {
   // Waits, if it must, until the line has been watched for kQuietSeconds
   // since the last ring (and since the watch began), saying so on the
   // local screen. False as soon as a ring comes after ringsBefore rings,
-  // or the port is gone.
+  // or the port is gone, and when that quiet has not come within twice
+  // kQuietSeconds (a ring indicator that stays on).
   bool awaitQuietLine(int ringsBefore);
   // Follows one dial: Connected once carrier is seen (after a two-second
   // pause), Failed on BUSY, NO CARRIER, NO ANSWER, ERROR or when

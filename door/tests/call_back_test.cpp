@@ -340,6 +340,28 @@ TEST(CallBackRings, ARingJustBeforeOrAfterTheDialFailsTheAttempt) {
   }
 }
 
+// A ring indicator that stays on with no call ringing never lets the line
+// show quiet: each attempt fails after a bounded wait, nothing is dialled,
+// and the run ends long before the indicator does.
+TEST(CallBackRings, ARingIndicatorThatStaysOnEndsTheAttempts) {
+  const auto hour = static_cast<std::uint64_t>(3600 * platform::kTicksPerSecond);
+  sim::Visit visit;
+  visit.writeConfig(kBaseConfig);
+  visit.writeCaller({});
+  visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+  double clickAt = 0;
+  visit.world.setSysopScript({{"Click!", {}, [&] {
+                                 clickAt = visit.world.clock.seconds();
+                                 visit.world.modem.holdRingIndicator(hour);
+                               }}});
+  visit.world.modem.setCallerScript(kVerified);
+  visit.world.modem.setDialOutcomes({DialOutcome::Connect});
+  EXPECT_EQ(visit.run(), 2);
+  EXPECT_EQ(visit.logEntries().back(), "  NO CONNECT - John Caller at 1234567");
+  EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{"ATZ"});
+  EXPECT_LT(visit.world.clock.seconds() - clickAt, 600);
+}
+
 // Numeric result codes end an attempt as their texts do: at once, the
 // time limit (30 seconds) never reached.
 TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
