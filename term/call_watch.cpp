@@ -24,6 +24,10 @@ constexpr std::string_view kNoCarrierText = "\r\nNO CARRIER\r\n";
 // Beyond the text's own time at the line rate: a network serial server
 // may pass the modem's answer on a little later than it came.
 constexpr double kAnswerMargin = 0.04;
+// With numeric results the modem's NO CARRIER is "3" and a CR, the bytes
+// of a caller's "3" and Enter: only carrier detect tells them apart, and a
+// network serial server may report it this much later.
+constexpr double kCarrierLagSeconds = 1;
 // Beyond this the line's bytes are left unread while the call is watched.
 constexpr std::size_t kAheadLimit = 256;
 // The modem's command line holds no more; one that ends up fuller is
@@ -74,17 +78,23 @@ void CallerIo::purgeInput() {
 // A whole line of what came from the line says NO CARRIER (or its code).
 bool CallerIo::noCarrierAhead() {
   readAhead();
-  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
   std::string line;
   for (char ch : ahead_) {
     if (ch != '\r' && ch != '\n') {
       line += ch;
       continue;
     }
-    if (serial::hayes::resultOf(line, *numeric_) == serial::hayes::Result::NoCarrier) return true;
+    if (serial::hayes::resultOf(line, numericResults()) == serial::hayes::Result::NoCarrier) {
+      return true;
+    }
     line.clear();
   }
   return false;
+}
+
+bool CallerIo::numericResults() {
+  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
+  return *numeric_;
 }
 
 // After an Enter from the line: what follows it could still be, or is,
@@ -108,7 +118,8 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     watch();
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
-  std::uint64_t deadline = tickAfter(answerSeconds());
+  const bool afterCode = afterEnter && numericResults() && inputLine.ends_with('3');
+  std::uint64_t deadline = tickAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
   bool extended = false;
   for (;;) {
     watch();

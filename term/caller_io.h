@@ -97,11 +97,13 @@ class CallerIo {
   std::uint64_t tickAfter(double seconds) const;
   void readAhead();
   bool noCarrierAhead();
+  bool numericResults();
   Verdict afterEnter();
   // Returns once what was sent has crossed and, for the modem's answer
   // time after (or until the caller's own bytes follow an Enter from the
   // line), carrier stayed and no NO CARRIER came; else ends the run as
-  // for a lost carrier. A CR may then go out.
+  // for a lost carrier. An Enter after a "3" with numeric results is held
+  // until carrier detect can be trusted. A CR may then go out.
   void confirmCallUp(bool afterEnter);
   // Notes a byte the line took.
   void sentToLine(std::uint8_t byte, bool fromCaller);

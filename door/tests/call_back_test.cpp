@@ -447,25 +447,33 @@ TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
 }
 
 // A caller who hangs up at "Press <ENTER>": the modem's NO CARRIER at the
-// line's rate, carrier detect up to a second after it. Nothing is dialled.
-// A caller's own Enter is answered within the time of that text at the
-// line's rate and a tenth of a second.
+// line's rate, in texts or as the code 3 and a CR, carrier detect up to a
+// second after it. Nothing is dialled. A caller's own Enter is answered
+// within the time of that text at the line's rate and a tenth of a second.
 TEST(CallBackEnter, TheModemsNoCarrierIsNoEnterAndTheCallersIsAnsweredAtOnce) {
   for (std::uint16_t rate : {300, 2400, 19200}) {
     for (std::uint64_t lead : {0, 9, 18}) {
-      SCOPED_TRACE(std::to_string(rate) + " lead " + std::to_string(lead));
-      sim::Visit visit;
-      visit.writeConfig(kBaseConfig);
-      sim::CallerFields fields;
-      fields.baudRate = rate;
-      visit.writeCaller(fields);
-      visit.world.modem.setRate(rate);
-      visit.world.modem.setResultLead(lead);
-      visit.world.modem.setCallerScript(
-          {kPickFirst, kLocalCall, {"When you are ready to start, Press <ENTER>.", "", true}});
-      EXPECT_EQ(visit.run(), 9);
-      EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{});
-      EXPECT_EQ(visit.world.modem.transcript().find("Click!"), std::string::npos);
+      for (bool numeric : {false, true}) {
+        SCOPED_TRACE(std::to_string(rate) + " lead " + std::to_string(lead) +
+                     (numeric ? " numeric" : ""));
+        sim::Visit visit;
+        std::vector<std::string> lines = kBaseConfig;
+        if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+        visit.writeConfig(lines);
+        sim::CallerFields fields;
+        fields.baudRate = rate;
+        visit.writeCaller(fields);
+        sim::ModemProfile profile;
+        profile.verbose = !numeric;
+        visit.world.modem.setProfile(profile);
+        visit.world.modem.setRate(rate);
+        visit.world.modem.setResultLead(lead);
+        visit.world.modem.setCallerScript(
+            {kPickFirst, kLocalCall, {"When you are ready to start, Press <ENTER>.", "", true}});
+        EXPECT_EQ(visit.run(), 9);
+        EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{});
+        EXPECT_EQ(visit.world.modem.transcript().find("Click!"), std::string::npos);
+      }
     }
     sim::Visit visit;
     visit.writeConfig(kBaseConfig);
