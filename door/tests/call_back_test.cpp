@@ -362,6 +362,30 @@ TEST(CallBackRings, ARingIndicatorThatStaysOnEndsTheAttempts) {
   EXPECT_LT(visit.world.clock.seconds() - clickAt, 600);
 }
 
+// A carrier that comes up while the door waits for the line to show quiet,
+// with no ring it could see (a modem that picked a call up on its own), was
+// there before the dial: that attempt fails unmade.
+TEST(CallBackRings, ACarrierUpBeforeTheDialIsNoCallBack) {
+  sim::Visit visit;
+  std::vector<std::string> lines = kBaseConfig;
+  lines.push_back("MAXATTEMPTS 2");
+  visit.writeConfig(lines);
+  visit.writeCaller({});
+  visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+  sim::SimModem& modem = visit.world.modem;
+  // The first attempt's DTR drop is the fifth change: ring a moment after it.
+  visit.world.setSysopScript({{"Initializing Modem",
+                               {},
+                               [&] { modem.callIn(5); },
+                               [&] { return modem.dtrChanges().size() == 5; }},
+                              {"Attempt # 2 waiting", {}, [&] { modem.setOnline(true); }}});
+  modem.setCallerScript(kVerified);
+  modem.setDialOutcomes({DialOutcome::Connect});
+  EXPECT_EQ(visit.run(), 2);
+  EXPECT_EQ(visit.logEntries().back(), "  NO CONNECT - John Caller at 1234567");
+  EXPECT_EQ(modem.commands(), std::vector<std::string>{"ATZ"});
+}
+
 // Numeric result codes end an attempt as their texts do: at once, the
 // time limit (30 seconds) never reached.
 TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
