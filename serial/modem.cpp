@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "util/text.h"
 #include "util/waits.h"
@@ -13,8 +14,8 @@ namespace {
 // that a line that never falls silent (noise, a wrong rate) cannot hold the
 // dial wait past its time limit; no modem message comes near it.
 constexpr std::size_t kMaxBurst = 255;
-// How much of one line of the modem's answers is kept: more than any
-// result.
+// How much of one line of the modem's answers is kept, its end: more than
+// any result, so that one after a long tail of the caller's is whole.
 constexpr std::size_t kLineKept = 64;
 // How long carrier detect is given to fall after DTR drops, or after ATH0.
 constexpr std::uint64_t kCarrierFallTicks = 3 * 18;
@@ -103,14 +104,31 @@ void Modem::readAnswers() {
 
 void Modem::take(char ch) {
   if (ch != '\r' && ch != '\n') {
-    if (line_.size() < kLineKept) line_ += ch;
+    line_ += ch;
+    if (line_.size() > kLineKept) line_.erase(0, 1);
     return;
   }
   if (line_.empty()) return;
-  const hayes::Result result = hayes::resultOf(line_, numericResults());
+  hayes::Result result = hayes::resultOf(line_, numericResults());
+  if (std::exchange(straddling_, false) && endsInRing()) result = hayes::Result::Ring;
   line_.clear();
   results_.push_back(result);
   if (result == hayes::Result::Ring) ringSeen(true);
+}
+
+bool Modem::endsInRing() {
+  for (std::size_t from = 1; from < line_.size(); ++from) {
+    const std::string_view rest = std::string_view(line_).substr(from);
+    if (hayes::resultOf(rest, numericResults()) == hayes::Result::Ring) return true;
+  }
+  return false;
+}
+
+// The line in progress when a call ended may start with the caller's text
+// and go on with the modem's answer (a numeric one has no line end before
+// it), or be the start of that answer: its end is read for a ring.
+void Modem::endCallersLine() {
+  straddling_ = !line_.empty();
 }
 
 // The indicator stays on for the whole ring: it is one ring, and the line
@@ -176,7 +194,7 @@ HangUp Modem::confirmedHangUp() {
   port_.setDtr(true);
   readAnswers();
   port_.purgeInput();
-  line_.clear();
+  endCallersLine();
   util::waitSeconds(clock, 1);
   if (port_.lineGone()) return HangUp::LineLost;
   if (!port_.carrierPresent()) return HangUp::Down;
@@ -185,7 +203,7 @@ HangUp Modem::confirmedHangUp() {
   if (port_.lineGone()) return HangUp::LineLost;
   readAnswers();
   port_.purgeInput();
-  line_.clear();
+  endCallersLine();
   return fell ? HangUp::Down : HangUp::StayedUp;
 }
 

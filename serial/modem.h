@@ -81,6 +81,9 @@ class Modem {
   // One character of the modem's answers; a line it ends is read as a
   // result, and a RING among them counted.
   void take(char ch);
+  // A ring at the end of the line being read, after its first character.
+  bool endsInRing();
+  void endCallersLine();
   void noteRingIndicator();
   bool numericResults();
   void ringSeen(bool newRing);
@@ -99,6 +102,7 @@ class Modem {
   std::optional<std::uint64_t> watchFrom_, lastRing_;  // ticks
   int rings_ = 0;
   bool ringIndicatorOn_ = false;  // at the last look
+  bool straddling_ = false;       // line_ was begun before a call ended
 };
 
 }  // namespace serial
