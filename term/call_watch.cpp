@@ -139,10 +139,17 @@ void CallerIo::confirmCallUp(bool afterEnter) {
   sentSinceConfirmed_ = 0;
 }
 
+// A modem reads commands with any parity: a CR with the high bit set ends
+// a command line too.
+bool CallerIo::runsModemLine(std::uint8_t byte) {
+  return serial::hayes::commandCharacter(static_cast<char>(byte)) == '\r';
+}
+
 // A CR leaves nothing waiting in a modem's command line.
 void CallerIo::sentToLine(std::uint8_t byte, bool fromCaller) {
-  if (fromCaller && byte != '\r') callerTextOut_ = true;
-  sentSinceConfirmed_ = byte == '\r' && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
+  const bool cr = runsModemLine(byte);
+  if (fromCaller && !cr) callerTextOut_ = true;
+  sentSinceConfirmed_ = cr && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
 }
 
 // Backspaces take back what may wait in the modem's command line (a

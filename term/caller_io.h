@@ -105,6 +105,7 @@ class CallerIo {
   // for a lost carrier. An Enter after a "3" with numeric results is held
   // until carrier detect can be trusted. A CR may then go out.
   void confirmCallUp(bool afterEnter);
+  static bool runsModemLine(std::uint8_t byte);
   // Notes a byte the line took.
   void sentToLine(std::uint8_t byte, bool fromCaller);
   // Text for the caller only, a CR in it once the call is confirmed.

@@ -101,7 +101,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
   }
   std::uint8_t remote = key;
   if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
-  if (remote == '\r' && callerTextOut_) confirmCallUp(false);
+  if (runsModemLine(remote) && callerTextOut_) confirmCallUp(false);
   if (fromLine ? port_.offerFromCaller(remote) : port_.offer(remote)) {
     sentToLine(remote, fromLine);
   }

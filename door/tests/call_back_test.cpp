@@ -430,6 +430,12 @@ TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
        "AT&D0S0=1DT011442079460000",
        {kPickFirst, kLocalCall, kReady},
        "Automatic Validation System"},
+      // A modem takes commands with any parity: a CR with the high bit set
+      // is a CR to it.
+      {"the name with an 8-bit CR",
+       "AT&D0S0=1\x8D",
+       {kPickFirst, kLocalCall, kReady},
+       "Automatic Validation System"},
   };
   for (const auto& text : texts) {
     for (int s10 : {0, 14}) {
