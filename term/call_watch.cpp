@@ -97,10 +97,17 @@ bool CallerIo::numericResults() {
   return *numeric_;
 }
 
+bool CallerIo::endsInCode() {
+  return numericResults() && inputLine.ends_with('3');
+}
+
 // After an Enter from the line: what follows it could still be, or is,
-// the rest of the modem's NO CARRIER; anything else is the caller's.
+// the rest of the modem's NO CARRIER; anything else is the caller's. After
+// a 3 (with numeric results) that is at most the code's CR, which only
+// carrier detect tells from the caller's Enter.
 CallerIo::Verdict CallerIo::afterEnter() {
   readAhead();
+  if (endsInCode()) return ahead_.empty() || ahead_ == "\r" ? Verdict::open : Verdict::caller;
   const std::string_view rest = kNoCarrierText.substr(1, kNoCarrierText.size() - 3);
   const std::string seen = util::upperCased(ahead_.substr(0, rest.size()));
   if (!rest.starts_with(seen)) return Verdict::caller;
@@ -118,7 +125,7 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     watch();
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
-  const bool afterCode = afterEnter && numericResults() && inputLine.ends_with('3');
+  const bool afterCode = afterEnter && endsInCode();
   std::uint64_t deadline = tickAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
   bool extended = false;
   for (;;) {

@@ -123,6 +123,8 @@ void CallerIo::readLine() {
       inputLine += static_cast<char>(key);
     }
     if (key == '\r' || inputLine.size() == kMaxLine) {
+      // An entry the line filled may end in the modem's numeric NO CARRIER.
+      if (key != '\r' && fromLine && endsInCode()) confirmCallUp(true);
       util::upperCase(inputLine);
       return;
     }

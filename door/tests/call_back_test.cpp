@@ -412,8 +412,8 @@ TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
 
 // A caller whose modem gives the call up (after S10, which a caller can
 // time) while text of theirs crosses: an entry that is a dial command, a
-// name that is one. The NO CARRIER text comes at the line's rate and
-// carrier detect falls up to a second after it. The modem runs nothing
+// name that is one. The NO CARRIER text (or code) comes at the line's rate
+// and carrier detect falls up to a second after it. The modem runs nothing
 // of theirs and is left on-hook.
 TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
   const struct {
@@ -436,40 +436,51 @@ TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
        "AT&D0S0=1\x8D",
        {kPickFirst, kLocalCall, kReady},
        "Automatic Validation System"},
+      // Fifteen keys and no Enter: the modem's answer completes the entry
+      // (a numeric NO CARRIER starts with its 3).
+      {"a full entry",
+       "John Caller",
+       {{"Option: <1,A,E>: ", "e\r"}, {"Enter New Phone Number: ", "AT&D0S0=1DT1234"}},
+       "Enter New Phone Number: AT&D0S0=1DT1234"},
   };
   for (const auto& text : texts) {
     for (int s10 : {0, 14}) {
       for (std::uint64_t lead : {0, 18}) {
         for (std::uint64_t moment = 0; moment < 40; moment += 3) {
-          SCOPED_TRACE(std::string(text.name) + " S10=" + std::to_string(s10) + " lead " +
-                       std::to_string(lead) + " at " + std::to_string(moment));
-          sim::Visit visit;
-          std::vector<std::string> lines = kBaseConfig;
-          lines.push_back("EDITPHONE 1");
-          visit.writeConfig(lines);
-          sim::CallerFields fields;
-          fields.userName = text.userName;
-          visit.writeCaller(fields);
-          sim::World& world = visit.world;
-          sim::ModemProfile profile;
-          profile.carrierLossDelay = s10;
-          world.modem.setProfile(profile);
-          world.modem.setResultLead(lead);
-          world.setSysopScript({{"",
-                                 {},
-                                 [&] { world.modem.dropCarrierAfter(moment); },
-                                 [&] {
-                                   return world.modem.transcript().find(text.crossing) !=
-                                          std::string::npos;
-                                 }}});
-          world.modem.setCallerScript(text.script);
-          world.modem.setDialOutcomes({DialOutcome::Connect});
-          EXPECT_EQ(visit.run(), 9);
-          for (const std::string& command : world.modem.commands()) {
-            EXPECT_EQ(command.find("&D0"), std::string::npos) << command;
+          for (bool numeric : {false, true}) {
+            SCOPED_TRACE(std::string(text.name) + " S10=" + std::to_string(s10) + " lead " +
+                         std::to_string(lead) + " at " + std::to_string(moment) +
+                         (numeric ? " numeric" : ""));
+            sim::Visit visit;
+            std::vector<std::string> lines = kBaseConfig;
+            lines.push_back("EDITPHONE 1");
+            if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+            visit.writeConfig(lines);
+            sim::CallerFields fields;
+            fields.userName = text.userName;
+            visit.writeCaller(fields);
+            sim::World& world = visit.world;
+            sim::ModemProfile profile;
+            profile.carrierLossDelay = s10;
+            profile.verbose = !numeric;
+            world.modem.setProfile(profile);
+            world.modem.setResultLead(lead);
+            world.setSysopScript({{"",
+                                   {},
+                                   [&] { world.modem.dropCarrierAfter(moment); },
+                                   [&] {
+                                     return world.modem.transcript().find(text.crossing) !=
+                                            std::string::npos;
+                                   }}});
+            world.modem.setCallerScript(text.script);
+            world.modem.setDialOutcomes({DialOutcome::Connect});
+            EXPECT_EQ(visit.run(), 9);
+            for (const std::string& command : world.modem.commands()) {
+              EXPECT_EQ(command.find("&D0"), std::string::npos) << command;
+            }
+            EXPECT_TRUE(world.modem.onHook());
+            EXPECT_EQ(world.modem.profile().dtrMode, 2);
           }
-          EXPECT_TRUE(world.modem.onHook());
-          EXPECT_EQ(world.modem.profile().dtrMode, 2);
         }
       }
     }
