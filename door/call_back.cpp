@@ -114,8 +114,9 @@ void DoorRun::refuseCallBack() {
 // A carrier counts only when it rose after the dial on a line that rang
 // for nobody: a ring from the attempt's start to its carrier (an incoming
 // call, which a modem going off-hook would answer), or a carrier before
-// the dial command, fails the attempt. The dial waits for a line that has
-// shown no ring for a full ring cadence.
+// the dial command (looked at once the wait for quiet is over), fails the
+// attempt. The dial waits for a line that has shown no ring for a full
+// ring cadence.
 void DoorRun::dialAttempts() {
   int uncounted = 0;
   int ringsBefore = 0;  // those of the attempts before
@@ -125,8 +126,8 @@ void DoorRun::dialAttempts() {
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
                    std::to_string(state_.attemptCount + 1) + " ");
-    if (modem_.ringsSeen() > ringsBefore || port_.carrierPresent() ||
-        !modem_.awaitQuietLine(ringsBefore)) {
+    if (modem_.ringsSeen() > ringsBefore || !modem_.awaitQuietLine(ringsBefore) ||
+        port_.carrierPresent()) {
       if (port_.lineGone()) io_.endCarrierLost();
       ++state_.attemptCount;
       ringsBefore = modem_.ringsSeen();

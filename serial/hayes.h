@@ -29,6 +29,12 @@ struct Command {
 // A, O and Z end the line: what follows them is not run.
 std::vector<Command> commandsOf(std::string_view afterAt);
 
+// A modem in command mode takes its commands with any parity: it reads
+// each character on its low seven bits.
+constexpr char commandCharacter(char byte) {
+  return static_cast<char>(byte & 0x7F);
+}
+
 // The command lines text makes when it reaches a modem in command mode,
 // each without its "AT": a line starts at any "AT" (either case), what
 // came before it is no command, and it runs at its CR. A backspace takes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "util/text.h"
 #include "util/waits.h"
@@ -13,8 +14,8 @@ namespace {
 // that a line that never falls silent (noise, a wrong rate) cannot hold the
 // dial wait past its time limit; no modem message comes near it.
 constexpr std::size_t kMaxBurst = 255;
-// How much of one line of the modem's answers is kept: more than any
-// result.
+// How much of one line of the modem's answers is kept, its end: more than
+// any result, so that one after a long tail of the caller's is whole.
 constexpr std::size_t kLineKept = 64;
 // How long carrier detect is given to fall after DTR drops, or after ATH0.
 constexpr std::uint64_t kCarrierFallTicks = 3 * 18;
@@ -103,14 +104,31 @@ void Modem::readAnswers() {
 
 void Modem::take(char ch) {
   if (ch != '\r' && ch != '\n') {
-    if (line_.size() < kLineKept) line_ += ch;
+    line_ += ch;
+    if (line_.size() > kLineKept) line_.erase(0, 1);
     return;
   }
   if (line_.empty()) return;
-  const hayes::Result result = hayes::resultOf(line_, numericResults());
+  hayes::Result result = hayes::resultOf(line_, numericResults());
+  if (std::exchange(straddling_, false) && endsInRing()) result = hayes::Result::Ring;
   line_.clear();
   results_.push_back(result);
   if (result == hayes::Result::Ring) ringSeen(true);
+}
+
+bool Modem::endsInRing() {
+  for (std::size_t from = 1; from < line_.size(); ++from) {
+    const std::string_view rest = std::string_view(line_).substr(from);
+    if (hayes::resultOf(rest, numericResults()) == hayes::Result::Ring) return true;
+  }
+  return false;
+}
+
+// The line in progress when a call ended may start with the caller's text
+// and go on with the modem's answer (a numeric one has no line end before
+// it), or be the start of that answer: its end is read for a ring.
+void Modem::endCallersLine() {
+  straddling_ = !line_.empty();
 }
 
 // The indicator stays on for the whole ring: it is one ring, and the line
@@ -137,6 +155,9 @@ int Modem::ringsSeen() {
 bool Modem::awaitQuietLine(int ringsBefore) {
   const auto quietTicks =
       static_cast<std::uint64_t>(std::ceil(kQuietSeconds * platform::kTicksPerSecond));
+  // No ring lasts so long that the quiet after it is not there by then: an
+  // indicator still on is stuck, and the line never shows quiet.
+  const std::uint64_t giveUpAt = platform_.clock.ticks() + 2 * quietTicks;
   bool told = false;
   for (;;) {
     hook_.betweenSteps();
@@ -144,11 +165,13 @@ bool Modem::awaitQuietLine(int ringsBefore) {
     if (rings_ > ringsBefore || port_.lineGone()) return false;
     if (!watchFrom_) return true;
     const std::uint64_t quietAt = std::max(*watchFrom_, lastRing_.value_or(0)) + quietTicks;
-    if (platform_.clock.ticks() >= quietAt) return true;
+    const std::uint64_t now = platform_.clock.ticks();
+    if (now >= quietAt) return true;
+    if (now >= giveUpAt) return false;
     if (!told) showLocal_("waiting for the line to show no ring for 8 seconds... ");
     told = true;
     // While the indicator is on, its end is looked for a tick at a time.
-    platform_.idler.idleUntil(ringIndicatorOn_ ? platform_.clock.ticks() + 1 : quietAt);
+    platform_.idler.idleUntil(ringIndicatorOn_ ? now + 1 : std::min(quietAt, giveUpAt));
   }
 }
 
@@ -171,7 +194,7 @@ HangUp Modem::confirmedHangUp() {
   port_.setDtr(true);
   readAnswers();
   port_.purgeInput();
-  line_.clear();
+  endCallersLine();
   util::waitSeconds(clock, 1);
   if (port_.lineGone()) return HangUp::LineLost;
   if (!port_.carrierPresent()) return HangUp::Down;
@@ -180,7 +203,7 @@ HangUp Modem::confirmedHangUp() {
   if (port_.lineGone()) return HangUp::LineLost;
   readAnswers();
   port_.purgeInput();
-  line_.clear();
+  endCallersLine();
   return fell ? HangUp::Down : HangUp::StayedUp;
 }
 

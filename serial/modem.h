@@ -64,7 +64,8 @@ class Modem {
   // Waits, if it must, until the line has been watched for kQuietSeconds
   // since the last ring (and since the watch began), saying so on the
   // local screen. False as soon as a ring comes after ringsBefore rings,
-  // or the port is gone.
+  // or the port is gone, and when that quiet has not come within twice
+  // kQuietSeconds (a ring indicator that stays on).
   bool awaitQuietLine(int ringsBefore);
   // Follows one dial: Connected once carrier is seen (after a two-second
   // pause), Failed on BUSY, NO CARRIER, NO ANSWER, ERROR or when
@@ -80,6 +81,9 @@ class Modem {
   // One character of the modem's answers; a line it ends is read as a
   // result, and a RING among them counted.
   void take(char ch);
+  // A ring at the end of the line being read, after its first character.
+  bool endsInRing();
+  void endCallersLine();
   void noteRingIndicator();
   bool numericResults();
   void ringSeen(bool newRing);
@@ -98,6 +102,7 @@ class Modem {
   std::optional<std::uint64_t> watchFrom_, lastRing_;  // ticks
   int rings_ = 0;
   bool ringIndicatorOn_ = false;  // at the last look
+  bool straddling_ = false;       // line_ was begun before a call ended
 };
 
 }  // namespace serial

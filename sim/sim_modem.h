@@ -117,6 +117,10 @@ class SimModem : public platform::SerialLine {
   // (glare): the caller who called in is then online.
   void callIn(std::uint64_t delayTicks, int rings = 1,
               std::uint64_t period = static_cast<std::uint64_t>(6 * platform::kTicksPerSecond));
+  // The ring indicator reads on for ticks from now with no call ringing
+  // (a cable that ties it to another line, a server that reports it
+  // wrongly).
+  void holdRingIndicator(std::uint64_t ticks) { riOffAt_ = clock_.ticks() + ticks; }
   // Bytes from the modem to the door after a delay (an answer).
   void sendLater(const std::string& text, std::uint64_t delayTicks);
   // Lets time-driven events happen (called as the clock moves).

@@ -1,5 +1,6 @@
 // The simulated modem's command mode: a command line starts at any "AT"
-// of what arrives (what came before it is not a command) and ends at CR;
+// of what arrives (what came before it is not a command) and ends at CR,
+// each character read on seven bits as a modem that takes any parity does;
 // its commands, read by the shared Hayes reading, run in order and the
 // modem answers OK or ERROR, or with the result of a dial or an answer.
 #include <cctype>
@@ -17,7 +18,7 @@ char upper(char ch) {
 }  // namespace
 
 void SimModem::commandByte(const Byte& byte) {
-  const char ch = static_cast<char>(byte.value);
+  const char ch = serial::hayes::commandCharacter(static_cast<char>(byte.value));
   if (!inCommand_) {
     if (upper(previous_) == 'A' && upper(ch) == 'T') {
       inCommand_ = true;

@@ -24,6 +24,10 @@ constexpr std::string_view kNoCarrierText = "\r\nNO CARRIER\r\n";
 // Beyond the text's own time at the line rate: a network serial server
 // may pass the modem's answer on a little later than it came.
 constexpr double kAnswerMargin = 0.04;
+// With numeric results the modem's NO CARRIER is "3" and a CR, the bytes
+// of a caller's "3" and Enter: only carrier detect tells them apart, and a
+// network serial server may report it this much later.
+constexpr double kCarrierLagSeconds = 1;
 // Beyond this the line's bytes are left unread while the call is watched.
 constexpr std::size_t kAheadLimit = 256;
 // The modem's command line holds no more; one that ends up fuller is
@@ -74,23 +78,36 @@ void CallerIo::purgeInput() {
 // A whole line of what came from the line says NO CARRIER (or its code).
 bool CallerIo::noCarrierAhead() {
   readAhead();
-  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
   std::string line;
   for (char ch : ahead_) {
     if (ch != '\r' && ch != '\n') {
       line += ch;
       continue;
     }
-    if (serial::hayes::resultOf(line, *numeric_) == serial::hayes::Result::NoCarrier) return true;
+    if (serial::hayes::resultOf(line, numericResults()) == serial::hayes::Result::NoCarrier) {
+      return true;
+    }
     line.clear();
   }
   return false;
 }
 
+bool CallerIo::numericResults() {
+  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
+  return *numeric_;
+}
+
+bool CallerIo::endsInCode() {
+  return numericResults() && inputLine.ends_with('3');
+}
+
 // After an Enter from the line: what follows it could still be, or is,
-// the rest of the modem's NO CARRIER; anything else is the caller's.
+// the rest of the modem's NO CARRIER; anything else is the caller's. After
+// a 3 (with numeric results) that is at most the code's CR, which only
+// carrier detect tells from the caller's Enter.
 CallerIo::Verdict CallerIo::afterEnter() {
   readAhead();
+  if (endsInCode()) return ahead_.empty() || ahead_ == "\r" ? Verdict::open : Verdict::caller;
   const std::string_view rest = kNoCarrierText.substr(1, kNoCarrierText.size() - 3);
   const std::string seen = util::upperCased(ahead_.substr(0, rest.size()));
   if (!rest.starts_with(seen)) return Verdict::caller;
@@ -108,7 +125,8 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     watch();
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
-  std::uint64_t deadline = tickAfter(answerSeconds());
+  const bool afterCode = afterEnter && endsInCode();
+  std::uint64_t deadline = tickAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
   bool extended = false;
   for (;;) {
     watch();
@@ -128,10 +146,17 @@ void CallerIo::confirmCallUp(bool afterEnter) {
   sentSinceConfirmed_ = 0;
 }
 
+// A modem reads commands with any parity: a CR with the high bit set ends
+// a command line too.
+bool CallerIo::runsModemLine(std::uint8_t byte) {
+  return serial::hayes::commandCharacter(static_cast<char>(byte)) == '\r';
+}
+
 // A CR leaves nothing waiting in a modem's command line.
 void CallerIo::sentToLine(std::uint8_t byte, bool fromCaller) {
-  if (fromCaller && byte != '\r') callerTextOut_ = true;
-  sentSinceConfirmed_ = byte == '\r' && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
+  const bool cr = runsModemLine(byte);
+  if (fromCaller && !cr) callerTextOut_ = true;
+  sentSinceConfirmed_ = cr && !callerTextOut_ ? 0 : sentSinceConfirmed_ + 1;
 }
 
 // Backspaces take back what may wait in the modem's command line (a

@@ -101,12 +101,19 @@ class CallerIo {
   std::uint64_t tickAfter(double seconds) const;
   void readAhead();
   bool noCarrierAhead();
+  bool numericResults();
+  // The entry so far ends in the code the modem's numeric NO CARRIER
+  // starts with.
+  bool endsInCode();
   Verdict afterEnter();
   // Returns once what was sent has crossed and, for the modem's answer
   // time after (or until the caller's own bytes follow an Enter from the
   // line), carrier stayed and no NO CARRIER came; else ends the run as
-  // for a lost carrier. A CR may then go out.
+  // for a lost carrier. An Enter after a "3" with numeric results, and an
+  // entry the line filled up to a "3", is held until carrier detect can be
+  // trusted. A CR may then go out.
   void confirmCallUp(bool afterEnter);
+  static bool runsModemLine(std::uint8_t byte);
   // Notes a byte the line took.
   void sentToLine(std::uint8_t byte, bool fromCaller);
   // Text for the caller only, a CR in it once the call is confirmed.

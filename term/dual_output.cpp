@@ -60,7 +60,7 @@ void CallerIo::printBoth() {
       waitOutputDrained();
       checkCarrier();
     }
-    if (ch == '\r' && callerTextOut_) confirmCallUp(false);
+    if (runsModemLine(ch) && callerTextOut_) confirmCallUp(false);
     while (!(fromCaller ? port_.offerFromCaller(ch) : port_.offer(ch))) {
       checkCarrier();
       platform_.idler.idle();
@@ -112,7 +112,7 @@ void CallerIo::sendToLine(std::string_view text, bool fromCaller) {
   checkCarrier();
   for (char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
-    if (byte == '\r' && callerTextOut_) confirmCallUp(false);
+    if (runsModemLine(byte) && callerTextOut_) confirmCallUp(false);
     if (fromCaller) {
       port_.sendFromCaller(std::string_view(&ch, 1));
     } else {

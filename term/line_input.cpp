@@ -101,7 +101,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
   }
   std::uint8_t remote = key;
   if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
-  if (remote == '\r' && callerTextOut_) confirmCallUp(false);
+  if (runsModemLine(remote) && callerTextOut_) confirmCallUp(false);
   if (fromLine ? port_.offerFromCaller(remote) : port_.offer(remote)) {
     sentToLine(remote, fromLine);
   }
@@ -123,6 +123,8 @@ void CallerIo::readLine(std::size_t maxLength) {
       inputLine += static_cast<char>(key);
     }
     if (key == '\r' || inputLine.size() == maxLength) {
+      // An entry the line filled may end in the modem's numeric NO CARRIER.
+      if (key != '\r' && fromLine && endsInCode()) confirmCallUp(true);
       util::upperCase(inputLine);
       return;
     }

@@ -340,6 +340,52 @@ TEST(CallBackRings, ARingJustBeforeOrAfterTheDialFailsTheAttempt) {
   }
 }
 
+// A ring indicator that stays on with no call ringing never lets the line
+// show quiet: each attempt fails after a bounded wait, nothing is dialled,
+// and the run ends long before the indicator does.
+TEST(CallBackRings, ARingIndicatorThatStaysOnEndsTheAttempts) {
+  const auto hour = static_cast<std::uint64_t>(3600 * platform::kTicksPerSecond);
+  sim::Visit visit;
+  visit.writeConfig(kBaseConfig);
+  visit.writeCaller({});
+  visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+  double clickAt = 0;
+  visit.world.setSysopScript({{"Click!", {}, [&] {
+                                 clickAt = visit.world.clock.seconds();
+                                 visit.world.modem.holdRingIndicator(hour);
+                               }}});
+  visit.world.modem.setCallerScript(kVerified);
+  visit.world.modem.setDialOutcomes({DialOutcome::Connect});
+  EXPECT_EQ(visit.run(), 2);
+  EXPECT_EQ(visit.logEntries().back(), "  NO CONNECT - John Caller at 1234567");
+  EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{"ATZ"});
+  EXPECT_LT(visit.world.clock.seconds() - clickAt, 600);
+}
+
+// A carrier that comes up while the door waits for the line to show quiet,
+// with no ring it could see (a modem that picked a call up on its own), was
+// there before the dial: that attempt fails unmade.
+TEST(CallBackRings, ACarrierUpBeforeTheDialIsNoCallBack) {
+  sim::Visit visit;
+  std::vector<std::string> lines = kBaseConfig;
+  lines.push_back("MAXATTEMPTS 2");
+  visit.writeConfig(lines);
+  visit.writeCaller({});
+  visit.writeFile("valid.txt", "Welcome aboard!\r\n");
+  sim::SimModem& modem = visit.world.modem;
+  // The first attempt's DTR drop is the fifth change: ring a moment after it.
+  visit.world.setSysopScript({{"Initializing Modem",
+                               {},
+                               [&] { modem.callIn(5); },
+                               [&] { return modem.dtrChanges().size() == 5; }},
+                              {"Attempt # 2 waiting", {}, [&] { modem.setOnline(true); }}});
+  modem.setCallerScript(kVerified);
+  modem.setDialOutcomes({DialOutcome::Connect});
+  EXPECT_EQ(visit.run(), 2);
+  EXPECT_EQ(visit.logEntries().back(), "  NO CONNECT - John Caller at 1234567");
+  EXPECT_EQ(modem.commands(), std::vector<std::string>{"ATZ"});
+}
+
 // Numeric result codes end an attempt as their texts do: at once, the
 // time limit (30 seconds) never reached.
 TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
@@ -366,8 +412,8 @@ TEST(CallBackResults, NumericCodesEndAttemptsAsTheTextsDo) {
 
 // A caller whose modem gives the call up (after S10, which a caller can
 // time) while text of theirs crosses: an entry that is a dial command, a
-// name that is one. The NO CARRIER text comes at the line's rate and
-// carrier detect falls up to a second after it. The modem runs nothing
+// name that is one. The NO CARRIER text (or code) comes at the line's rate
+// and carrier detect falls up to a second after it. The modem runs nothing
 // of theirs and is left on-hook.
 TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
   const struct {
@@ -384,40 +430,57 @@ TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
        "AT&D0S0=1DT011442079460000",
        {kPickFirst, kLocalCall, kReady},
        "Automatic Validation System"},
+      // A modem takes commands with any parity: a CR with the high bit set
+      // is a CR to it.
+      {"the name with an 8-bit CR",
+       "AT&D0S0=1\x8D",
+       {kPickFirst, kLocalCall, kReady},
+       "Automatic Validation System"},
+      // Fifteen keys and no Enter: the modem's answer completes the entry
+      // (a numeric NO CARRIER starts with its 3).
+      {"a full entry",
+       "John Caller",
+       {{"Option: <1,A,E>: ", "e\r"}, {"Enter New Phone Number: ", "AT&D0S0=1DT1234"}},
+       "Enter New Phone Number: AT&D0S0=1DT1234"},
   };
   for (const auto& text : texts) {
     for (int s10 : {0, 14}) {
       for (std::uint64_t lead : {0, 18}) {
         for (std::uint64_t moment = 0; moment < 40; moment += 3) {
-          SCOPED_TRACE(std::string(text.name) + " S10=" + std::to_string(s10) + " lead " +
-                       std::to_string(lead) + " at " + std::to_string(moment));
-          sim::Visit visit;
-          std::vector<std::string> lines = kBaseConfig;
-          lines.push_back("EDITPHONE 1");
-          visit.writeConfig(lines);
-          sim::CallerFields fields;
-          fields.userName = text.userName;
-          visit.writeCaller(fields);
-          sim::World& world = visit.world;
-          sim::ModemProfile profile;
-          profile.carrierLossDelay = s10;
-          world.modem.setProfile(profile);
-          world.modem.setResultLead(lead);
-          world.setSysopScript({{"",
-                                 {},
-                                 [&] { world.modem.dropCarrierAfter(moment); },
-                                 [&] {
-                                   return world.modem.transcript().find(text.crossing) !=
-                                          std::string::npos;
-                                 }}});
-          world.modem.setCallerScript(text.script);
-          world.modem.setDialOutcomes({DialOutcome::Connect});
-          EXPECT_EQ(visit.run(), 9);
-          for (const std::string& command : world.modem.commands()) {
-            EXPECT_EQ(command.find("&D0"), std::string::npos) << command;
+          for (bool numeric : {false, true}) {
+            SCOPED_TRACE(std::string(text.name) + " S10=" + std::to_string(s10) + " lead " +
+                         std::to_string(lead) + " at " + std::to_string(moment) +
+                         (numeric ? " numeric" : ""));
+            sim::Visit visit;
+            std::vector<std::string> lines = kBaseConfig;
+            lines.push_back("EDITPHONE 1");
+            if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+            visit.writeConfig(lines);
+            sim::CallerFields fields;
+            fields.userName = text.userName;
+            visit.writeCaller(fields);
+            sim::World& world = visit.world;
+            sim::ModemProfile profile;
+            profile.carrierLossDelay = s10;
+            profile.verbose = !numeric;
+            world.modem.setProfile(profile);
+            world.modem.setResultLead(lead);
+            world.setSysopScript({{"",
+                                   {},
+                                   [&] { world.modem.dropCarrierAfter(moment); },
+                                   [&] {
+                                     return world.modem.transcript().find(text.crossing) !=
+                                            std::string::npos;
+                                   }}});
+            world.modem.setCallerScript(text.script);
+            world.modem.setDialOutcomes({DialOutcome::Connect});
+            EXPECT_EQ(visit.run(), 9);
+            for (const std::string& command : world.modem.commands()) {
+              EXPECT_EQ(command.find("&D0"), std::string::npos) << command;
+            }
+            EXPECT_TRUE(world.modem.onHook());
+            EXPECT_EQ(world.modem.profile().dtrMode, 2);
           }
-          EXPECT_TRUE(world.modem.onHook());
-          EXPECT_EQ(world.modem.profile().dtrMode, 2);
         }
       }
     }
@@ -425,25 +488,33 @@ TEST(CallBackCommands, NoCallerTextEverRunsInTheModem) {
 }
 
 // A caller who hangs up at "Press <ENTER>": the modem's NO CARRIER at the
-// line's rate, carrier detect up to a second after it. Nothing is dialled.
-// A caller's own Enter is answered within the time of that text at the
-// line's rate and a tenth of a second.
+// line's rate, in texts or as the code 3 and a CR, carrier detect up to a
+// second after it. Nothing is dialled. A caller's own Enter is answered
+// within the time of that text at the line's rate and a tenth of a second.
 TEST(CallBackEnter, TheModemsNoCarrierIsNoEnterAndTheCallersIsAnsweredAtOnce) {
   for (std::uint16_t rate : {300, 2400, 19200}) {
     for (std::uint64_t lead : {0, 9, 18}) {
-      SCOPED_TRACE(std::to_string(rate) + " lead " + std::to_string(lead));
-      sim::Visit visit;
-      visit.writeConfig(kBaseConfig);
-      sim::CallerFields fields;
-      fields.baudRate = rate;
-      visit.writeCaller(fields);
-      visit.world.modem.setRate(rate);
-      visit.world.modem.setResultLead(lead);
-      visit.world.modem.setCallerScript(
-          {kPickFirst, kLocalCall, {"When you are ready to start, Press <ENTER>.", "", true}});
-      EXPECT_EQ(visit.run(), 9);
-      EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{});
-      EXPECT_EQ(visit.world.modem.transcript().find("Click!"), std::string::npos);
+      for (bool numeric : {false, true}) {
+        SCOPED_TRACE(std::to_string(rate) + " lead " + std::to_string(lead) +
+                     (numeric ? " numeric" : ""));
+        sim::Visit visit;
+        std::vector<std::string> lines = kBaseConfig;
+        if (numeric) lines.push_back("MODEMINIT ATZ|ATV0|");
+        visit.writeConfig(lines);
+        sim::CallerFields fields;
+        fields.baudRate = rate;
+        visit.writeCaller(fields);
+        sim::ModemProfile profile;
+        profile.verbose = !numeric;
+        visit.world.modem.setProfile(profile);
+        visit.world.modem.setRate(rate);
+        visit.world.modem.setResultLead(lead);
+        visit.world.modem.setCallerScript(
+            {kPickFirst, kLocalCall, {"When you are ready to start, Press <ENTER>.", "", true}});
+        EXPECT_EQ(visit.run(), 9);
+        EXPECT_EQ(visit.world.modem.commands(), std::vector<std::string>{});
+        EXPECT_EQ(visit.world.modem.transcript().find("Click!"), std::string::npos);
+      }
     }
     sim::Visit visit;
     visit.writeConfig(kBaseConfig);

@@ -273,6 +273,52 @@ TEST(RingWatch, ARingFromTheFirstHangUpOnIsAnIncomingCall) {
   }
 }
 
+// What the modem says as DTR rises again after a hang-up may be crossing
+// the line when the door reads it (a RING takes a quarter of a second at
+// 300 bit/s): a ring split there is still a ring, also after a tail of the
+// caller's text that the ended call left without a line end.
+TEST(RingWatch, ARingSplitAsDtrRisesIsARing) {
+  const struct {
+    const char* name;
+    bool numeric;
+    const char* tail;  // the caller's, before the DTR drop
+    const char* first;
+    const char* rest;
+  } cases[] = {
+      {"RING split", false, "", "\r\nRI", "NG\r\n"},
+      {"RING split after a tail", false, "RI", "\r\nR", "ING\r\n"},
+      {"2 split", true, "", "2", "\r"},
+      {"2 after a tail", true, "x", "2", "\r"},
+      {"2 after a tail of 2", true, "2", "2", "\r"},
+      {"2 after a long tail", true,
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "2", "\r"},
+  };
+  // The tick DTR rises at, from the start of the hang-up.
+  std::uint64_t rise = 0;
+  {
+    ModemRig probe;
+    probe.world.modem.setOnline(false);
+    const std::uint64_t start = probe.now();
+    const std::size_t from = probe.mark();
+    EXPECT_EQ(probe.modem.confirmedHangUp(), serial::HangUp::Down);
+    for (const sim::FossilRequest& request : probe.since(from)) {
+      if (request.ax == 0x0601) rise = request.tick - start;
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemRig rig;
+    if (c.numeric) rig.config.modemInit = "ATV0\r";
+    rig.world.modem.setOnline(false);
+    rig.world.modem.setProfile({2, true, sim::Escape::GuardTime, 0, !c.numeric, 14, true});
+    rig.world.modem.sendLater(c.tail, 1);
+    rig.world.modem.sendLater(c.first, rise);
+    rig.world.modem.sendLater(c.rest, rise + 1);
+    EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+    EXPECT_EQ(rig.modem.ringsSeen(), 1);
+  }
+}
+
 // The dial waits until the line has been watched for eight seconds since
 // the hang-up and since the last ring; a ring meanwhile ends the wait.
 TEST(RingWatch, TheDialWaitsForAQuietLine) {
