@@ -133,6 +133,40 @@ int applyCommandLines(std::string_view text, Settings& settings) {
   return static_cast<int>(lines.size());
 }
 
+namespace {
+
+// Each result the door acts on, as its numeric code and its text.
+struct ResultCode {
+  int code;
+  std::string_view text;
+  Result result;
+};
+constexpr ResultCode kResultCodes[] = {
+    {0, "OK", Result::Ok},       {1, "CONNECT", Result::Connect},
+    {2, "RING", Result::Ring},   {3, "NO CARRIER", Result::NoCarrier},
+    {4, "ERROR", Result::Error}, {6, "NO DIAL TONE", Result::NoDialTone},
+    {7, "BUSY", Result::Busy},   {8, "NO ANSWER", Result::NoAnswer},
+};
+
+// Any code not in the table is CONNECT at a rate.
+Result resultOfCode(int code) {
+  for (const ResultCode& entry : kResultCodes) {
+    if (entry.code == code) return entry.result;
+  }
+  return Result::Connect;
+}
+
+Result resultOfText(std::string_view text) {
+  if (text == "NO DIALTONE") return Result::NoDialTone;
+  if (text.starts_with("CONNECT ")) return Result::Connect;
+  for (const ResultCode& entry : kResultCodes) {
+    if (entry.text == text) return entry.result;
+  }
+  return Result::Other;
+}
+
+}  // namespace
+
 Result resultOf(std::string_view line, bool numeric) {
   std::string text;
   for (char ch : line) text += upper(ch);
@@ -140,35 +174,9 @@ Result resultOf(std::string_view line, bool numeric) {
   if (first == std::string::npos) return Result::Other;
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (std::all_of(text.begin(), text.end(), isDigit)) {
-    if (!numeric || text.size() > 3) return Result::Other;
-    switch (std::stoi(text)) {
-      case 0:
-        return Result::Ok;
-      case 2:
-        return Result::Ring;
-      case 3:
-        return Result::NoCarrier;
-      case 4:
-        return Result::Error;
-      case 6:
-        return Result::NoDialTone;
-      case 7:
-        return Result::Busy;
-      case 8:
-        return Result::NoAnswer;
-      default:
-        return Result::Connect;
-    }
+    return numeric && text.size() <= 3 ? resultOfCode(std::stoi(text)) : Result::Other;
   }
-  if (text == "OK") return Result::Ok;
-  if (text == "RING") return Result::Ring;
-  if (text == "NO CARRIER") return Result::NoCarrier;
-  if (text == "ERROR") return Result::Error;
-  if (text == "NO DIAL TONE" || text == "NO DIALTONE") return Result::NoDialTone;
-  if (text == "BUSY") return Result::Busy;
-  if (text == "NO ANSWER") return Result::NoAnswer;
-  if (text == "CONNECT" || text.starts_with("CONNECT ")) return Result::Connect;
-  return Result::Other;
+  return resultOfText(text);
 }
 
 }  // namespace serial::hayes
