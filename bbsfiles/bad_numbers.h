@@ -14,6 +14,9 @@ namespace bbsfiles {
 // one flags nothing.
 constexpr std::size_t kLongestBadNumberEntry = 64;
 
+// The check reads the file this many bytes at a time.
+constexpr std::size_t kBadNumberBlock = 256 * 1024;
+
 // Whether the line, read by its digits as a stored number of the plan
 // (storedLine), denotes the line of number (a canonical number). A line
 // that denotes no line, an empty one included, matches nothing.

@@ -4,29 +4,37 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <vector>
 
+#include "bbsfiles/byte_words.h"
+#include "bbsfiles/number_tail.h"
 #include "util/text.h"
 
 namespace bbsfiles {
 namespace {
-
-// Records read in one go: about 1 MiB.
-constexpr std::size_t kScanBlockRecords = 17476;
 
 // The number field of a whole record.
 std::string_view numberField(const std::uint8_t* record) {
   return {reinterpret_cast<const char*>(record), PhoneDirRecord::kNumberWidth};
 }
 
-// The field's last digit, or -1 without one: a record that holds the
-// chosen line ends in the chosen number's last digit, so this cheap look
-// turns most records away before the field is read as a number.
-int lastDigit(std::string_view field) {
-  const std::size_t at = field.find_last_of("0123456789");
-  return at == std::string_view::npos ? -1 : static_cast<unsigned char>(field[at]);
+// The offset of the first whole record from offset at on in a block of
+// bytes whose number field may denote the chosen line; bytes when none.
+// Four records are looked at a time, with one test for all four.
+std::size_t nextMayMatch(const NumberTail& tail, const std::uint8_t* block, std::size_t at,
+                         std::size_t bytes) {
+  constexpr std::size_t kSize = PhoneDirRecord::kSize;
+  for (; at + 4 * kSize <= bytes; at += 4 * kSize) {
+    const std::uint8_t* four = block + at;
+    if (tail.mayMatchField(four) | tail.mayMatchField(four + kSize) |
+        tail.mayMatchField(four + 2 * kSize) | tail.mayMatchField(four + 3 * kSize)) {
+      break;
+    }
+  }
+  for (; at + kSize <= bytes; at += kSize) {
+    if (tail.mayMatchField(block + at)) return at;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -39,28 +47,12 @@ std::string stripPhonePunctuation(std::string text) {
 namespace {
 
 constexpr std::size_t kNumberWidth = PhoneDirRecord::kNumberWidth;
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-
-// Eight bytes of a number field as one word, the first in the lowest bits.
-std::uint64_t wordAt(const std::uint8_t* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-// The top bit of every byte of word that is 0, and nothing else.
-std::uint64_t zeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
+using words::kEachByte;
 
 // Bit i set where byte i of the word's eight is "-", "(" or ")".
 unsigned punctuationPlaces(std::uint64_t word) {
-  const std::uint64_t marks =
-      zeroBytes(word ^ ('-' * kEachByte)) | zeroBytes((word | kEachByte) ^ (')' * kEachByte));
-  // The multiplication gathers the byte marks into the top byte, in order.
-  return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080) >> 56);
+  return words::bytePlaces(words::zeroBytes(word ^ ('-' * kEachByte)) |
+                           words::zeroBytes((word | kEachByte) ^ (')' * kEachByte)));
 }
 
 // For every set of punctuation places in a number field (bit i for byte
@@ -83,7 +75,7 @@ constexpr auto kStrippedOrders = [] {
 // word at a time: most fields of a directory that is converted again hold
 // none, and pass with this look.
 unsigned punctuationIn(const std::uint8_t* field) {
-  return punctuationPlaces(wordAt(field)) | punctuationPlaces(wordAt(field + 4)) << 4;
+  return punctuationPlaces(words::wordAt(field)) | punctuationPlaces(words::wordAt(field + 4)) << 4;
 }
 
 // The field without the bytes at the punctuation places, blank-filled.
@@ -162,11 +154,11 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
   // A small directory gets a small buffer: the blocks are for the large.
   const std::int64_t left = std::max<std::int64_t>(file_.size() - from, 0);
   const std::size_t blockSize =
-      std::min<std::size_t>(kScanBlockRecords,
+      std::min<std::size_t>(kScanBlock,
                             static_cast<std::size_t>(left) / PhoneDirRecord::kSize + 1) *
       PhoneDirRecord::kSize;
   std::vector<std::uint8_t> block(blockSize);
-  const int last = chosen.empty() ? -2 : static_cast<unsigned char>(chosen.back());
+  const NumberTail tail(chosen);
   for (std::int64_t offset = from;;) {
     const std::size_t got = file_.readInto(offset, block.data(), blockSize);
     offset += static_cast<std::int64_t>(got);
@@ -174,9 +166,9 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
     // A partial record at the end is no record: a store cut short left it
     // (and the next store replaces it), or another node is writing it now
     // (and the check under the lock reads it whole).
-    for (std::size_t at = 0; at + PhoneDirRecord::kSize <= got; at += PhoneDirRecord::kSize) {
-      const std::string_view field = numberField(block.data() + at);
-      if (lastDigit(field) == last && isDuplicateNumber(chosen, field, plan)) return true;
+    for (std::size_t at = nextMayMatch(tail, block.data(), 0, got); at < got;
+         at = nextMayMatch(tail, block.data(), at + PhoneDirRecord::kSize, got)) {
+      if (isDuplicateNumber(chosen, numberField(block.data() + at), plan)) return true;
     }
     if (got < blockSize) return false;
   }

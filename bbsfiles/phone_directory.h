@@ -54,6 +54,9 @@ class PhoneDirRecord {
 class PhoneDirectory {
  public:
   enum class Store { Stored, Duplicate, Failed };
+  // Records the scan reads in one go: about 256 KiB, which the processor's
+  // cache still holds when the records are looked at.
+  static constexpr std::size_t kScanBlock = 4369;
 
   // Opens the file at the Linux path, creating it empty when missing;
   // false when it cannot be opened or made (problem() tells why).
@@ -62,8 +65,8 @@ class PhoneDirectory {
   const std::string& problem() const { return problem_.empty() ? file_.problem() : problem_; }
   // Whether the number of a whole record, read by its digits in the plan,
   // denotes the line of chosen (the caller's canonical number). Reads the
-  // file in large blocks and reads only the records that end in chosen's
-  // last digit as numbers. The file stays open.
+  // file in large blocks and reads as numbers only the records whose
+  // digits end in chosen's last four (NumberTail). The file stays open.
   bool scan(std::string_view chosen, const NumberPlan& plan);
   // Under the file's lock, so that two nodes never store one number:
   // Duplicate when a record added since the scan holds a duplicate of

@@ -122,7 +122,7 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
 // The file is read a block at a time: an entry that a block boundary cuts
 // in two, and a last entry with no line ending, still flag their numbers.
 TEST(BadNumbers, EntriesAcrossABlockBoundaryAndAtAnUnendedEndFlag) {
-  const std::size_t boundary = platform::LineReader::kBlockSize;
+  const std::size_t boundary = kBadNumberBlock;
   // Entries of nines up to three bytes before the boundary, where the
   // entry that matters starts.
   const std::size_t lines = (boundary - 3 - 3) / 9;
@@ -146,6 +146,36 @@ TEST(BadNumbers, EntriesAcrossABlockBoundaryAndAtAnUnendedEndFlag) {
     SCOPED_TRACE(c.number);
     ASSERT_EQ(c.file.substr(boundary - 3, 7), "5551234");
     EXPECT_EQ(checked(dir.write("bad.lst", c.file), c.number), c.result);
+  }
+}
+
+// An entry of the longest length flags its number wherever the block
+// boundary falls in it or in the line before, with or without its CR; one
+// character longer it is no entry, also when the boundary cuts it.
+TEST(BadNumbers, TheLongestEntryFlagsAndALongerOneDoesNotWhereverABlockEnds) {
+  const std::string longest = "555 1234" + std::string(kLongestBadNumberEntry - 8, ' ');
+  struct Case {
+    std::string entry;
+    bool flags;
+  };
+  const Case cases[] = {
+      {longest + "\r\n", true},
+      {longest + "\n", true},
+      {longest, true},  // the last line, without ending
+      {longest + " \r\n", false},
+      {" " + longest, false},
+      {std::string(3 * kLongestBadNumberEntry, ' ') + "5551234\r\n", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    for (std::size_t before : {0u, 1u, 8u, 15u, 16u, 17u, 40u, 65u, 66u, 70u, 200u}) {
+      SCOPED_TRACE(std::to_string(before) + " bytes before the boundary: '" + c.entry + "'");
+      // A line of nines, too long to be an entry, ends where the entry starts.
+      std::string file(kBadNumberBlock - before - 2, '9');
+      file += "\r\n" + c.entry;
+      EXPECT_EQ(checked(dir.write("bad.lst", file), "4165551234"),
+                c.flags ? Result::Flagged : Result::Passed);
+    }
   }
 }
 

@@ -155,8 +155,9 @@ TEST(PhoneDirectory, ScanReadsPastTheFirstBlockOfRecords) {
   std::string path = dir.write("phone.dir", directoryOf(fields));
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
-  for (int i : {17475, 17476, 17477, 39999})
-    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i), kPlan));
+  const int block = PhoneDirectory::kScanBlock;
+  for (int i : {0, 1, 2, 3, 4, 5, block - 1, block, block + 1, block + 2, block + 3, 39999})
+    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i), kPlan)) << i;
   EXPECT_FALSE(directory.scan("1040000", kPlan));
 }
 
