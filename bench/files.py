@@ -1,32 +1,48 @@
 #!/usr/bin/env python3
-"""How fast the door's files scale, next to the system's own tools on the
-same files in the same run.
+"""How fast the door's files scale, each figure next to the system's own
+tool on the same file in the same run, as a ratio.
 
-- Screening: the duplicate scan of a phone directory of --records records
-  (60 bytes each, numbers written with and without punctuation), against
-  `cat` of the file.
-- The bad-number check of a file of --lines lines, against `grep -c`, and
-  its peak memory against the file's size and against the same check of a
-  file of ten lines (memory that stays flat shows no growth).
+- Screening: the duplicate scan of a phone directory of each of the
+  --records sizes (60 bytes a record, numbers written with and without
+  punctuation), against `cat FILE > /dev/null`, and its peak memory.
+- The bad-number check of a file of each of the --lines sizes, against
+  `grep -c -F NUMBER FILE`, and its peak memory against the file's size
+  and against the same check of a file of ten lines (memory that stays
+  flat shows no growth).
 - dirscrub of directories of each of the --scrub-records sizes (half of
-  the records holding punctuation), against `cp` of the file into a new
-  one and against the flushed copy that puts a new file in the old one's
-  place (`dd if=dir of=dir.new bs=1M conv=fsync && mv dir.new dir`), with
-  its peak memory. dirscrub and the flushed copy take turns, each run on
-  the unconverted directory with the disk's queue emptied first.
+  the records holding punctuation), against the flushed copy that puts a
+  new file in the old one's place (`dd if=dir of=dir.new bs=1M conv=fsync
+  && mv dir.new dir`) and against `cp` of the file into a new one, with
+  its peak memory. Each run starts from the unconverted directory with the
+  disk's queue emptied first.
 
-The chosen number matches nothing, so every check reads its whole file.
-Files are built in a scratch directory and read once before the timing, so
-every tool reads from the page cache. Each figure is the median of --runs
-runs. Prints figures and ratios; it never fails on a figure.
+The chosen number matches nothing, so every check reads its whole file,
+but its last four digits are those of some stored numbers and entries, so
+the check reads those as numbers. Files are built in a scratch directory
+and read once before the timing, so every tool reads from the page cache.
+A program and its reference take turns, each going first in every other
+round, so that a busy moment of the machine falls on both alike. Each
+figure is the median of --runs rounds; the ratio is of the medians, with
+the lowest and the highest ratio of one round beside it to show the noise.
 
-  /usr/bin/python3 bench/files.py [--build build] [--runs 3]
-      [--records 5000000] [--lines 1000000]
+The probe is a whole process, as the tools are, and loads the door's
+number library (libphonenumber, with protobuf and ICU) before it checks:
+a few milliseconds that the door spends once a visit whatever it checks
+(bench/numbering.py shows them). So each check is also shown with that
+load taken out: its time less that of the probe doing nothing, plus that
+of a program that links nothing (plain_probe), all taken in the same
+rounds. The goals are on that figure. Prints figures; it never fails on
+one.
+
+  /usr/bin/python3 bench/files.py [--build build] [--runs 5]
+      [--records 1000000,5000000,20000000] [--lines 100000,1000000,10000000]
       [--scrub-records 1000000,5000000,20000000]
       [--probe PATH] [--dirscrub PATH] [--dir DIR]
 
+A size list may be empty (--scrub-records "") to leave that part out.
 --probe and --dirscrub time other builds (an older one, to compare);
-peak memory is still taken with the files_probe of --build.
+peak memory and the library's load are still taken with the programs of
+--build.
 """
 
 import argparse
@@ -41,7 +57,9 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
-CHOSEN = "2125550000"  # no stored number or entry ends in 5550000
+# No stored number or entry is 555 1234 (see number_parts), but some end
+# in 1234.
+CHOSEN = "2125551234"
 # Number fields as sysops' directories hold them: plain, with an area code
 # in parentheses, with hyphens, seven digits with blanks around.
 FIELD_FORMS = ("{a}{p}{s}  ", "({a}){p}{s}", "{a}-{p}-{s}", " {p}-{s}   ")
@@ -115,18 +133,46 @@ def peak_kilobytes(args, command, cwd=None, stdin_bytes=b""):
     raise BenchError(f"no peak from {command[0]}: {result.stderr.decode()}")
 
 
-def median_seconds(runs, command, before=None, **kwargs):
-    times = []
-    for _ in range(runs):
-        if before:
-            before()
-        times.append(run_timed(command, **kwargs))
-    return statistics.median(times)
+def take_turns(runs, *timed):
+    """Runs each of the timed functions once a round for runs rounds, the
+    order turned round by one every round; the seconds of each, by round."""
+    seconds = [[] for _ in timed]
+    for round_ in range(runs):
+        for i in range(len(timed)):
+            which = (i + round_) % len(timed)
+            seconds[which].append(timed[which]())
+    return seconds
 
 
 def show(what, seconds, reference_name, reference, goal):
-    print(f"{what:<44} {seconds * 1000:9.1f} ms   {reference_name:<8} {reference * 1000:8.1f} ms"
-          f"   {seconds / reference:6.2f}x   goal {goal}")
+    """One figure: the medians of the rounds, their ratio, and the spread
+    of the rounds' own ratios."""
+    ratios = sorted(s / r for s, r in zip(seconds, reference))
+    median, median_reference = statistics.median(seconds), statistics.median(reference)
+    print(f"{what:<40} {median * 1000:8.1f} ms   {reference_name:<8} {median_reference * 1000:8.1f}"
+          f" ms   {median / median_reference:5.2f}x  ({ratios[0]:.2f}-{ratios[-1]:.2f})"
+          f"   goal {goal}")
+
+
+def timed_check(args, what, command, expect, reference_name, reference, goal):
+    """The probe's check against the reference command, taking turns with
+    the probe doing nothing and a plain program; prints the figure of the
+    whole process and the one without the library's load."""
+    check, ref, none, plain = take_turns(
+        args.runs,
+        lambda: run_timed([args.probe, *command], expect=expect),
+        lambda: run_timed(reference),
+        lambda: run_timed([args.peak_probe, "none"]),
+        lambda: run_timed([args.plain_probe]))
+    show(what, check, reference_name, ref, "-")
+    without_load = [c - n + p for c, n, p in zip(check, none, plain)]
+    show("  without the number library's load", without_load, reference_name, ref, goal)
+
+
+def show_peak(peak, size_kb, base):
+    print(f"{'  peak memory':<40} {peak / 1024:8.1f} MiB  file     {size_kb / 1024:8.1f} MiB"
+          f"   {peak / size_kb:5.2f}x   goal flat: {(peak - base) / 1024:+.1f} MiB over a"
+          f" small file ({base / 1024:.1f} MiB)")
 
 
 def tool(name):
@@ -136,33 +182,34 @@ def tool(name):
     return found
 
 
-def bench_screening(args, work):
+def bench_screening(args, work, records):
     directory = work / "phone.dir"
-    write_directory(directory, args.records, 0.75)
+    small = work / "small.dir"
+    write_directory(directory, records, 0.75)
+    write_directory(small, 10, 0.75)
     subprocess.run([tool("cat"), directory], stdout=subprocess.DEVNULL, check=True)
-    probe = median_seconds(args.runs, [args.probe, "scan", directory, CHOSEN], expect="clear")
-    cat = median_seconds(args.runs, [tool("cat"), directory])
     size = directory.stat().st_size
-    show(f"screening, {args.records:,} records ({size / 1e6:.0f} MB)", probe, "cat", cat,
-         "within 3x")
+    timed_check(args, f"scan, {records:,} records ({size / 1e6:.0f} MB)",
+                ["scan", directory, CHOSEN], "clear", "cat", [tool("cat"), directory],
+                "at most 1.3x")
+    peak = peak_kilobytes(args, [args.probe, "scan", directory, CHOSEN])
+    base = peak_kilobytes(args, [args.probe, "scan", small, CHOSEN])
+    show_peak(peak, size / 1024, base)
     directory.unlink()
+    small.unlink()
 
 
-def bench_bad_numbers(args, work):
+def bench_bad_numbers(args, work, lines):
     bad = work / "bad.num"
     small = work / "small.num"
-    write_bad_numbers(bad, args.lines)
+    write_bad_numbers(bad, lines)
     write_bad_numbers(small, 10)
     subprocess.run([tool("cat"), bad], stdout=subprocess.DEVNULL, check=True)
-    probe = median_seconds(args.runs, [args.probe, "badnumber", bad, CHOSEN], expect="passed")
-    grep = median_seconds(args.runs, [tool("grep"), "-c", "-F", CHOSEN[3:], bad])
-    show(f"bad-number check, {args.lines:,} lines", probe, "grep -c", grep, "within 3x")
-    size_kb = bad.stat().st_size / 1024
+    timed_check(args, f"bad-number check, {lines:,} lines", ["badnumber", bad, CHOSEN], "passed",
+                "grep -c", [tool("grep"), "-c", "-F", CHOSEN[3:], bad], "at most 1.5x")
     peak = peak_kilobytes(args, [args.probe, "badnumber", bad, CHOSEN])
     base = peak_kilobytes(args, [args.probe, "badnumber", small, CHOSEN])
-    print(f"{'  peak memory':<44} {peak / 1024:9.1f} MiB  file     {size_kb / 1024:8.1f} MiB"
-          f"   {peak / size_kb:6.2f}x   goal flat: {(peak - base) / 1024:+.1f} MiB over a"
-          f" 10-line file ({base / 1024:.1f} MiB)")
+    show_peak(peak, bad.stat().st_size / 1024, base)
     bad.unlink()
     small.unlink()
 
@@ -187,45 +234,40 @@ def bench_dirscrub(args, work, records):
     # file system already holds: each run copies into a new file.
     def fresh_copy():
         copy.unlink(missing_ok=True)
+        os.sync()
+        return run_timed([tool("cp"), master, copy])
 
-    # dirscrub and the flushed copy take turns, each going first in every
-    # other round, so that a busy moment of the machine, or memory the
-    # other left behind, falls on both alike.
     dd, mv = (shlex.quote(tool(name)) for name in ("dd", "mv"))
     flushed_copy = [tool("sh"), "-c", f"{dd} if=phone.dir of=phone.dir.new bs=1M conv=fsync"
                     f" && {mv} phone.dir.new phone.dir"]
-    scrubs, flushed = [], []
 
     def scrub_run():
-        scrubs.append(run_timed([args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r",
-                                expect="Conversion Completed!"))
+        restore()
+        return run_timed([args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r",
+                         expect="Conversion Completed!")
 
     def flushed_run():
-        flushed.append(run_timed(flushed_copy, cwd=scrub_dir))
+        restore()
+        return run_timed(flushed_copy, cwd=scrub_dir)
 
-    for round_ in range(args.runs):
-        turns = (scrub_run, flushed_run) if round_ % 2 == 0 else (flushed_run, scrub_run)
-        for run in turns:
-            restore()
-            run()
-    scrub = statistics.median(scrubs)
-    cp = median_seconds(args.runs, [tool("cp"), master, copy], before=fresh_copy)
+    scrubs, flushed, cp = take_turns(args.runs, scrub_run, flushed_run, fresh_copy)
     size = master.stat().st_size
-    show(f"dirscrub, {records:,} records ({size / 1e6:.0f} MB)", scrub, "cp", cp, "within 3x")
-    show("  against the flushed copy", scrub, "dd+mv", statistics.median(flushed),
+    show(f"dirscrub, {records:,} records ({size / 1e6:.0f} MB)", scrubs, "dd+mv", flushed,
          "at most 1.3x")
+    show("  against a copy into a new file", scrubs, "cp", cp, "-")
     restore()
     peak = peak_kilobytes(args, [args.dirscrub], cwd=scrub_dir, stdin_bytes=b"\r")
-    print(f"{'  peak memory':<44} {peak / 1024:9.1f} MiB  file     {size / 2**20:8.1f} MiB"
-          f"   {peak * 1024 / size:6.2f}x   goal flat")
+    print(f"{'  peak memory':<40} {peak / 1024:8.1f} MiB  file     {size / 2**20:8.1f} MiB"
+          f"   {peak * 1024 / size:5.2f}x   goal flat")
     shutil.rmtree(scrub_dir)
     master.unlink()
     copy.unlink(missing_ok=True)
 
 
 def counts(text):
-    """A comma-separated list of counts, such as 1000000,5000000."""
-    return [int(count) for count in text.split(",")]
+    """A comma-separated list of counts, such as 1000000,5000000; may be
+    empty."""
+    return [int(count) for count in text.split(",") if count.strip()]
 
 
 def main():
@@ -234,27 +276,33 @@ def main():
     parser.add_argument("--probe", help="the files_probe whose checks are timed")
     parser.add_argument("--dirscrub")
     parser.add_argument("--dir", help="where the scratch files go (default: the system's temp)")
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--records", type=int, default=5_000_000)
-    parser.add_argument("--lines", type=int, default=1_000_000)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--records", type=counts, default=[1_000_000, 5_000_000, 20_000_000])
+    parser.add_argument("--lines", type=counts, default=[100_000, 1_000_000, 10_000_000])
     parser.add_argument("--scrub-records", type=counts,
                         default=[1_000_000, 5_000_000, 20_000_000])
     args = parser.parse_args()
     # Peak memory is always taken by the probe of --build, which knows how.
     args.peak_probe = str(Path(args.build) / "bench" / "files_probe")
+    args.plain_probe = str(Path(args.build) / "bench" / "plain_probe")
     args.probe = args.probe or args.peak_probe
     args.dirscrub = args.dirscrub or str(Path(args.build) / "dirscrub" / "dirscrub")
     # dirscrub and the probe's peak run in the scratch directory.
-    args.peak_probe, args.probe, args.dirscrub = (
-        os.path.abspath(program) for program in (args.peak_probe, args.probe, args.dirscrub))
-    for program in (args.probe, args.peak_probe, args.dirscrub):
+    programs = (args.peak_probe, args.plain_probe, args.probe, args.dirscrub)
+    args.peak_probe, args.plain_probe, args.probe, args.dirscrub = (
+        os.path.abspath(program) for program in programs)
+    for program in (args.peak_probe, args.plain_probe, args.probe, args.dirscrub):
         if not os.access(program, os.X_OK):
             print(f"files.py: {program} is not built", file=sys.stderr)
             return 1
+    print(f"{'figure':<40} {'median':>11}   {'reference':<8} {'median':>11}   ratio"
+          f"  (rounds)      goal; {args.runs} rounds")
     work = Path(tempfile.mkdtemp(prefix="tessaly-bench-", dir=args.dir))
     try:
-        bench_screening(args, work)
-        bench_bad_numbers(args, work)
+        for records in args.records:
+            bench_screening(args, work, records)
+        for lines in args.lines:
+            bench_bad_numbers(args, work, lines)
         for records in args.scrub_records:
             bench_dirscrub(args, work, records)
     except BenchError as error:

@@ -4,6 +4,7 @@
 //   files_probe scan PHONE_DIRECTORY NUMBER       the duplicate scan
 //   files_probe badnumber BAD_NUMBER_FILE NUMBER  the bad-number check
 //   files_probe peak PROGRAM [ARGUMENT...]        a program's peak memory
+//   files_probe none                              nothing: what loading it costs
 //
 // scan and badnumber print what the check found; exit code 2 on a wrong
 // command line or a file that cannot be used. peak runs the program with
@@ -60,8 +61,10 @@ int peak(char** program) {
 }
 
 int usage() {
-  std::fputs("usage: files_probe scan|badnumber FILE NUMBER, or files_probe peak PROGRAM...\n",
-             stderr);
+  std::fputs(
+      "usage: files_probe scan|badnumber FILE NUMBER, files_probe peak PROGRAM..., or files_probe "
+      "none\n",
+      stderr);
   return 2;
 }
 
@@ -70,6 +73,7 @@ int usage() {
 int main(int argc, char** argv) {
   const std::string what = argc > 2 ? argv[1] : "";
   if (what == "peak") return peak(argv + 2);
+  if (argc == 2 && std::string(argv[1]) == "none") return 0;
   if (argc != 4) return usage();
   if (what == "scan") return scan(argv[2], argv[3]);
   if (what == "badnumber") return badNumber(argv[2], argv[3]);
