@@ -138,8 +138,7 @@ bool ConfigReader::applyLine(std::string_view line) {
 void ConfigReader::applySetting(const std::string& key, const std::string& value) {
   const Keyword* keyword = findKeyword(key);
   if (!keyword) return;
-  keyword->apply(KeywordTarget{config_, flagByte_}, value);
-  if (keyword->mark) config_.*keyword->mark = true;
+  applyKeyword(*keyword, KeywordTarget{config_, flagByte_}, value);
 }
 
 }  // namespace config

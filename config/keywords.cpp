@@ -1,5 +1,6 @@
-// The table of the 50 keywords: how each line stores its value, the mark
-// it sets, the file it names and the words the door gives a meaning to.
+// The table of the 50 keywords: the field each line stores its value in,
+// or the handler of one that does more, the mark it sets and the words
+// the door gives a meaning to.
 #include "config/keywords.h"
 
 #include <algorithm>
@@ -13,25 +14,11 @@ namespace {
 
 using Target = KeywordTarget;
 
-template <auto field>
-void storeText(const Target& t, const std::string& value) {
-  t.config.*field = value;
-}
-template <auto field>
-void storeUpper(const Target& t, const std::string& value) {
-  t.config.*field = util::upperCased(value);
-}
-template <auto field>
-void storeModem(const Target& t, const std::string& value) {
-  t.config.*field = pipeToCR(util::upperCased(value));
-}
-template <auto field>
-void storeInteger(const Target& t, const std::string& value) {
-  t.config.*field = readInteger(value);
-}
-template <auto field>
-void storeSeconds(const Target& t, const std::string& value) {
-  t.config.*field = readSeconds(value);
+// A text value as its form stores it.
+std::string textOfForm(ValueForm form, const std::string& value) {
+  if (form == ValueForm::upper) return util::upperCased(value);
+  if (form == ValueForm::modem) return pipeToCR(util::upperCased(value));
+  return value;
 }
 
 void areaCode(const Target& t, const std::string& value) {
@@ -109,59 +96,71 @@ constexpr MeaningfulWord kEditPhoneWords[] = {
 using C = DoorConfig;
 using enum ValueForm;
 constexpr std::array<Keyword, 50> kKeywords{{
-    {"SYSOPNAME", text, storeText<&C::sysopName>},
-    {"SYSNAME1", text, storeText<&C::sysName1>},
-    {"SYSNAME2", text, storeText<&C::sysName2>},
-    {"PORT", integer, storeInteger<&C::port>},
-    {"DIALPREFIX", upper, storeUpper<&C::dialPrefix>},
-    {"LONGDISTANCE", upper, storeUpper<&C::longDistanceMode>, nullptr, nullptr, kLongDistanceWords,
-     "it has no effect"},
-    {"MAXATTEMPTS", integer, storeInteger<&C::maxAttempts>},
-    {"MODEMTIMEOUT", seconds, storeSeconds<&C::modemTimeout>},
-    {"USERTIMEOUT", seconds, storeSeconds<&C::userTimeout>},
-    {"MODEMINIT", modem, storeModem<&C::modemInit>},
-    {"MODEMRESET", modem, storeModem<&C::modemReset>, nullptr, nullptr, kModemResetWords},
-    {"LOGPATH", file, storeText<&C::logPath>, &C::logEnabled, &C::logPath},
-    {"LOGSTYLE", text, storeText<&C::logStyle>, nullptr, nullptr, kLogStyleWords,
-     "the log gets the BINK layout"},
-    {"USERDIR", file, storeText<&C::userDir>, &C::phoneDirConfigured, &C::userDir},
-    {"BADNUMBER", file, storeText<&C::badNumber>, &C::badNumberConfigured, &C::badNumber},
-    {"MODEMSUFFIX", upper, storeUpper<&C::modemSuffix>},
-    {"WAITTIME", integer, storeInteger<&C::waitTime>},
-    {"OFFHOOK", modem, storeModem<&C::offHook>},
-    {"ONHOOK", modem, storeModem<&C::onHook>},
-    {"AREACODE", text, areaCode},
-    {"YOURCODELD", upper, yourCodeLd, nullptr, nullptr, kYourCodeLdWords},
-    {"EDITPHONE", text, editPhone, nullptr, nullptr, kEditPhoneWords,
-     "the caller may not type a new number"},
-    {"QUICKPHONE", upper, quickPhone, nullptr, nullptr, kQuickPhoneWords},
-    {"VALIDGOODBYE", file, storeText<&C::validGoodbye>, nullptr, &C::validGoodbye},
-    {"EXITINFOPATH", file, storeText<&C::exitInfoPath>, nullptr, &C::exitInfoPath},
-    {"INVALIDGOODBYE", file, storeText<&C::invalidGoodbye>, nullptr, &C::invalidGoodbye},
-    {"LDGOODBYE", file, storeText<&C::ldGoodbye>, nullptr, &C::ldGoodbye},
-    {"YOURCITYST", text, storeText<&C::yourCitySt>},
-    {"HITANYKEY", upper, storeUpper<&C::hitAnyKey>, nullptr, nullptr, kHitAnyKeyWords},
-    {"SLOWMODEM", upper, storeUpper<&C::slowModem>, nullptr, nullptr, kSlowModemWords},
-    {"DISPLAY", upper, storeUpper<&C::displayMode>, nullptr, nullptr, kDisplayWords},
-    {"FOREGROUND", integer, storeInteger<&C::foreground>},
-    {"BACKGROUND", integer, storeInteger<&C::background>},
-    {"WINDOWFOREGROUND", integer, storeInteger<&C::windowForeground>},
-    {"WINDOWBACKGROUND", integer, storeInteger<&C::windowBackground>},
-    {"WINDOWFRAME", integer, storeInteger<&C::windowFrame>},
-    {"SECLEVEL", integer, storeInteger<&C::secLevel>, &C::secLevelConfigured},
-    {"AFLAG", flagPattern, flag<0>},
-    {"BFLAG", flagPattern, flag<1>},
-    {"CFLAG", flagPattern, flag<2>},
-    {"DFLAG", flagPattern, flag<3>},
-    {"TIMELIMIT", integer, storeInteger<&C::timeLimit>, &C::timeLimitConfigured},
-    {"LDSTART", timeOfDay, storeInteger<&C::ldStart>, &C::ldWindowConfigured},
-    {"LDSTOP", timeOfDay, storeInteger<&C::ldStop>},
-    {"TWITLINE", text, storeText<&C::twitLine>},
-    {"TRUNKPREFIX", upper, storeUpper<&C::trunkPrefix>, &C::dialPlanConfigured},
-    {"INTLPREFIX", text, storeText<&C::intlPrefix>},
-    {"COUNTRYCODE", text, storeText<&C::countryCode>},
-    {"NEVERDIAL", upper, neverDial},
-    {"LOCALDIAL", upper, localDial, nullptr, nullptr, kLocalDialWords},
+    {"SYSOPNAME", text, &C::sysopName},
+    {"SYSNAME1", text, &C::sysName1},
+    {"SYSNAME2", text, &C::sysName2},
+    {"PORT", integer, &C::port},
+    {"DIALPREFIX", upper, &C::dialPrefix},
+    {.name = "LONGDISTANCE",
+     .form = upper,
+     .field = &C::longDistanceMode,
+     .words = kLongDistanceWords,
+     .otherValues = "it has no effect"},
+    {"MAXATTEMPTS", integer, &C::maxAttempts},
+    {"MODEMTIMEOUT", seconds, &C::modemTimeout},
+    {"USERTIMEOUT", seconds, &C::userTimeout},
+    {"MODEMINIT", modem, &C::modemInit},
+    {.name = "MODEMRESET", .form = modem, .field = &C::modemReset, .words = kModemResetWords},
+    {.name = "LOGPATH", .form = file, .field = &C::logPath, .mark = &C::logEnabled},
+    {.name = "LOGSTYLE",
+     .form = text,
+     .field = &C::logStyle,
+     .words = kLogStyleWords,
+     .otherValues = "the log gets the BINK layout"},
+    {.name = "USERDIR", .form = file, .field = &C::userDir, .mark = &C::phoneDirConfigured},
+    {.name = "BADNUMBER", .form = file, .field = &C::badNumber, .mark = &C::badNumberConfigured},
+    {"MODEMSUFFIX", upper, &C::modemSuffix},
+    {"WAITTIME", integer, &C::waitTime},
+    {"OFFHOOK", modem, &C::offHook},
+    {"ONHOOK", modem, &C::onHook},
+    {.name = "AREACODE", .form = text, .apply = areaCode},
+    {.name = "YOURCODELD", .form = upper, .apply = yourCodeLd, .words = kYourCodeLdWords},
+    {.name = "EDITPHONE",
+     .form = text,
+     .apply = editPhone,
+     .words = kEditPhoneWords,
+     .otherValues = "the caller may not type a new number"},
+    {.name = "QUICKPHONE", .form = upper, .apply = quickPhone, .words = kQuickPhoneWords},
+    {"VALIDGOODBYE", file, &C::validGoodbye},
+    {"EXITINFOPATH", file, &C::exitInfoPath},
+    {"INVALIDGOODBYE", file, &C::invalidGoodbye},
+    {"LDGOODBYE", file, &C::ldGoodbye},
+    {"YOURCITYST", text, &C::yourCitySt},
+    {.name = "HITANYKEY", .form = upper, .field = &C::hitAnyKey, .words = kHitAnyKeyWords},
+    {.name = "SLOWMODEM", .form = upper, .field = &C::slowModem, .words = kSlowModemWords},
+    {.name = "DISPLAY", .form = upper, .field = &C::displayMode, .words = kDisplayWords},
+    {"FOREGROUND", integer, &C::foreground},
+    {"BACKGROUND", integer, &C::background},
+    {"WINDOWFOREGROUND", integer, &C::windowForeground},
+    {"WINDOWBACKGROUND", integer, &C::windowBackground},
+    {"WINDOWFRAME", integer, &C::windowFrame},
+    {.name = "SECLEVEL", .form = integer, .field = &C::secLevel, .mark = &C::secLevelConfigured},
+    {.name = "AFLAG", .form = flagPattern, .apply = flag<0>},
+    {.name = "BFLAG", .form = flagPattern, .apply = flag<1>},
+    {.name = "CFLAG", .form = flagPattern, .apply = flag<2>},
+    {.name = "DFLAG", .form = flagPattern, .apply = flag<3>},
+    {.name = "TIMELIMIT", .form = integer, .field = &C::timeLimit, .mark = &C::timeLimitConfigured},
+    {.name = "LDSTART", .form = timeOfDay, .field = &C::ldStart, .mark = &C::ldWindowConfigured},
+    {"LDSTOP", timeOfDay, &C::ldStop},
+    {"TWITLINE", text, &C::twitLine},
+    {.name = "TRUNKPREFIX",
+     .form = upper,
+     .field = &C::trunkPrefix,
+     .mark = &C::dialPlanConfigured},
+    {"INTLPREFIX", text, &C::intlPrefix},
+    {"COUNTRYCODE", text, &C::countryCode},
+    {.name = "NEVERDIAL", .form = upper, .apply = neverDial},
+    {.name = "LOCALDIAL", .form = upper, .apply = localDial, .words = kLocalDialWords},
 }};
 
 }  // namespace
@@ -182,10 +181,28 @@ std::vector<std::string_view> keywordNames() {
   return names;
 }
 
+void applyKeyword(const Keyword& keyword, const KeywordTarget& target, const std::string& value) {
+  DoorConfig& config = target.config;
+  const Field& field = keyword.field;
+  if (keyword.apply) {
+    keyword.apply(target, value);
+  } else if (auto number = std::get_if<std::int16_t DoorConfig::*>(&field)) {
+    config.** number = readInteger(value);
+  } else if (auto seconds = std::get_if<float DoorConfig::*>(&field)) {
+    config.** seconds = readSeconds(value);
+  } else if (auto text = std::get_if<std::string DoorConfig::*>(&field)) {
+    config.** text = textOfForm(keyword.form, value);
+  }
+  if (keyword.mark) config.*keyword.mark = true;
+}
+
 std::vector<FileSetting> fileSettings(const DoorConfig& config) {
   std::vector<FileSetting> settings;
   for (const Keyword& keyword : kKeywords) {
-    if (keyword.file) settings.push_back({keyword.name, config.*keyword.file});
+    if (keyword.form == ValueForm::file) {
+      settings.push_back(
+          {keyword.name, config.*std::get<std::string DoorConfig::*>(keyword.field)});
+    }
   }
   return settings;
 }

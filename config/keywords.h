@@ -1,7 +1,7 @@
 // The keywords of the configuration file, one descriptor each: the name,
-// the value form, the way a line stores its value, the mark it sets, the
-// file it names and the words its value may hold that the door gives a
-// meaning to. The reader, tscheck, the manual-page test and the seed check
+// the value form, the field a line stores its value in (or the handler of
+// a keyword that does more), the mark it sets and the words its value may
+// hold that the door gives a meaning to. The reader, tscheck, the manual-page test and the seed check
 // all read this one table; the words themselves are named here once, for
 // the places that compare a setting with them.
 #pragma once
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "config/door_config.h"
@@ -39,15 +40,20 @@ struct KeywordTarget {
   const FlagByteSource& flagByte;
 };
 
+// The setting a line stores its value in, in the keyword's form: a text
+// for text, file, upper and modem, a 16-bit integer for integer and
+// timeOfDay, a single-precision number for seconds.
+using Field = std::variant<std::monostate, std::string DoorConfig::*, std::int16_t DoorConfig::*,
+                           float DoorConfig::*>;
+
 struct Keyword {
   std::string_view name;
   ValueForm form;
-  // Stores the value of one line.
-  void (*apply)(const KeywordTarget&, const std::string& value);
+  Field field = {};
+  // For a keyword that does more than store its value in a field.
+  void (*apply)(const KeywordTarget&, const std::string& value) = nullptr;
   // Set by every line of the keyword, one with an empty value included.
   bool DoorConfig::*mark = nullptr;
-  // The setting, for a keyword whose value names a file.
-  const std::string DoorConfig::*file = nullptr;
   std::span<const MeaningfulWord> words = {};
   // Not empty when the value is meant to be one of the words: what any
   // other value does.
@@ -59,6 +65,9 @@ struct Keyword {
   // The value is compared with the words upper-cased, else as written.
   bool comparedUpperCased() const { return form == ValueForm::upper || form == ValueForm::modem; }
 };
+
+// One line's value stored as the keyword says, its mark set.
+void applyKeyword(const Keyword& keyword, const KeywordTarget& target, const std::string& value);
 
 // Every keyword, in the order a line's keyword is compared with them.
 std::span<const Keyword> keywords();

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "config/config_reader.h"
 #include "config/keywords.h"
@@ -17,15 +19,37 @@
 namespace config {
 namespace {
 
-TEST(KeywordTable, AFileKeywordStoresTheNameOfItsFileSetting) {
+// Each keyword stores its value in a field of its form's type, or has a
+// handler of its own; a file keyword's field is its file setting.
+TEST(KeywordTable, EachFieldHoldsItsFormsValue) {
+  using enum ValueForm;
   for (const Keyword& keyword : keywords()) {
     SCOPED_TRACE(keyword.name);
-    EXPECT_EQ(keyword.form == ValueForm::file, keyword.file != nullptr);
-    if (!keyword.file) continue;
-    DoorConfig config;
-    ConfigReader(config, {}).applySetting(std::string(keyword.name), "Some.Fil");
-    EXPECT_EQ(config.*keyword.file, "Some.Fil");
+    const ValueForm form = keyword.form;
+    if (keyword.apply) {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(keyword.field));
+    } else if (form == integer || form == timeOfDay) {
+      EXPECT_TRUE(std::holds_alternative<std::int16_t DoorConfig::*>(keyword.field));
+    } else if (form == seconds) {
+      EXPECT_TRUE(std::holds_alternative<float DoorConfig::*>(keyword.field));
+    } else {
+      EXPECT_NE(form, flagPattern);
+      EXPECT_TRUE(std::holds_alternative<std::string DoorConfig::*>(keyword.field));
+    }
   }
+  DoorConfig config;
+  ConfigReader reader(config, {});
+  for (const Keyword& keyword : keywords()) {
+    if (keyword.form == file)
+      reader.applySetting(std::string(keyword.name), "F." + std::string(keyword.name));
+  }
+  std::vector<std::string> named;
+  for (const FileSetting& setting : fileSettings(config)) {
+    EXPECT_EQ(setting.name, "F." + std::string(setting.keyword));
+    named.push_back(std::string(setting.keyword));
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"LOGPATH", "USERDIR", "BADNUMBER", "VALIDGOODBYE",
+                                             "EXITINFOPATH", "INVALIDGOODBYE", "LDGOODBYE"}));
 }
 
 TEST(KeywordTable, WordsAreWrittenAsTheDoorComparesThem) {
