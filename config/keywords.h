@@ -1,9 +1,9 @@
 // The keywords of the configuration file, one descriptor each: the name,
 // the value form, the field a line stores its value in (or the handler of
 // a keyword that does more), the mark it sets and the words its value may
-// hold that the door gives a meaning to. The reader, tscheck, the manual-page test and the seed check
-// all read this one table; the words themselves are named here once, for
-// the places that compare a setting with them.
+// hold that the door gives a meaning to. The reader, tscheck, the config
+// fuzz target and the tests of the manual page and the seeds all read this
+// one table; the words are named in words.h.
 #pragma once
 
 #include <cstdint>
