@@ -1,4 +1,5 @@
-// The configuration file's line syntax and the keyword table.
+// The configuration file's line syntax, the value forms, and the reader
+// that applies a file's lines through the keyword table (keywords.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "config/door_config.h"
+#include "config/keywords.h"
 
 namespace config {
 
@@ -42,9 +44,6 @@ float readSeconds(std::string_view value);
 // "N" (kept from current), position 1 being bit 0.
 std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current);
 
-// The keywords, in the order a line's keyword is compared with them.
-std::vector<std::string_view> keywordNames();
-
 // The longest value the door takes: no modem string, text or file name it
 // sends, shows or opens is longer.
 inline constexpr std::size_t kLongestValue = 255;
@@ -59,7 +58,7 @@ std::string refusedValue(std::string_view key, std::string_view value);
 // that line; flagByte may end the run.
 class ConfigReader {
  public:
-  using FlagByteSource = std::function<std::uint8_t(int set, const std::string& exitInfoPath)>;
+  using FlagByteSource = config::FlagByteSource;
 
   ConfigReader(DoorConfig& config, FlagByteSource flagByte);
   // One line of the file, without its ending, the lines given in their

@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "config/words.h"
 
 namespace config {
 
@@ -32,8 +33,8 @@ struct DoorConfig {
   std::string modemReset;        // MODEMRESET
   std::string logPath;           // LOGPATH
   bool logEnabled = false;
-  std::string logStyle = "BINK";  // LOGSTYLE
-  std::string userDir;            // USERDIR
+  std::string logStyle{words::kBink};  // LOGSTYLE
+  std::string userDir;                 // USERDIR
   bool phoneDirConfigured = false;
   std::string badNumber;  // BADNUMBER
   bool badNumberConfigured = false;
@@ -82,26 +83,11 @@ struct DoorConfig {
   // the door never dials.
   std::vector<std::string> neverDial;
 
-  bool direct() const { return displayMode == "DIRECT"; }
+  bool direct() const { return displayMode == words::kDirect; }
   // How many AREACODE lines the door uses.
   int areaCodesInUse() const {
     return localDialWhole ? areaCodeCount : std::min(areaCodeCount, kAreaCodesByLocalPart);
   }
 };
-
-// A setting that names a file: its keyword and its value.
-struct FileSetting {
-  std::string_view keyword;
-  const std::string& name;
-};
-
-// Every setting that names a file, the ones the door would use only late
-// in a visit included.
-inline std::vector<FileSetting> fileSettings(const DoorConfig& config) {
-  return {{"LOGPATH", config.logPath},           {"USERDIR", config.userDir},
-          {"BADNUMBER", config.badNumber},       {"EXITINFOPATH", config.exitInfoPath},
-          {"VALIDGOODBYE", config.validGoodbye}, {"INVALIDGOODBYE", config.invalidGoodbye},
-          {"LDGOODBYE", config.ldGoodbye}};
-}
 
 }  // namespace config

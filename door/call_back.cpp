@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bbsfiles/bad_numbers.h"
+#include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "util/constants.h"
@@ -21,7 +22,8 @@ const std::string crlf(kCRLF);
 void DoorRun::callBack() {
   prepareDialNumber();
   checkLongDistanceWindow();
-  if (config_.longDistanceMode == "NOLDCALL" && state_.needsDialOne == 'Y') refuseLongDistance();
+  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == 'Y')
+    refuseLongDistance();
   refuseNeverDialled();
   io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
   io_.show("will not auto-answer then when you see the word RING on your screen" + crlf);

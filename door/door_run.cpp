@@ -1,6 +1,8 @@
 #include "door/door_run.h"
 
 #include "config/config_reader.h"
+#include "config/keywords.h"
+#include "config/words.h"
 #include "door/command_line.h"
 #include "platform/file.h"
 #include "util/console.h"
@@ -200,9 +202,9 @@ void DoorRun::greetCaller() {
 void DoorRun::resolveOfferedNumbers() {
   state_.offeredNumbers.clear();
   for (const std::string& entry : config_.quickPhones) {
-    if (entry == "HOMEPHONE") {
+    if (entry == config::words::kHomePhone) {
       state_.offeredNumbers.push_back(bbsfiles::stripPhonePunctuation(record_.homePhone()));
-    } else if (entry == "DATAPHONE") {
+    } else if (entry == config::words::kDataPhone) {
       state_.offeredNumbers.push_back(bbsfiles::stripPhonePunctuation(record_.dataPhone()));
     } else {
       state_.offeredNumbers.push_back(entry);

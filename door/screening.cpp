@@ -2,6 +2,7 @@
 // numbers refused, the directory record prepared, the long-distance
 // question asked.
 #include "bbsfiles/bad_numbers.h"
+#include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "util/constants.h"
@@ -106,7 +107,7 @@ void DoorRun::checkLongDistanceWindow() {
   if (!config_.ldWindowConfigured) return;
   const platform::DateTime now = platform_.clock.now();
   if (outsideLongDistanceHours(now.hour * 100 + now.minute, config_)) {
-    config_.longDistanceMode = "NOLDCALL";
+    config_.longDistanceMode = config::words::kNoLdCall;
   }
 }
 

@@ -1,5 +1,6 @@
 // The caller's verification on the new connection: three tries at the
 // password, the record upgrade, the goodbye file, and the end of the run.
+#include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "term/local_screen.h"
@@ -48,7 +49,7 @@ void DoorRun::verifyCaller() {
     // never brought the caller the goodbye.
     port_.waitLineSettled();
     if (port_.lineGone()) io_.endCarrierLost();
-    if (config_.hitAnyKey == "YES") {
+    if (config_.hitAnyKey == config::words::kYes) {
       io_.show("Hit Any Key...");
       io_.waitForAnyKey();
     }

@@ -149,26 +149,41 @@ class ModemLines:
 # The Hayes reading, the door's own (serial/hayes.cpp) in Python; the
 # table in serial/tests/hayes_cases.txt holds both to the same answers.
 
+class CommandLineReader:
+    """Text as it reaches a modem in command mode, one character at a
+    time: a line starts at any "AT" and runs at its CR; a backspace takes
+    back a character (never the "AT"); a line feed is passed over."""
+
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        """Forgets a line begun and the character before."""
+        self.line, self.previous = None, ""
+
+    def take(self, ch):
+        """The command line without its "AT" when ch is the CR that runs
+        it, else None."""
+        if self.line is None:
+            if (self.previous + ch).upper() == "AT":
+                self.line, self.previous = "", ""
+            else:
+                self.previous = ch
+        elif ch == "\r":
+            line, self.line = self.line, None
+            return line
+        elif ch == "\b":
+            self.line = self.line[:-1]
+        elif ch != "\n":
+            self.line += ch
+        return None
+
+
 def command_lines(text):
     """The command lines text makes at a modem in command mode, each
-    without its "AT": a line starts at any "AT" and runs at its CR; a
-    backspace takes back a character (never the "AT"); text after the last
-    CR runs no line yet."""
-    lines, line, previous = [], None, ""
-    for ch in text:
-        if line is None:
-            if (previous + ch).upper() == "AT":
-                line, previous = "", ""
-            else:
-                previous = ch
-        elif ch == "\r":
-            lines.append(line)
-            line = None
-        elif ch == "\b":
-            line = line[:-1]
-        elif ch != "\n":
-            line += ch
-    return lines
+    without its "AT"; text after the last CR runs no line yet."""
+    reader = CommandLineReader()
+    return [line for line in map(reader.take, text) if line is not None]
 
 
 def commands_of(line):
@@ -272,8 +287,7 @@ class Modem:
         self.matched = 0
         self.commands = []
         self.offline = bytearray()
-        self.command = None  # the command line after its "AT", once one started
-        self.previous = 0  # the byte before, to find an "AT"
+        self.lines = CommandLineReader()  # the command line being taken
         self.events = []
         self.order = itertools.count()
         self.to_door = bytearray()
@@ -362,8 +376,7 @@ class Modem:
         self.data_mode = False
         self.off_hook = False
         self.dialling = None
-        self.command = None
-        self.previous = 0
+        self.lines.reset()
 
     def freeze(self, moment):
         """Stops the whole server at its moment, as a hung process."""
@@ -399,8 +412,7 @@ class Modem:
         text = self.result("NO CARRIER")
         self.send(text)
         self.data_mode = False
-        self.command = None
-        self.previous = 0
+        self.lines.reset()
         self.later(len(text) * BITS_PER_BYTE / self.rate + self.carrier_lag + 0.01,
                    lambda: self.call == call and self.on_hook())
 
@@ -514,8 +526,7 @@ class Modem:
 
     def enter_command_mode(self, how, answer=True):
         self.data_mode = False
-        self.command = None
-        self.previous = 0
+        self.lines.reset()
         self.commands.append(how)
         if answer:
             self.send(self.result("OK"))
@@ -523,20 +534,9 @@ class Modem:
     # Command mode: a command starts at any "AT" and runs at its CR.
 
     def command_byte(self, byte):
-        if self.command is None:
-            if bytes([self.previous, byte]).upper() == b"AT":
-                self.command = bytearray()
-            self.previous = byte
-            return
-        self.previous = 0
-        if byte == 13:
-            line = self.command.decode("latin-1")
-            self.command = None
+        line = self.lines.take(chr(byte))
+        if line is not None:
             self.execute(line)
-        elif byte == 8:
-            self.command = self.command[:-1]
-        elif byte != 10:
-            self.command.append(byte)
 
     def execute(self, line):
         self.commands.append("AT" + line)

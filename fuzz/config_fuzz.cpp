@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bbsfiles/exit_info.h"
 #include "config/config_reader.h"
+#include "config/keywords.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/file.h"
 #include "util/text.h"
@@ -97,20 +99,18 @@ void checkSettings(const DoorConfig& c) {
     checkUpper(phone);
     checkNoLineBreak(phone);
   }
-  for (const std::string* value : {&c.dialPrefix, &c.longDistanceMode, &c.modemSuffix, &c.hitAnyKey,
-                                   &c.slowModem, &c.displayMode}) {
-    checkUpper(*value);
-    checkNoLineBreak(*value);
+  for (const config::Keyword& keyword : config::keywords()) {
+    const auto field = std::get_if<std::string DoorConfig::*>(&keyword.field);
+    if (!field) continue;
+    const std::string& value = c.**field;
+    if (keyword.form == config::ValueForm::modem) {
+      checkModem(value);
+      continue;
+    }
+    if (keyword.form == config::ValueForm::upper) checkUpper(value);
+    checkNoLineBreak(value);
   }
-  for (const std::string* value : {&c.modemInit, &c.modemReset, &c.offHook, &c.onHook}) {
-    checkModem(*value);
-  }
-  for (const std::string* value :
-       {&c.sysopName, &c.sysName1, &c.sysName2, &c.logPath, &c.logStyle, &c.userDir, &c.badNumber,
-        &c.editPhone, &c.validGoodbye, &c.exitInfoPath, &c.invalidGoodbye, &c.ldGoodbye,
-        &c.yourCitySt, &c.twitLine}) {
-    checkNoLineBreak(*value);
-  }
+  checkNoLineBreak(c.editPhone);
   bool anySet = false;
   for (int set = 0; set < config::kFlagSets; ++set) {
     anySet = anySet || c.flagSetConfigured[set];

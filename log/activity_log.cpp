@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "config/words.h"
 #include "platform/file.h"
 #include "util/constants.h"
 #include "util/date_text.h"
@@ -66,7 +67,7 @@ std::string composeLogHeaderLine(std::string_view versionText, const platform::D
 std::string formatLogLine(const std::string& logStyle, char marker, const std::string& text,
                           const platform::DateTime& now) {
   std::string line(1, marker);
-  if (logStyle == "FD") return line + " " + timeOfDay(now) + "  Tessaly " + text;
+  if (logStyle == config::words::kFd) return line + " " + timeOfDay(now) + "  Tessaly " + text;
   std::string_view month = util::kMonthNames.substr(3 * (now.month - 1), 3);
   return line + " " + twoDigits(now.day) + " " + std::string(month) + " " + timeOfDay(now) +
          " TSLY " + text;

@@ -5,8 +5,7 @@
 namespace platform {
 
 std::uint32_t rateOfLineSetting(std::uint8_t code) {
-  static constexpr std::uint32_t kRates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
-  return kRates[code >> 5];
+  return fossil::kLineRates[code >> 5];
 }
 
 LineFossil::LineFossil(LineFactory factory, Keyboard& keyboard, TextScreen& screen,
@@ -57,14 +56,15 @@ void addProblem(std::vector<std::string>& problems, int port, const std::string&
   if (!problem.empty()) problems.push_back(portName(port) + ": " + problem);
 }
 
-std::uint16_t unopenedAnswer(std::uint8_t function) {
+std::uint16_t unopenedAnswer(fossil::Function function) {
+  using enum fossil::Function;
   switch (function) {
-    case 0x02:
-    case 0x0C:
+    case receive:
+    case peek:
       return fossil::kNothing;
-    case 0x03:
-      return 0x0008 | fossil::kTransmitterEmpty | 0x2000;
-    case 0x0B:
+    case status:
+      return fossil::kAlwaysSet | fossil::kTransmitterEmpty | fossil::kOutputRoom;
+    case transmitNoWait:
       return 1;
     default:
       return 0;
@@ -104,21 +104,22 @@ bool LineFossil::lineSettled(std::uint16_t port) {
 }
 
 std::uint16_t LineFossil::call(std::uint16_t ax, std::uint16_t dx) {
-  auto function = static_cast<std::uint8_t>(ax >> 8);
-  auto parameter = static_cast<std::uint8_t>(ax & 0xFF);
-  if (function == 0x0D || function == 0x0E || function == 0x15) {
+  using enum fossil::Function;
+  const fossil::Function function = fossil::functionOf(ax);
+  const std::uint8_t parameter = fossil::parameterOf(ax);
+  if (function == keyboardPeek || function == keyboardRead || function == screenWrite) {
     return localCall(function, parameter);
   }
   return lineCall(function, parameter, dx);
 }
 
-std::uint16_t LineFossil::localCall(std::uint8_t function, std::uint8_t parameter) {
+std::uint16_t LineFossil::localCall(fossil::Function function, std::uint8_t parameter) {
   switch (function) {
-    case 0x0D:
+    case fossil::Function::keyboardPeek:
       return keyboard_.keyWaiting() ? keyboard_.peekKey() : fossil::kNothing;
-    case 0x0E:
+    case fossil::Function::keyboardRead:
       return keyboard_.takeKey();
-    default:  // 0x15
+    default:  // screenWrite
       screen_.teletype(parameter);
       return 0;
   }
@@ -144,9 +145,9 @@ void LineFossil::outputWaits(Port& port) {
 }
 
 std::uint16_t LineFossil::status(Port& port) {
-  std::uint16_t status = 0x0008;
+  std::uint16_t status = fossil::kAlwaysSet;
   if (port.line->transmitterEmpty()) {
-    status |= fossil::kTransmitterEmpty | 0x2000;
+    status |= fossil::kTransmitterEmpty | fossil::kOutputRoom;
     port.stalledSince.reset();
   } else {
     outputWaits(port);
@@ -156,15 +157,15 @@ std::uint16_t LineFossil::status(Port& port) {
     port.carrierSeen = true;
   }
   if (port.line->ringIndicated()) status |= fossil::kRingIndicator;
-  if (port.line->peek()) status |= 0x0100;
+  if (port.line->peek()) status |= fossil::kReceiveReady;
   return status;
 }
 
 // A port that is not open, or whose line is gone, has no carrier, an empty
 // transmitter, nothing received, and takes every byte it is offered, so
 // that no loop of the door can hang on it.
-std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter, int number) {
-  if (function == 0x04) {
+std::uint16_t LineFossil::lineCall(fossil::Function function, std::uint8_t parameter, int number) {
+  if (function == fossil::Function::initialise) {
     if (portOf(number)) return fossil::kInitialised;
     std::unique_ptr<SerialLine> opened = factory_ ? factory_(number) : nullptr;
     if (!opened || !opened->open()) {
@@ -178,7 +179,7 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
   }
   Port* port = portOf(number);
   if (!port) return unopenedAnswer(function);
-  if (function == 0x05) {
+  if (function == fossil::Function::deinitialise) {
     addProblem(problems_, number, port->line->problem());
     port->line->close();
     ports_.erase(number);
@@ -191,32 +192,33 @@ std::uint16_t LineFossil::lineCall(std::uint8_t function, std::uint8_t parameter
   return answer;
 }
 
-std::uint16_t LineFossil::portCall(Port& port, std::uint8_t function, std::uint8_t parameter) {
+std::uint16_t LineFossil::portCall(Port& port, fossil::Function function, std::uint8_t parameter) {
+  using enum fossil::Function;
   SerialLine& serial = *port.line;
   switch (function) {
-    case 0x00:
+    case setLineRate:
       serial.setRate(rateOfLineSetting(parameter));
       return 0;
-    case 0x02: {
+    case receive: {
       auto byte = serial.receive();
       return byte ? *byte : fossil::kNothing;
     }
-    case 0x03:
-      return status(port);
-    case 0x06:
-      serial.setDtr(parameter != 0);
+    case fossil::Function::status:
+      return LineFossil::status(port);
+    case setDtr:
+      serial.setDtr(parameter != fossil::kDtrLowered);
       return 0;
-    case 0x0A:
+    case purgeInput:
       serial.purgeInput();
       return 0;
-    case 0x0B:
+    case transmitNoWait:
       if (serial.offer(parameter)) {
         port.stalledSince.reset();
         return 1;
       }
       outputWaits(port);
       return 0;
-    case 0x0C: {
+    case peek: {
       auto byte = serial.peek();
       return byte ? *byte : fossil::kNothing;
     }

@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fossil_words.h"
 #include "platform/keyboard.h"
 #include "platform/serial_line.h"
 #include "platform/text_screen.h"
 #include "platform/wait_set.h"
 
 namespace platform {
-
-namespace fossil {
-constexpr std::uint16_t kInitialised = 0x1954;
-constexpr std::uint16_t kNothing = 0xFFFF;
-constexpr std::uint16_t kCarrier = 0x0080;
-// In the status word's modem-status byte: the ring indicator has been on
-// since the last status request.
-constexpr std::uint16_t kRingIndicator = 0x0040;
-constexpr std::uint16_t kTransmitterEmpty = 0x4000;
-}  // namespace fossil
 
 class FossilDriver {
  public:
@@ -50,12 +41,12 @@ class FossilDriver {
   virtual bool lineSettled(std::uint16_t) { return true; }
 };
 
-// The rate in bits per second that a function 00h parameter selects.
+// The rate in bits per second that a setLineRate parameter selects.
 std::uint32_t rateOfLineSetting(std::uint8_t code);
 
 class LineFossil : public FossilDriver, public WaitSource {
  public:
-  // Makes the line for a port when function 04h first asks for it.
+  // Makes the line for a port when initialise first asks for it.
   using LineFactory = std::function<std::unique_ptr<SerialLine>(int port)>;
 
   // A line that takes no byte and sends nothing for stallLimit while
@@ -94,9 +85,9 @@ class LineFossil : public FossilDriver, public WaitSource {
     bool goneSeen = false;
   };
 
-  std::uint16_t lineCall(std::uint8_t function, std::uint8_t parameter, int port);
-  std::uint16_t portCall(Port& port, std::uint8_t function, std::uint8_t parameter);
-  std::uint16_t localCall(std::uint8_t function, std::uint8_t parameter);
+  std::uint16_t lineCall(fossil::Function function, std::uint8_t parameter, int port);
+  std::uint16_t portCall(Port& port, fossil::Function function, std::uint8_t parameter);
+  std::uint16_t localCall(fossil::Function function, std::uint8_t parameter);
   std::uint16_t status(Port& port);
   // Output waits (a byte refused, the transmitter not empty): gives the
   // line up once that has lasted the stall limit without the backlog

@@ -2,24 +2,25 @@
 
 #include <utility>
 
+#include "platform/fossil_words.h"
 #include "util/console.h"
 #include "util/waits.h"
 
 namespace serial {
 
+namespace fossil = platform::fossil;
+using fossil::Function;
+
 std::uint16_t lineSettingCode(std::uint16_t baudRate) {
   switch (baudRate) {
-    case 300:
-      return 0x43;
-    case 1200:
-      return 0x83;
     case 0:
+      return fossil::lineSetting(2400);
+    case 300:
+    case 1200:
     case 2400:
-      return 0xA3;
     case 9600:
-      return 0xE3;
     case 19200:
-      return 0x03;
+      return fossil::lineSetting(baudRate);
     default:
       return 0;
   }
@@ -28,22 +29,40 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate) {
 FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port)
     : platform_(platform), hook_(hook), port_(port) {}
 
+std::uint16_t FossilPort::status() {
+  return call(fossil::request(Function::status));
+}
+
+bool FossilPort::localKeyWaiting() {
+  return call(fossil::request(Function::keyboardPeek)) != fossil::kNothing;
+}
+
+std::uint16_t FossilPort::readLocalKey() {
+  return call(fossil::request(Function::keyboardRead));
+}
+
+void FossilPort::writeLocal(std::uint8_t ch) {
+  call(fossil::request(Function::screenWrite, ch));
+}
+
 // Every status answer is looked at for the ring indicator: the door asks
 // for the status in many places, and a ring shows in only one answer.
 std::uint16_t FossilPort::call(std::uint16_t ax) {
   const std::uint16_t answer =
       util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
-  if (ax == 0x0300 && (answer & platform::fossil::kRingIndicator)) ringIndicated_ = true;
+  if (ax == fossil::request(Function::status) && (answer & fossil::kRingIndicator)) {
+    ringIndicated_ = true;
+  }
   return answer;
 }
 
 bool FossilPort::openPort() {
-  open_ = call(0x0400) == platform::fossil::kInitialised;
+  open_ = call(fossil::request(Function::initialise)) == fossil::kInitialised;
   return open_;
 }
 
 void FossilPort::setLineRate(std::uint16_t code) {
-  call(0x0000 | (code & 0xFF));
+  call(fossil::request(Function::setLineRate, static_cast<std::uint8_t>(code)));
 }
 
 void FossilPort::hangUp() {
@@ -55,7 +74,7 @@ void FossilPort::hangUp() {
 }
 
 void FossilPort::setDtr(bool raised) {
-  call(raised ? 0x0601 : 0x0600);
+  call(fossil::request(Function::setDtr, raised ? fossil::kDtrRaised : fossil::kDtrLowered));
 }
 
 void FossilPort::sendRaw(std::string_view text) {
@@ -76,7 +95,7 @@ void FossilPort::sendEach(std::string_view text, bool (FossilPort::*offerOne)(st
 }
 
 bool FossilPort::offer(std::uint8_t byte) {
-  if (call(0x0B00 | byte) == 0) return false;
+  if (call(fossil::request(Function::transmitNoWait, byte)) == 0) return false;
   plusesInARow_ = byte == '+' ? plusesInARow_ + 1 : 0;
   return true;
 }
@@ -91,31 +110,31 @@ bool FossilPort::lineGone() {
 }
 
 bool FossilPort::carrierPresent() {
-  return call(0x0300) & platform::fossil::kCarrier;
+  return status() & fossil::kCarrier;
 }
 
 bool FossilPort::takeRingIndication() {
-  call(0x0300);
+  status();
   return std::exchange(ringIndicated_, false);
 }
 
 bool FossilPort::peekReceived() {
-  return call(0x0C00) != platform::fossil::kNothing;
+  return call(fossil::request(Function::peek)) != fossil::kNothing;
 }
 
 std::uint8_t FossilPort::receiveChar() {
-  return call(0x0200) & 0xFF;
+  return call(fossil::request(Function::receive)) & 0xFF;
 }
 
 void FossilPort::purgeInput() {
-  call(0x0A00);
+  call(fossil::request(Function::purgeInput));
 }
 
 // What follows the release (the BBS's own hang-up) must not cut off the
 // caller's last text either.
 void FossilPort::releasePort() {
   settle();
-  call(0x0500);
+  call(fossil::request(Function::deinitialise));
   open_ = false;
 }
 
@@ -126,7 +145,7 @@ void FossilPort::noteCarrierLost() {
 // A hot key's handler may run for a long while (a chat): the output may
 // have drained meanwhile, and is looked at again before any idling.
 bool FossilPort::transmitterEmpty() {
-  return call(0x0300) & platform::fossil::kTransmitterEmpty;
+  return status() & fossil::kTransmitterEmpty;
 }
 
 void FossilPort::waitOutputDrained() {

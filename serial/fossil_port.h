@@ -1,5 +1,6 @@
-// The door's operations on its FOSSIL port. Every request goes through
-// fossilCall with the configured port as DX.
+// The door's operations on its FOSSIL port, the driver's local keyboard
+// and screen functions among them. Every request goes through fossilCall
+// with the configured port as DX.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace serial {
 
-// The function 00h parameter for a caller's speed: 8N1 at that rate, the
+// The setLineRate parameter for a caller's speed: 8N1 at that rate, the
 // 2400 setting for a local caller (0), and 0 for a speed not in the table.
 std::uint16_t lineSettingCode(std::uint16_t baudRate);
 
@@ -19,7 +20,7 @@ class FossilPort {
   // port is the configured port number, read at every request.
   FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port);
 
-  // Function 04h; true when the driver answered 1954h.
+  // The driver's initialise; true when it answered kInitialised.
   bool openPort();
   // From a successful openPort to releasePort.
   bool isOpen() const { return open_; }
@@ -29,11 +30,11 @@ class FossilPort {
   // read with DTR up.
   void hangUp();
   void setDtr(bool raised);
-  // Each byte offered with 0Bh until taken; no carrier check.
+  // Each byte offered with transmitNoWait until taken; no carrier check.
   void sendRaw(std::string_view text);
   // The same for text that came from the caller: see offerFromCaller.
   void sendFromCaller(std::string_view text);
-  // One offer with 0Bh; false when the driver refused the byte.
+  // One offer with transmitNoWait; false when the driver refused the byte.
   bool offer(std::uint8_t byte);
   // One offer of a byte that came from the caller (a typed key, a field of
   // the caller record): a "+" that would be the third in a row on the line
@@ -49,7 +50,7 @@ class FossilPort {
   bool peekReceived();
   std::uint8_t receiveChar();
   void purgeInput();
-  // Function 05h, once what was sent has settled.
+  // The driver's deinitialise, once what was sent has settled.
   void releasePort();
   // The status says the transmitter is empty.
   bool transmitterEmpty();
@@ -63,6 +64,13 @@ class FossilPort {
   // Tells the driver that the run ends because the carrier was lost.
   void noteCarrierLost();
 
+  // The driver's own keyboard: a key waiting (left waiting), and the key
+  // taken, its scan code in the high byte.
+  bool localKeyWaiting();
+  std::uint16_t readLocalKey();
+  // One character to the local screen through the driver's screen write.
+  void writeLocal(std::uint8_t ch);
+
  private:
   // Waits until the line has settled (see waitLineSettled), asking only
   // the driver's settled test.
@@ -71,6 +79,7 @@ class FossilPort {
   void sendEach(std::string_view text, bool (FossilPort::*offerOne)(std::uint8_t));
 
   std::uint16_t call(std::uint16_t ax);
+  std::uint16_t status();
 
   platform::Platform& platform_;
   util::StepHook& hook_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace serial::hayes {
 namespace {
@@ -75,22 +76,25 @@ std::vector<Command> commandsOf(std::string_view afterAt) {
   return result;
 }
 
+std::optional<std::string> CommandLineReader::take(char ch) {
+  if (!line_) {
+    if (upper(previous_) == 'A' && upper(ch) == 'T') line_ = std::string{previous_, ch};
+    previous_ = line_ ? 0 : ch;
+  } else if (ch == '\r') {
+    return std::exchange(line_, std::nullopt);
+  } else if (ch == '\b') {
+    if (line_->size() > 2) line_->pop_back();
+  } else if (ch != '\n') {
+    *line_ += ch;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> commandLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::optional<std::string> line;  // after its "AT", once one started
-  char previous = 0;
+  CommandLineReader reader;
   for (char ch : text) {
-    if (!line) {
-      if (upper(previous) == 'A' && upper(ch) == 'T') line.emplace();
-      previous = line ? 0 : ch;
-    } else if (ch == '\r') {
-      lines.push_back(*line);
-      line.reset();
-    } else if (ch == '\b') {
-      if (!line->empty()) line->pop_back();
-    } else if (ch != '\n') {
-      *line += ch;
-    }
+    if (std::optional<std::string> line = reader.take(ch)) lines.push_back(line->substr(2));
   }
   return lines;
 }

@@ -35,11 +35,31 @@ constexpr char commandCharacter(char byte) {
   return static_cast<char>(byte & 0x7F);
 }
 
-// The command lines text makes when it reaches a modem in command mode,
-// each without its "AT": a line starts at any "AT" (either case), what
-// came before it is no command, and it runs at its CR. A backspace takes
-// back the character before it (never the "AT"); a line feed is passed
-// over. Text after the last CR waits in the modem and runs no line yet.
+// Text as it reaches a modem in command mode, one character at a time: a
+// line starts at any "AT" (either case), what came before it is no
+// command, and it runs at its CR. A backspace takes back the character
+// before it (never the "AT"); a line feed is passed over.
+class CommandLineReader {
+ public:
+  // The command line, its "AT" as written first, when ch is the CR that
+  // runs it.
+  std::optional<std::string> take(char ch);
+  // An "AT" was taken and its line waits for its CR.
+  bool inLine() const { return line_.has_value(); }
+  // A line begun as if "AT" had just been taken (a modem that read an
+  // escape ending in "AT" in the data).
+  void startLine() { line_ = "AT"; }
+  // The character before is no longer the "A" of an "AT" (a modem that
+  // left the data for command mode).
+  void forgetCharacterBefore() { previous_ = 0; }
+
+ private:
+  std::optional<std::string> line_;  // from its "AT", once one started
+  char previous_ = 0;
+};
+
+// The command lines text makes, each without its "AT". Text after the
+// last CR waits in the modem and runs no line yet.
 std::vector<std::string> commandLines(std::string_view text);
 
 // What the commands leave the modem set to; empty where the modem keeps

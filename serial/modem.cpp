@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "config/words.h"
 #include "util/text.h"
 #include "util/waits.h"
 
@@ -65,7 +66,8 @@ Modem::Modem(const config::DoorConfig& config, FossilPort& port, platform::Platf
 
 bool numericResultsOf(const config::DoorConfig& config) {
   hayes::Settings settings;
-  if (config.modemReset != "NOATZ") hayes::applyCommandLines(config.modemReset, settings);
+  if (config.modemReset != config::words::kNoAtz)
+    hayes::applyCommandLines(config.modemReset, settings);
   hayes::applyCommandLines(config.modemInit, settings);
   return settings.verbose == 0;
 }
@@ -78,12 +80,12 @@ bool Modem::numericResults() {
 // The answers to the reset and the initialisation are read, not only
 // purged: an incoming call may ring meanwhile.
 void Modem::resetAndInitModem() {
-  if (config_.modemReset != "NOATZ") {
+  if (config_.modemReset != config::words::kNoAtz) {
     port_.sendRaw(config_.modemReset);
     util::waitSeconds(platform_.clock, 1);
     readAnswers();
   }
-  if (config_.slowModem == "OFF") {
+  if (config_.slowModem == config::words::kOff) {
     port_.sendRaw(config_.modemInit);
     util::waitSeconds(platform_.clock, 1);
     readAnswers();

@@ -115,7 +115,7 @@ void SimModem::goOffHook() {
 void SimModem::enterCommandMode() {
   dataMode_ = false;
   pluses_ = 0;
-  previous_ = 0;
+  lines_.forgetCharacterBefore();
   reply("OK");
 }
 
@@ -191,8 +191,8 @@ void SimModem::watchTiesEscape(std::uint8_t byte) {
   if (recentData_ != kTiesEscape) return;
   recentData_.clear();
   dataMode_ = false;
-  inCommand_ = lineStray_ = true;
-  commandLine_ = "AT";
+  lines_.startLine();
+  lineStray_ = true;
 }
 
 void SimModem::callerSees(std::uint8_t byte) {

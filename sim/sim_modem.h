@@ -224,10 +224,8 @@ class SimModem : public platform::SerialLine {
   std::string recentData_;
   std::deque<std::uint8_t> toDoor_;
   std::string typing_;
-  bool inCommand_ = false;  // an "AT" was seen and the line is being taken
-  char previous_ = 0;
+  serial::hayes::CommandLineReader lines_;
   bool previousStray_ = false, lineStray_ = false;
-  std::string commandLine_;
   std::string transcript_;
   std::string commandText_;
   std::vector<std::string> commands_;

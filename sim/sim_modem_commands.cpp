@@ -3,46 +3,26 @@
 // each character read on seven bits as a modem that takes any parity does;
 // its commands, read by the shared Hayes reading, run in order and the
 // modem answers OK or ERROR, or with the result of a dial or an answer.
-#include <cctype>
-
 #include "serial/hayes.h"
 #include "sim/sim_modem.h"
 
 namespace sim {
-namespace {
-
-char upper(char ch) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-}
-
-}  // namespace
-
+// A line is stray when a byte of it, or the byte before its "AT", came
+// while the call was up.
 void SimModem::commandByte(const Byte& byte) {
-  const char ch = serial::hayes::commandCharacter(static_cast<char>(byte.value));
-  if (!inCommand_) {
-    if (upper(previous_) == 'A' && upper(ch) == 'T') {
-      inCommand_ = true;
-      lineStray_ = previousStray_ || byte.withCarrier;
-      commandLine_ = {previous_, ch};
-    }
-    previous_ = ch;
+  const bool inLine = lines_.inLine();
+  const std::optional<std::string> line =
+      lines_.take(serial::hayes::commandCharacter(static_cast<char>(byte.value)));
+  if (!inLine) {
+    if (lines_.inLine()) lineStray_ = previousStray_ || byte.withCarrier;
     previousStray_ = byte.withCarrier;
     return;
   }
   lineStray_ = lineStray_ || byte.withCarrier;
-  if (ch == '\r') {
-    inCommand_ = false;
-    previous_ = 0;
-    const std::string line = commandLine_;
-    commandLine_.clear();
-    commands_.push_back(line);
-    if (lineStray_) strayCommands_.push_back(line);
-    execute(line);
-  } else if (ch == '\b') {
-    if (commandLine_.size() > 2) commandLine_.pop_back();
-  } else if (ch != '\n') {
-    commandLine_ += ch;
-  }
+  if (!line) return;
+  commands_.push_back(*line);
+  if (lineStray_) strayCommands_.push_back(*line);
+  execute(*line);
 }
 
 // The line's commands as the shared Hayes reading gives them. A dial, an

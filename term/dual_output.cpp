@@ -18,7 +18,7 @@ void CallerIo::writeConsole(std::uint8_t ch) {
   if (config_.direct()) {
     platform_.screen.teletype(ch);
   } else {
-    util::fossilCall(platform_.fossil, 0x1500 | ch, static_cast<std::uint16_t>(config_.port));
+    port_.writeLocal(ch);
   }
 }
 

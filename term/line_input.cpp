@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "term/caller_io.h"
-#include "util/console.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
 #include "util/text.h"
@@ -20,9 +19,8 @@ void CallerIo::restartInputTimer() {
 
 bool CallerIo::pollLocalKeyboard(std::uint8_t& code) {
   bool waiting = false;
-  const auto dx = static_cast<std::uint16_t>(config_.port);
-  while (util::fossilCall(platform_.fossil, 0x0D00, dx) != platform::fossil::kNothing) {
-    code = util::fossilCall(platform_.fossil, 0x0E00, dx) & 0xFF;
+  while (port_.localKeyWaiting()) {
+    code = port_.readLocalKey() & 0xFF;
     waiting = true;
   }
   return waiting;

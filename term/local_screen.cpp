@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/words.h"
 #include "util/console.h"
 #include "util/constants.h"
 
@@ -81,8 +82,9 @@ std::string updateMarks(const config::DoorConfig& config) {
   }
   if (config.timeLimitConfigured) mark(8, static_cast<char>(kMark));
   if (config.flagPatternsConfigured) mark(10, static_cast<char>(kMark));
-  if (config.editPhone == "1" || config.editPhone == "2") mark(12, config.editPhone[0]);
-  if (config.longDistanceMode == "LDCALL") mark(14, static_cast<char>(kMark));
+  if (config.editPhone == config::words::kEdit || config.editPhone == config::words::kEditAndStore)
+    mark(12, config.editPhone[0]);
+  if (config.longDistanceMode == config::words::kLdCall) mark(14, static_cast<char>(kMark));
   if (config.ldWindowConfigured) mark(14, 's');
   return marks;
 }

@@ -16,8 +16,7 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isKeyword(std::string_view word) {
-  const std::vector<std::string_view> names = config::keywordNames();
-  return std::find(names.begin(), names.end(), word) != names.end();
+  return config::findKeyword(word) != nullptr;
 }
 
 // The number of single-character edits that turn a into b.
@@ -39,7 +38,8 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 std::string_view nearestKeyword(std::string_view word) {
   std::string_view nearest;
   std::size_t best = std::string_view::npos;
-  for (std::string_view name : config::keywordNames()) {
+  for (const config::Keyword& keyword : config::keywords()) {
+    const std::string_view name = keyword.name;
     std::size_t distance = editDistance(word, name);
     if (distance < best) {
       best = distance;
@@ -125,11 +125,11 @@ void Checker::readLines(std::string_view text) {
       checkKeyword(number, word, line.find('\t') != std::string::npos);
     } else if (std::size_t tab = split.key.find('\t'); tab != std::string::npos) {
       checkKeyword(number, split.key.substr(0, tab), true);
-    } else if (!isKeyword(split.key)) {
+    } else if (const config::Keyword* keyword = config::findKeyword(split.key); !keyword) {
       checkKeyword(number, split.key, false);
     } else {
       given_[split.key].push_back({number, split.value});
-      checkValue(number, split.key, split.value);
+      checkValue(number, *keyword, split.value);
     }
   }
 }

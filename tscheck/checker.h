@@ -11,6 +11,7 @@
 
 #include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
+#include "config/keywords.h"
 #include "platform/dos_files.h"
 #include "tscheck/config_check.h"
 
@@ -33,13 +34,13 @@ class Checker {
   void readLines(std::string_view text);
   void checkKeyword(int line, const std::string& word, bool tabFollows);
   // values.cpp: what each value reads as.
-  void checkValue(int line, const std::string& key, const std::string& value);
+  void checkValue(int line, const config::Keyword& keyword, const std::string& value);
   // True when the door refuses the value, or it holds a NUL byte; each
   // reports it.
   bool checkRefused(int line, const std::string& key, const std::string& value);
-  bool checkNulByte(int line, const std::string& key, const std::string& value);
-  void checkMeaningfulWords(int line, const std::string& key, const std::string& value);
-  void checkNumber(int line, const std::string& key, const std::string& value);
+  bool checkNulByte(int line, const config::Keyword& keyword, const std::string& value);
+  void checkMeaningfulWords(int line, const config::Keyword& keyword, const std::string& value);
+  void checkNumber(int line, const config::Keyword& keyword, const std::string& value);
   void checkEmptyNumber(int line, const std::string& key, const std::string& value);
   void checkTimeOfDay(int line, const std::string& key, const std::string& value);
   void checkFileNameEnds(int line, const std::string& key, const std::string& value);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "bbsfiles/exit_info.h"
+#include "config/words.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "tscheck/checker.h"
@@ -104,7 +105,7 @@ void Checker::checkFiles() {
                 "a verified caller is not upgraded, and the run ends with ERRORLEVEL 1");
   checkReadable("INVALIDGOODBYE", config_.invalidGoodbye,
                 "a caller who is not verified ends with ERRORLEVEL 1 instead of 2");
-  const bool refusals = config_.longDistanceMode == "NOLDCALL" ||
+  const bool refusals = config_.longDistanceMode == config::words::kNoLdCall ||
                         (config_.ldWindowConfigured && config_.ldStart > config_.ldStop + 1);
   if (refusals || !config_.ldGoodbye.empty()) {
     checkReadable(

@@ -4,6 +4,7 @@
 // reports nothing or not all a dial meets, one that answers in numbers.
 #include <string>
 
+#include "config/words.h"
 #include "serial/hayes.h"
 #include "tscheck/checker.h"
 
@@ -76,7 +77,7 @@ std::vector<std::pair<Severity, std::string>> settingFindings(const std::string&
 }  // namespace
 
 void Checker::checkModemStrings() {
-  const bool resetSent = given("MODEMRESET") && config_.modemReset != "NOATZ";
+  const bool resetSent = given("MODEMRESET") && config_.modemReset != config::words::kNoAtz;
   const bool initSent = given("MODEMINIT");
   Settings settings;
   int executed = 0;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "config/words.h"
 #include "platform/clock.h"
 #include "platform/idler.h"
 
@@ -147,11 +148,11 @@ ModemTalk talkToModem(platform::SerialLine& line, const config::DoorConfig& conf
     return result;
   }
   Talk talk(line, answerTicks);
-  if (config.modemReset != "NOATZ") {
+  if (config.modemReset != config::words::kNoAtz) {
     result.exchanges.push_back(talk.exchange("MODEMRESET", config.modemReset, false));
   }
   result.exchanges.push_back(
-      talk.exchange("MODEMINIT", config.modemInit, config.slowModem != "OFF"));
+      talk.exchange("MODEMINIT", config.modemInit, config.slowModem != config::words::kOff));
   result.exchanges.push_back(talk.exchange("AT&V", "AT&V\r", false));
   result.carrier = line.carrier();
   result.ring = line.ringIndicated();

@@ -9,64 +9,14 @@
 #include <sstream>
 
 #include "config/config_reader.h"
+#include "config/keywords.h"
 #include "tscheck/checker.h"
 #include "util/text.h"
 
 namespace tscheck {
 namespace {
 
-// A value the door compares with one word; any other value, the same word
-// with a blank before or after it included, does what `otherwise` says.
-struct MeaningfulWord {
-  std::string_view key;
-  std::string_view word;
-  bool upperCased;  // the door compares the upper-cased value, else the value as written
-  std::string_view otherwise;
-};
-
-constexpr MeaningfulWord kMeaningfulWords[] = {
-    {"LONGDISTANCE", "NOLDCALL", true, "long-distance call-backs are not refused"},
-    {"LONGDISTANCE", "LDCALL", true, "the status lines show no long-distance mark"},
-    {"DISPLAY", "DIRECT", true, "the local screen is printed as plain lines, not drawn"},
-    {"YOURCODELD", "NOSTRIP", true, "the BBS's own area code is still stripped"},
-    {"LOCALDIAL", "WHOLE", true, "local numbers are dialled by their local part"},
-    {"MODEMRESET", "NOATZ", true, "the value itself is sent to the modem as its reset string"},
-    {"HITANYKEY", "YES", true, "the door does not wait for a key before it ends"},
-    {"SLOWMODEM", "OFF", true, "MODEMINIT is sent one character at a time"},
-    {"QUICKPHONE", "HOMEPHONE", true, "the menu offers the text itself as a phone number"},
-    {"QUICKPHONE", "DATAPHONE", true, "the menu offers the text itself as a phone number"},
-    {"LOGSTYLE", "FD", false, "the log gets the BINK layout"},
-    {"EDITPHONE", "1", false, "the caller may not type a new number"},
-    {"EDITPHONE", "2", false, "the caller may not type a new number"},
-};
-
-// Keywords whose value should be one of a few words.
-struct WordSet {
-  std::string_view key;
-  std::vector<std::string_view> words;
-  std::string_view otherwise;
-};
-
-const WordSet kWordSets[] = {
-    {"LONGDISTANCE", {"NOLDCALL", "LDCALL"}, "it has no effect"},
-    {"LOGSTYLE", {"BINK", "FD"}, "the log gets the BINK layout"},
-    {"EDITPHONE", {"0", "1", "2"}, "the caller may not type a new number"},
-};
-
-constexpr std::string_view kIntegerKeywords[] = {
-    "PORT",       "MAXATTEMPTS",      "WAITTIME",         "FOREGROUND",
-    "BACKGROUND", "WINDOWFOREGROUND", "WINDOWBACKGROUND", "WINDOWFRAME",
-    "SECLEVEL",   "TIMELIMIT",        "LDSTART",          "LDSTOP"};
-constexpr std::string_view kSecondsKeywords[] = {"MODEMTIMEOUT", "USERTIMEOUT"};
-constexpr std::string_view kFlagKeywords[] = {"AFLAG", "BFLAG", "CFLAG", "DFLAG"};
-constexpr std::string_view kFileKeywords[] = {"LOGPATH",      "USERDIR",        "BADNUMBER",
-                                              "VALIDGOODBYE", "INVALIDGOODBYE", "LDGOODBYE",
-                                              "EXITINFOPATH"};
-
-template <std::size_t n>
-bool listed(const std::string_view (&list)[n], std::string_view key) {
-  return std::find(std::begin(list), std::end(list), key) != std::end(list);
-}
+using config::ValueForm;
 
 // "blanks", "tabs" or "blanks and tabs": what a value has at its ends.
 std::string blankKinds(const std::string& value) {
@@ -102,13 +52,14 @@ std::string numberText(double number) {
 
 }  // namespace
 
-void Checker::checkValue(int line, const std::string& key, const std::string& value) {
-  if (checkRefused(line, key, value) || checkNulByte(line, key, value)) return;
-  checkMeaningfulWords(line, key, value);
-  if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) checkNumber(line, key, value);
-  if (listed(kFlagKeywords, key)) checkFlagPattern(line, key, value);
-  if (listed(kFileKeywords, key)) checkFileNameEnds(line, key, value);
-  if (key == "LDSTART" || key == "LDSTOP") checkTimeOfDay(line, key, value);
+void Checker::checkValue(int line, const config::Keyword& keyword, const std::string& value) {
+  const std::string key(keyword.name);
+  if (checkRefused(line, key, value) || checkNulByte(line, keyword, value)) return;
+  checkMeaningfulWords(line, keyword, value);
+  if (keyword.isNumber()) checkNumber(line, keyword, value);
+  if (keyword.form == ValueForm::flagPattern) checkFlagPattern(line, key, value);
+  if (keyword.form == ValueForm::file) checkFileNameEnds(line, key, value);
+  if (keyword.form == ValueForm::timeOfDay) checkTimeOfDay(line, key, value);
 }
 
 void Checker::checkFileNameEnds(int line, const std::string& key, const std::string& value) {
@@ -154,26 +105,28 @@ bool Checker::checkRefused(int line, const std::string& key, const std::string& 
 // file written by a program): the door refuses a file name holding one and
 // reads a number only up to it. Reported alone, since every other check
 // would look at a value that is not what it seems.
-bool Checker::checkNulByte(int line, const std::string& key, const std::string& value) {
+bool Checker::checkNulByte(int line, const config::Keyword& keyword, const std::string& value) {
   if (value.find('\0') == std::string::npos) return false;
   std::string effect = "the door keeps it in the value";
-  if (listed(kFileKeywords, key)) {
+  if (keyword.form == ValueForm::file) {
     effect =
         "a name holding one names no file, so the door ends every run with ERRORLEVEL 1 "
         "before the call-back";
-  } else if (listed(kIntegerKeywords, key) || listed(kSecondsKeywords, key)) {
+  } else if (keyword.isNumber()) {
     effect = "the door reads the number only up to it";
   }
-  report(line, Severity::error, key + " " + quoted(value) + ": holds a NUL byte; " + effect);
+  report(line, Severity::error,
+         std::string(keyword.name) + " " + quoted(value) + ": holds a NUL byte; " + effect);
   return true;
 }
 
-void Checker::checkMeaningfulWords(int line, const std::string& key, const std::string& value) {
+void Checker::checkMeaningfulWords(int line, const config::Keyword& keyword,
+                                   const std::string& value) {
   const std::string looks = util::upperCased(trimmedBlanks(value, kBlanksAndTabs));
-  const std::string prefix = key + " " + quoted(value) + ": ";
-  for (const MeaningfulWord& meaningful : kMeaningfulWords) {
-    if (meaningful.key != key || looks != meaningful.word) continue;
-    std::string read = meaningful.upperCased ? util::upperCased(value) : value;
+  const std::string prefix = std::string(keyword.name) + " " + quoted(value) + ": ";
+  for (const config::MeaningfulWord& meaningful : keyword.words) {
+    if (meaningful.otherwise.empty() || looks != meaningful.word) continue;
+    std::string read = keyword.comparedUpperCased() ? util::upperCased(value) : value;
     if (read == meaningful.word) return;
     std::string why = read.size() != meaningful.word.size()
                           ? blanksAround(value, meaningful.word)
@@ -183,22 +136,21 @@ void Checker::checkMeaningfulWords(int line, const std::string& key, const std::
                std::string(meaningful.otherwise));
     return;
   }
-  for (const WordSet& set : kWordSets) {
-    if (set.key != key || looks.empty()) continue;
-    if (std::find(set.words.begin(), set.words.end(), looks) != set.words.end()) continue;
-    std::string words;
-    for (std::size_t i = 0; i < set.words.size(); ++i) {
-      words += (i == 0                      ? ""
-                : i + 1 == set.words.size() ? " nor "
-                                            : ", ") +
-               std::string(set.words[i]);
-    }
-    report(line, Severity::warning,
-           prefix + "neither " + words + ": " + std::string(set.otherwise));
+  const std::span<const config::MeaningfulWord> set = keyword.words;
+  if (keyword.otherValues.empty() || looks.empty()) return;
+  if (std::any_of(set.begin(), set.end(), [&](const auto& known) { return known.word == looks; })) {
+    return;
   }
+  std::string words;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    words += (i == 0 ? "" : i + 1 == set.size() ? " nor " : ", ") + std::string(set[i].word);
+  }
+  report(line, Severity::warning,
+         prefix + "neither " + words + ": " + std::string(keyword.otherValues));
 }
 
-void Checker::checkNumber(int line, const std::string& key, const std::string& value) {
+void Checker::checkNumber(int line, const config::Keyword& keyword, const std::string& value) {
+  const std::string key(keyword.name);
   const std::string prefix = key + " " + quoted(value) + ": ";
   std::size_t used = 0;
   const double number = config::readNumber(value, &used);
@@ -212,9 +164,9 @@ void Checker::checkNumber(int line, const std::string& key, const std::string& v
     }
     return;
   }
-  const bool seconds = listed(kSecondsKeywords, key);
+  const bool seconds = keyword.form == ValueForm::seconds;
   const double stored = seconds ? double{config::readSeconds(value)} : config::readInteger(value);
-  const bool time = key == "LDSTART" || key == "LDSTOP";  // see checkTimeOfDay
+  const bool time = keyword.form == ValueForm::timeOfDay;  // see checkTimeOfDay
   if (std::string rest = trimmedBlanks(value.substr(used)); !rest.empty() && !time) {
     report(
         line, Severity::warning,

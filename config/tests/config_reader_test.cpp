@@ -166,6 +166,13 @@ TEST(ConfigReader, EveryKeywordStoresItsFormAndSetsItsMark) {
   }
 }
 
+// The cases above name every keyword of the table, in its order.
+TEST(ConfigReader, CasesCoverTheKeywordTable) {
+  std::vector<std::string_view> named;
+  for (const KeywordCase& k : kKeywords) named.push_back(k.keyword);
+  EXPECT_EQ(named, keywordNames());
+}
+
 TEST(ConfigReader, EmptyValueStillSetsTheMark) {
   for (const KeywordCase& k : kKeywords) {
     if (!k.mark) continue;

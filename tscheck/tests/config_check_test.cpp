@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbsfiles/exit_info.h"
+#include "config/keywords.h"
 #include "platform/serial/tests/tty_rig.h"
 #include "platform/tests/temp_dir.h"
 
@@ -524,6 +525,36 @@ INSTANTIATE_TEST_SUITE_P(
               E{1, kWarning, "LDSTART 18 and LDSTOP 700 never refuse a long-distance call-back"}}}),
     [](const auto& info) { return info.param.name; });
 
+// What the keyword table says of each keyword, tscheck checks: a value
+// that only looks like a meaningful word, one outside the words it should
+// be, a number that is none, blanks at the end of a file name, a short
+// flag pattern.
+TEST_F(NodeTest, EveryKeywordIsCheckedAsTheTableDescribesIt) {
+  for (const config::Keyword& keyword : config::keywords()) {
+    const std::string key(keyword.name);
+    std::vector<std::pair<std::string, std::string>> probes;  // value, part of the report
+    for (const config::MeaningfulWord& word : keyword.words) {
+      if (!word.otherwise.empty()) {
+        probes.emplace_back(std::string(word.word) + " ", "so it is not " + std::string(word.word));
+      }
+    }
+    if (!keyword.otherValues.empty()) probes.emplace_back("ZZZ", ": neither ");
+    if (keyword.isNumber()) probes.emplace_back("many", "does not read as a number");
+    if (keyword.form == config::ValueForm::file) {
+      probes.emplace_back("name.txt ", "belong to the file name");
+    }
+    if (keyword.form == config::ValueForm::flagPattern) probes.emplace_back("XX", "a pattern is");
+    for (const auto& [value, part] : probes) {
+      SCOPED_TRACE(key + " " + value);
+      int goodCount = 0;
+      const std::vector<Report> reports = check(Case{key, {key + " " + value}, {key}}, goodCount);
+      EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [&](const Report& report) {
+        return report.line == goodCount + 1 && report.text.find(part) != std::string::npos;
+      }));
+    }
+  }
+}
+
 // Lone CRs end lines for the door as CR LF does: the same file, read the
 // same.
 TEST_F(NodeTest, LoneCarriageReturnsEndLinesAsForTheDoor) {
@@ -609,7 +640,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnAreaCodeWithoutAFixedLineUnderAPlan",
              {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30", "AREACODE 151"},
              {},
-             {E{5, kWarning, "AREACODE 151: libphonenumber knows no fixed line of country code 49"}}},
+             {E{5, kWarning,
+                "AREACODE 151: libphonenumber knows no fixed line of country code 49"}}},
         Case{"AGoodTrunkPlan", {"TRUNKPREFIX 0", "INTLPREFIX 00", "COUNTRYCODE 49", "AREACODE 30"}},
         Case{"PlanValuesThatAreNotDigits",
              {"TRUNKPREFIX O", "INTLPREFIX 00 ", "COUNTRYCODE +49"},
