@@ -37,8 +37,7 @@ int DoorRun::run(std::string_view commandTail) {
 
 void DoorRun::startUp(std::string_view commandTail) {
   bindHotKeys();
-  platform_.screen.setCursor(1, 1);
-  platform_.screen.setCursorVisible(true);
+  screen_.homeCursor();
   readCommandLine(commandTail);
   state_.comspecPath = findComspec(platform_.environment);
   readConfig();
@@ -60,10 +59,8 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
   // no console, so standard error tells it too.
   reasons_.push_back("more than one word on the command line (" + std::string(commandTail) +
                      "): the door takes one, the configuration file's name");
-  for (char ch : std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
-                     std::string(kCRLF)) {
-    platform_.screen.teletype(static_cast<std::uint8_t>(ch));
-  }
+  screen_.teletype(std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
+                   std::string(kCRLF));
   util::waitSeconds(platform_.clock, 3);
   util::exitDoor(util::errorLevel::kTooManyArguments);
 }

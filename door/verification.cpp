@@ -58,8 +58,7 @@ void DoorRun::verifyCaller() {
   if (!validated) log_.writeLogLine();
   util::waitSeconds(platform_.clock, 1);
   if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
-  platform_.screen.clearPage(platform_.screen.activePage());
-  platform_.screen.setCursor(1, 1);
+  screen_.clearScreen();
   io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
 }
 
