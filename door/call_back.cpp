@@ -46,8 +46,8 @@ void DoorRun::callBack() {
 }
 
 void DoorRun::prepareDialNumber() {
-  state_.dialNumber = dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                                    state_.needsDialOne == 'Y', config_);
+  setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
+                              state_.needsDialOne == 'Y', config_));
 }
 
 // The menu refused every number whose local dial reaches a service; the
@@ -63,7 +63,7 @@ void DoorRun::refuseNeverDialled() {
 }
 
 void DoorRun::refuseLongDistance() {
-  logEvent(' ', "Long Distance - ");
+  log_.writeCallerLine(' ', "Long Distance - ");
   io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
   showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
@@ -104,7 +104,7 @@ void DoorRun::refuseCallBack() {
                           "(&C1); no call-back was made";
   io_.printLocal(crlf + why + crlf);
   reasons_.push_back(why);
-  logEvent(' ', "NO CONNECT - ");
+  log_.writeCallerLine(' ', "NO CONNECT - ");
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNotVerified);
 }
@@ -167,9 +167,8 @@ void DoorRun::voiceLockout() {
     reasons_.push_back(platform_.files.describeProblem("BADNUMBER", config_.badNumber, problem) +
                        ": " + state_.chosenNumber + " was not locked out");
   }
-  log_.state().abortDetail = record_.userName() + " at " + state_.dialNumber;
-  log_.state().errorText = "Voice Connection - " + state_.chosenNumber;
-  log_.logAbort();
+  log_.logAbort({.abortDetail = record_.userName() + " at " + state_.dialNumber,
+                 .errorText = "Voice Connection - " + state_.chosenNumber});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kVoiceAnswer);
 }

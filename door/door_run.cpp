@@ -16,10 +16,10 @@ using util::kCRLF;
 DoorRun::DoorRun(platform::Platform& platform)
     : platform_(platform),
       hotKeys_(platform.keyboard),
-      log_(config_, platform.files, platform.clock, record_, state_.dialNumber),
-      port_(platform, hotKeys_, config_.port),
+      log_(config_, platform.files, platform.clock, record_),
+      port_(platform, hotKeys_),
       io_(platform, config_, record_, port_, log_, hotKeys_),
-      screen_(platform, config_, record_, io_, log_.state()),
+      screen_(platform, config_, record_, io_, log_),
       modem_(config_, port_, platform, hotKeys_,
              [this](std::string_view text) { io_.printLocal(text); }) {}
 
@@ -76,6 +76,7 @@ void DoorRun::readConfig() {
   for (const std::string& line : config::configLines(text)) {
     if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
   }
+  port_.setPortNumber(config_.port);
   refuseNulInFileNames();
 }
 
@@ -104,11 +105,9 @@ void DoorRun::refuseNulInFileNames() {
 
 void DoorRun::checkSysopName() {
   if (!config_.sysopName.empty()) return;
-  log_.state().logMarker = '!';
-  log_.state().errorText = "SysopName missing in " + state_.configPath;
   reasons_.push_back(state_.configPath + " has no SYSOPNAME, or an empty one (read " +
                      platform_.files.resolve(state_.configPath) + ")");
-  reportAbort();
+  reportAbort({.errorText = "SysopName missing in " + state_.configPath});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNoSysopName);
 }
@@ -117,8 +116,7 @@ void DoorRun::openPort() {
   if (port_.openPort()) return;
   io_.printLocal(std::string(kCRLF) + "Tessaly could not Initialize FOSSIL driver." +
                  std::string(kCRLF));
-  log_.state().errorText = "NO FOSSIL";
-  reportAbort();
+  reportAbort({.errorText = "NO FOSSIL"});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNoFossil);
 }
@@ -192,6 +190,11 @@ void DoorRun::greetCaller() {
   io_.checkCarrier();
   io_.show(kCRLF);
   io_.checkCarrier();
+}
+
+void DoorRun::setDialNumber(const std::string& number) {
+  state_.dialNumber = number;
+  log_.setDialNumber(number);
 }
 
 void DoorRun::resolveOfferedNumbers() {

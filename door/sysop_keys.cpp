@@ -93,7 +93,7 @@ void DoorRun::twitHotKey() {
   io_.printLocal(crlf + crlf + "TWITTING this user . . .");
   record_.setSecurityLevel(0);
   saveCallerRecord();
-  logEvent('!', "Twitted User ");
+  log_.writeCallerLine('!', "Twitted User ");
   port_.hangUp();
   io_.releasePort();
   util::exitDoor(util::errorLevel::kTwit);

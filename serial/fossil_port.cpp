@@ -25,8 +25,8 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate) {
   }
 }
 
-FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port)
-    : platform_(platform), hook_(hook), port_(port) {}
+FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook)
+    : platform_(platform), hook_(hook) {}
 
 // Every status answer is looked at for the ring indicator: the door asks
 // for the status in many places, and a ring shows in only one answer.

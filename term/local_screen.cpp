@@ -137,8 +137,8 @@ void drawWindow(platform::TextScreen& screen, const WindowRect& interior, std::s
 
 LocalScreen::LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
                          const bbsfiles::ExitInfoRecord& caller, CallerIo& io,
-                         logging::LogState& logState)
-    : platform_(platform), config_(config), caller_(caller), io_(io), logState_(logState) {}
+                         logging::ActivityLog& log)
+    : platform_(platform), config_(config), caller_(caller), io_(io), log_(log) {}
 
 std::uint8_t LocalScreen::textAttribute() const {
   return util::makeTextAttribute(config_.foreground, config_.background);
@@ -162,8 +162,7 @@ void LocalScreen::showBanner() {
   clearScreen();
   const std::string line1 = bannerLine1();
   const std::string line2(util::kRaVersionText);
-  logState_.logHeaderLine =
-      logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now());
+  log_.setLogHeaderLine(logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now()));
   if (config_.direct()) {
     drawWindow(platform_.screen, {2, 2, 78, 3}, "",
                {config_.windowFrame, 0, config_.windowForeground, config_.windowBackground}, 0);

@@ -50,7 +50,7 @@ class LocalScreen {
   static constexpr int kRegionBottom = 23;
 
   LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
-              const bbsfiles::ExitInfoRecord& caller, CallerIo& io, logging::LogState& logState);
+              const bbsfiles::ExitInfoRecord& caller, CallerIo& io, logging::ActivityLog& log);
 
   // The cursor at row 1, column 1 and shown, as the door starts.
   void homeCursor();
@@ -82,7 +82,7 @@ class LocalScreen {
   const config::DoorConfig& config_;
   const bbsfiles::ExitInfoRecord& caller_;
   CallerIo& io_;
-  logging::LogState& logState_;
+  logging::ActivityLog& log_;
   std::string marks_ = std::string(15, ' ');
   platform::CursorPos saved_;
 };

@@ -34,7 +34,7 @@ struct ScreenRig : TermRig {
     }
     return first;
   }
-  term::LocalScreen screen{world.platform(), config, caller, io, log.state()};
+  term::LocalScreen screen{world.platform(), config, caller, io, log};
 };
 
 TEST(LocalScreen, StatusBarPlacesEachFieldInItsColumns) {
@@ -268,7 +268,7 @@ TEST(LocalScreen, OtherModePrintsBannerAndStatusAsLines) {
   TermRig rig;
   rig.caller.setUserName("Maximilian");
   rig.caller.setLocation("Philadelphia");
-  term::LocalScreen screen{rig.world.platform(), rig.config, rig.caller, rig.io, rig.log.state()};
+  term::LocalScreen screen{rig.world.platform(), rig.config, rig.caller, rig.io, rig.log};
   const std::string crlf = "\r\n";
   const std::string dashes(80, '-');
   const std::string banner = " Tessaly; 1.25R  " + crlf + " RemoteAccess Version  " + crlf;
