@@ -136,7 +136,9 @@ void DoorRun::dialAttempts() {
     }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
-    const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount, ringsBefore);
+    const serial::DialReport dial = modem_.awaitDialResult(ringsBefore);
+    state_.attemptCount -= dial.noDialTones;
+    const serial::DialResult result = dial.result;
     if (result == serial::DialResult::Voice) voiceLockout();
     if (result == serial::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
@@ -161,11 +163,12 @@ void DoorRun::incomingCallFails() {
 
 void DoorRun::voiceLockout() {
   io_.printLocal("VOICE Connection... Aborting with Lockout." + crlf);
-  const std::string problem =
+  const platform::Outcome locked =
       bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
-  if (!problem.empty()) {
-    reasons_.push_back(platform_.files.describeProblem("BADNUMBER", config_.badNumber, problem) +
-                       ": " + state_.chosenNumber + " was not locked out");
+  if (!locked) {
+    reasons_.push_back(
+        platform_.files.describeProblem("BADNUMBER", config_.badNumber, locked.why()) + ": " +
+        state_.chosenNumber + " was not locked out");
   }
   log_.logAbort({.abortDetail = record_.userName() + " at " + state_.dialNumber,
                  .errorText = "Voice Connection - " + state_.chosenNumber});

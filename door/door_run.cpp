@@ -143,9 +143,9 @@ void DoorRun::checkCallerRecord() {
                   "CRC of it), so the caller's password cannot be checked");
   }
   if (!callerRecordWillBeWritten()) return;
-  if (std::string problem = bbsfiles::cannotReplaceExitInfo(platform_.files.resolve(name));
-      !problem.empty()) {
-    abortUnopened("EXITINFOPATH", name, problem);
+  if (const platform::Outcome replace = bbsfiles::canReplaceExitInfo(platform_.files.resolve(name));
+      !replace) {
+    abortUnopened("EXITINFOPATH", name, replace.why());
   }
 }
 
@@ -158,9 +158,10 @@ bool DoorRun::callerRecordWillBeWritten() const {
 // twit that did not happen.
 void DoorRun::saveCallerRecord() {
   const std::string& name = config_.exitInfoPath;
-  if (std::string problem = bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
-      !problem.empty()) {
-    abortUnopened("EXITINFOPATH", name, problem);
+  if (const platform::Outcome written =
+          bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
+      !written) {
+    abortUnopened("EXITINFOPATH", name, written.why());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/outcome.h"
 #include "util/constants.h"
 #include "util/date_text.h"
 
@@ -31,19 +32,18 @@ std::string headerBlock(const std::string& headerLine) {
 // sharing the log whole; a log that cannot be opened or written loses the
 // line and nothing else, and a line that does not fit whole is taken back,
 // so the log never holds part of one nor a new log part of its header.
-// Returns why the line was lost, empty once written.
-std::string appendToLog(const std::string& path, const std::string& headerLine,
-                        const std::string& line) {
+platform::Outcome appendToLog(const std::string& path, const std::string& headerLine,
+                              const std::string& line) {
   platform::File file;
   if (file.createWith(path, headerBlock(headerLine) + line)) return {};
   const std::string cannotCreate = file.problem();
   if (!file.open(path, platform::File::Mode::Append)) {
-    return file.notFound() ? cannotCreate : file.problem();
+    return platform::Outcome::failed(file.notFound() ? cannotCreate : file.problem());
   }
   file.lock();
   const bool written = file.append(std::string(file.lineBreakBeforeAppend()) + line);
   file.unlock();
-  return written ? std::string() : file.problem();
+  return written ? platform::Outcome() : platform::Outcome::failed(file.problem());
 }
 
 std::string withoutControlCharacters(std::string text) {
@@ -93,11 +93,11 @@ void ActivityLog::writeLogLine(char marker, std::string_view text) {
 
 // An empty LOGPATH names no file: the line is lost like any unwritable one.
 void ActivityLog::append(const std::string& line) {
-  const std::string problem =
-      config_.logPath.empty() ? "no file name"
+  const platform::Outcome written =
+      config_.logPath.empty() ? platform::Outcome::failed("no file name")
                               : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
                                             line + std::string(util::kCRLF));
-  if (!problem.empty() && lostLines_++ == 0) problem_ = problem;
+  if (!written && lostLines_++ == 0) problem_ = written.why();
 }
 
 void ActivityLog::writeCallerLine(char marker, std::string_view text) {
