@@ -98,9 +98,11 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
   return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 
-std::string appendBadNumber(const std::string& path, const std::string& number) {
+platform::Outcome appendBadNumber(const std::string& path, const std::string& number) {
   platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) return file.problem();
+  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) {
+    return platform::Outcome::failed(file.problem());
+  }
   file.lock();
   // The sysop's editor may have left the last entry without its ending:
   // the number must not run into it.
@@ -108,7 +110,7 @@ std::string appendBadNumber(const std::string& path, const std::string& number) 
       std::string(file.lineBreakBeforeAppend()) + number + std::string(util::kCRLF);
   const bool written = file.append(line);
   file.unlock();
-  return written ? std::string() : file.problem();
+  return written ? platform::Outcome() : platform::Outcome::failed(file.problem());
 }
 
 }  // namespace bbsfiles

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bbsfiles/phone_numbers.h"
+#include "platform/outcome.h"
 
 namespace bbsfiles {
 
@@ -41,7 +42,7 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
 
 // Appends number and CR LF under the file's lock, creating the file
 // without a title; starts a line of its own when the file does not end
-// with a line ending. Returns why it could not, empty once written.
-std::string appendBadNumber(const std::string& path, const std::string& number);
+// with a line ending.
+platform::Outcome appendBadNumber(const std::string& path, const std::string& number);
 
 }  // namespace bbsfiles

@@ -62,24 +62,26 @@ std::string replacedContent(const platform::File& file, const ExitInfoRecord& re
 
 }  // namespace
 
-std::string writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
+platform::Outcome writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
   platform::File old;
-  if (!old.open(path, platform::File::Mode::ReadWrite)) return old.problem();
+  if (!old.open(path, platform::File::Mode::ReadWrite)) {
+    return platform::Outcome::failed(old.problem());
+  }
   old.lock();
   platform::FileReplacement replacement;
   if (!replacement.begin(path) || !replacement.file().append(replacedContent(old, record)) ||
       !replacement.commit()) {
-    return replacement.problem();
+    return platform::Outcome::failed(replacement.problem());
   }
   return {};
 }
 
-std::string cannotReplaceExitInfo(const std::string& path) {
+platform::Outcome canReplaceExitInfo(const std::string& path) {
   platform::File file;
   if (!file.open(path, platform::File::Mode::ReadWrite)) {
-    return "cannot be opened for writing: " + file.problem();
+    return platform::Outcome::failed("cannot be opened for writing: " + file.problem());
   }
-  return platform::FileReplacement::cannotReplace(path);
+  return platform::FileReplacement::canReplace(path);
 }
 
 }  // namespace bbsfiles

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/outcome.h"
 
 namespace bbsfiles {
 
@@ -126,12 +127,12 @@ bool readExitInfo(const platform::File& file, ExitInfoRecord& record);
 // file's bytes after it, as they are now, go into a new file beside it,
 // which is flushed and renamed over it with its permissions (and owner,
 // where the system allows), so a stop at any moment leaves the old record
-// or the new one. Never shortens or lengthens the file. Returns why it
-// could not, the old file then as it was; empty once replaced.
-std::string writeExitInfo(const std::string& path, const ExitInfoRecord& record);
-// Why writeExitInfo could not replace the file at the path now, found
-// before anyone is called: the file cannot be opened for writing, or its
-// directory takes no new file. Empty when it can.
-std::string cannotReplaceExitInfo(const std::string& path);
+// or the new one. Never shortens or lengthens the file. When it could
+// not, the old file is as it was.
+platform::Outcome writeExitInfo(const std::string& path, const ExitInfoRecord& record);
+// Whether writeExitInfo can replace the file at the path now, found
+// before anyone is called: not when the file cannot be opened for
+// writing, or its directory takes no new file.
+platform::Outcome canReplaceExitInfo(const std::string& path);
 
 }  // namespace bbsfiles

@@ -9,7 +9,6 @@ namespace door {
 using util::kCRLF;
 
 platform::File DoorRun::openOrAbort(std::string_view label, const std::string& name) {
-  log_.state().errorText = name;
   platform::File file;
   if (name.empty() || !file.open(platform_.files.resolve(name), platform::File::Mode::Read)) {
     abortUnopened(label, name, file.problem());
@@ -20,28 +19,19 @@ platform::File DoorRun::openOrAbort(std::string_view label, const std::string& n
 void DoorRun::abortUnopened(std::string_view label, const std::string& name,
                             const std::string& problem) {
   reasons_.push_back(platform_.files.describeProblem(label, name, problem));
-  log_.state().errorText = name;
   io_.printLocal(std::string(kCRLF) + "Could not open " + name + " - aborting run." +
                  std::string(kCRLF));
-  if (name != state_.configPath) reportAbort();
+  if (name != state_.configPath) reportAbort({.errorText = name});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kFileMissing);
 }
 
-void DoorRun::reportAbort() {
+void DoorRun::reportAbort(const logging::AbortReason& reason) {
   io_.sendToCaller(std::string(1, util::kBell));
   io_.waitOutputDrained();
   io_.show(std::string(kCRLF) + "Tessaly is aborting... Please notify the Sysop." +
            std::string(kCRLF));
-  log_.logAbort();
-}
-
-void DoorRun::logEvent(char marker, std::string_view text) {
-  logging::LogState& log = log_.state();
-  log.logMarker = marker;
-  log.logText = text;
-  log.logAppendCaller = true;
-  log_.writeLogLine();
+  log_.logAbort(reason);
 }
 
 std::vector<std::string> DoorRun::reasons() const {

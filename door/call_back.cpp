@@ -48,8 +48,8 @@ void DoorRun::callBack() {
 }
 
 void DoorRun::prepareDialNumber() {
-  state_.dialNumber = dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                                    state_.needsDialOne == 'Y', config_);
+  setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
+                              state_.needsDialOne == 'Y', config_));
 }
 
 // The menu refused every number whose local dial reaches a service; the
@@ -65,7 +65,7 @@ void DoorRun::refuseNeverDialled() {
 }
 
 void DoorRun::refuseLongDistance() {
-  logEvent(' ', "Long Distance - ");
+  log_.writeCallerLine(' ', "Long Distance - ");
   io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
   showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
@@ -106,7 +106,7 @@ void DoorRun::refuseCallBack() {
                           "(&C1); no call-back was made";
   io_.printLocal(crlf + why + crlf);
   reasons_.push_back(why);
-  logEvent(' ', "NO CONNECT - ");
+  log_.writeCallerLine(' ', "NO CONNECT - ");
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNotVerified);
 }
@@ -138,7 +138,9 @@ void DoorRun::dialAttempts() {
     }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
-    const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount, ringsBefore);
+    const serial::DialReport dial = modem_.awaitDialResult(ringsBefore);
+    state_.attemptCount -= dial.noDialTones;
+    const serial::DialResult result = dial.result;
     if (result == serial::DialResult::Voice) voiceLockout();
     if (result == serial::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
@@ -163,15 +165,15 @@ void DoorRun::incomingCallFails() {
 
 void DoorRun::voiceLockout() {
   io_.printLocal("VOICE Connection... Aborting with Lockout." + crlf);
-  const std::string problem =
+  const platform::Outcome locked =
       bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
-  if (!problem.empty()) {
-    reasons_.push_back(platform_.files.describeProblem("BADNUMBER", config_.badNumber, problem) +
-                       ": " + state_.chosenNumber + " was not locked out");
+  if (!locked) {
+    reasons_.push_back(
+        platform_.files.describeProblem("BADNUMBER", config_.badNumber, locked.why()) + ": " +
+        state_.chosenNumber + " was not locked out");
   }
-  log_.state().abortDetail = record_.userName() + " at " + state_.dialNumber;
-  log_.state().errorText = "Voice Connection - " + state_.chosenNumber;
-  log_.logAbort();
+  log_.logAbort({.abortDetail = record_.userName() + " at " + state_.dialNumber,
+                 .errorText = "Voice Connection - " + state_.chosenNumber});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kVoiceAnswer);
 }

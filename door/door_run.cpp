@@ -18,10 +18,10 @@ using util::kCRLF;
 DoorRun::DoorRun(platform::Platform& platform)
     : platform_(platform),
       hotKeys_(platform.keyboard),
-      log_(config_, platform.files, platform.clock, record_, state_.dialNumber),
-      port_(platform, hotKeys_, config_.port),
+      log_(config_, platform.files, platform.clock, record_),
+      port_(platform, hotKeys_),
       io_(platform, config_, record_, port_, log_, hotKeys_),
-      screen_(platform, config_, record_, io_, log_.state()),
+      screen_(platform, config_, record_, io_, log_),
       modem_(config_, port_, platform, hotKeys_,
              [this](std::string_view text) { io_.printLocal(text); }) {}
 
@@ -39,8 +39,7 @@ int DoorRun::run(std::string_view commandTail) {
 
 void DoorRun::startUp(std::string_view commandTail) {
   bindHotKeys();
-  platform_.screen.setCursor(1, 1);
-  platform_.screen.setCursorVisible(true);
+  screen_.homeCursor();
   readCommandLine(commandTail);
   state_.comspecPath = findComspec(platform_.environment);
   readConfig();
@@ -62,10 +61,8 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
   // no console, so standard error tells it too.
   reasons_.push_back("more than one word on the command line (" + std::string(commandTail) +
                      "): the door takes one, the configuration file's name");
-  for (char ch : std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
-                     std::string(kCRLF)) {
-    platform_.screen.teletype(static_cast<std::uint8_t>(ch));
-  }
+  screen_.teletype(std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
+                   std::string(kCRLF));
   util::waitSeconds(platform_.clock, 3);
   util::exitDoor(util::errorLevel::kTooManyArguments);
 }
@@ -81,6 +78,7 @@ void DoorRun::readConfig() {
   for (const std::string& line : config::configLines(text)) {
     if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
   }
+  port_.setPortNumber(config_.port);
   refuseNulInFileNames();
 }
 
@@ -109,11 +107,9 @@ void DoorRun::refuseNulInFileNames() {
 
 void DoorRun::checkSysopName() {
   if (!config_.sysopName.empty()) return;
-  log_.state().logMarker = '!';
-  log_.state().errorText = "SysopName missing in " + state_.configPath;
   reasons_.push_back(state_.configPath + " has no SYSOPNAME, or an empty one (read " +
                      platform_.files.resolve(state_.configPath) + ")");
-  reportAbort();
+  reportAbort({.errorText = "SysopName missing in " + state_.configPath});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNoSysopName);
 }
@@ -122,8 +118,7 @@ void DoorRun::openPort() {
   if (port_.openPort()) return;
   io_.printLocal(std::string(kCRLF) + "Tessaly could not Initialize FOSSIL driver." +
                  std::string(kCRLF));
-  log_.state().errorText = "NO FOSSIL";
-  reportAbort();
+  reportAbort({.errorText = "NO FOSSIL"});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kNoFossil);
 }
@@ -150,9 +145,9 @@ void DoorRun::checkCallerRecord() {
                   "CRC of it), so the caller's password cannot be checked");
   }
   if (!callerRecordWillBeWritten()) return;
-  if (std::string problem = bbsfiles::cannotReplaceExitInfo(platform_.files.resolve(name));
-      !problem.empty()) {
-    abortUnopened("EXITINFOPATH", name, problem);
+  if (const platform::Outcome replace = bbsfiles::canReplaceExitInfo(platform_.files.resolve(name));
+      !replace) {
+    abortUnopened("EXITINFOPATH", name, replace.why());
   }
 }
 
@@ -165,9 +160,10 @@ bool DoorRun::callerRecordWillBeWritten() const {
 // twit that did not happen.
 void DoorRun::saveCallerRecord() {
   const std::string& name = config_.exitInfoPath;
-  if (std::string problem = bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
-      !problem.empty()) {
-    abortUnopened("EXITINFOPATH", name, problem);
+  if (const platform::Outcome written =
+          bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
+      !written) {
+    abortUnopened("EXITINFOPATH", name, written.why());
   }
 }
 
@@ -197,6 +193,11 @@ void DoorRun::greetCaller() {
   io_.checkCarrier();
   io_.show(kCRLF);
   io_.checkCarrier();
+}
+
+void DoorRun::setDialNumber(const std::string& number) {
+  state_.dialNumber = number;
+  log_.setDialNumber(number);
 }
 
 void DoorRun::resolveOfferedNumbers() {

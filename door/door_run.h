@@ -76,11 +76,10 @@ class DoorRun {
   platform::File openOrAbort(std::string_view label, const std::string& name);
   [[noreturn]] void abortUnopened(std::string_view label, const std::string& name,
                                   const std::string& problem);
-  void reportAbort();
+  void reportAbort(const logging::AbortReason& reason);
   void showTextFile(std::string_view label, const std::string& name);
   std::string readTextFile(std::string_view label, const std::string& name);
   void showText(const std::string& text);
-  void logEvent(char marker, std::string_view text);
 
   // The validation steps (selection.cpp, screening.cpp, call_back.cpp,
   // verification.cpp).
@@ -92,6 +91,8 @@ class DoorRun {
   void logRefusal(const bbsfiles::ChosenNumber& judged);
   void logNumberRefused(const std::string& dialled, const std::string& why);
   void screenChosenNumber();
+  // The number to dial, which the log's lines that name the caller give.
+  void setDialNumber(const std::string& number);
   void refuseKnownLine(const bbsfiles::NumberPlan& plan);
   void askLongDistance(const bbsfiles::NumberPlan& plan);
   [[noreturn]] void endAsDuplicate();

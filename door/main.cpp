@@ -1,12 +1,12 @@
 // tessaly: the door the BBS runs while a new caller is online. The
 // ERRORLEVEL it ends with tells the BBS's batch file how the visit ended.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "door/command_line.h"
 #include "door/door_run.h"
 #include "platform/real_platform.h"
+#include "platform/stderr_sink.h"
 #include "util/door_exit.h"
 #include "util/program_info.h"
 
@@ -16,15 +16,16 @@ int main(int argc, char** argv) {
     return util::errorLevel::kTooManyArguments;
   }
   if (util::answersInfoRequest(options, "tessaly", door::kHelpText)) return 0;
+  const platform::StderrSink stderrSink("tessaly");
   int errorLevel = 0;
   std::vector<std::string> reasons;
   {
-    platform::RealPlatform machine;
+    platform::RealPlatform machine(stderrSink);
     door::DoorRun run(machine.platform());
     errorLevel = run.run(door::commandTail(options.words));
     reasons = run.reasons();
   }
   // Told once the terminal is given back, so no screen clears it first.
-  for (const std::string& reason : reasons) std::fprintf(stderr, "tessaly: %s\n", reason.c_str());
+  for (const std::string& reason : reasons) stderrSink.tell(reason);
   return errorLevel;
 }

@@ -25,7 +25,7 @@ const std::string crlf(kCRLF);
 void DoorRun::screenChosenNumber() {
   const bbsfiles::NumberPlan plan = numberPlanOf(config_);
   state_.chosenNumber = bbsfiles::judgeChosenNumber(state_.chosenNumber, plan).canonical;
-  state_.dialNumber = state_.chosenNumber;
+  setDialNumber(state_.chosenNumber);
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();
   refuseKnownLine(plan);
@@ -35,7 +35,8 @@ void DoorRun::screenChosenNumber() {
   // out and stored.
   const std::string line = lineDialled(state_.chosenNumber, state_.needsDialOne == 'Y', config_);
   if (!line.empty() && line != state_.chosenNumber) {
-    state_.chosenNumber = state_.dialNumber = line;
+    state_.chosenNumber = line;
+    setDialNumber(line);
     screen_.showPhone(line);
     refuseKnownLine(plan);
   }
@@ -71,8 +72,7 @@ void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
     io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
              "? <Y/N>");
-    io_.readLine();
-    state_.needsDialOne = io_.inputLine.empty() ? 0 : io_.inputLine[0];
+    state_.needsDialOne = io_.readAnswer();
   }
 }
 
@@ -85,9 +85,8 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
   }
   if (check.result == Result::Passed) return;
   io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
-  log_.state().errorText = "Bad Number Detection";
-  log_.state().abortDetail = record_.userName() + " at " + state_.chosenNumber;
-  reportAbort();
+  reportAbort({.abortDetail = record_.userName() + " at " + state_.chosenNumber,
+               .errorText = "Bad Number Detection"});
   io_.releasePort();
   util::exitDoor(util::errorLevel::kBadNumber);
 }
@@ -97,7 +96,7 @@ void DoorRun::endAsDuplicate() {
   io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
   io_.show("the Sysop informing him if there is a problem." + crlf);
   io_.show(crlf + "Returning you to the BBS..." + crlf);
-  logEvent('#', "Phone Dupe - ");
+  log_.writeCallerLine('#', "Phone Dupe - ");
   state_.phoneDirectory.close();
   io_.releasePort();
   util::exitDoor(util::errorLevel::kDuplicateNumber);

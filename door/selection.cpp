@@ -95,8 +95,7 @@ char DoorRun::askMenu() {
   io_.show(crlf + "<A> Abort Validation Procedure" + crlf);
   if (config_.editAllowed) io_.show("<E> Edit Phone #" + crlf);
   io_.show(crlf + "Select a Phone Number or Option: " + keyList(count) + " ");
-  io_.readLine();
-  char choice = io_.inputLine.empty() ? 0 : io_.inputLine[0];
+  char choice = io_.readAnswer();
   const bool listed = choice >= '1' && choice <= static_cast<char>('0' + count);
   if (choice != 'A' && choice != 'E' && !listed) choice = 0;
   io_.printBoth(crlf);
@@ -108,7 +107,7 @@ bool DoorRun::takeChoice(char choice) {
   state_.chosenNumber.clear();
   if (choice == 'A') {
     io_.show(crlf + crlf + "Returning you to the BBS..." + crlf);
-    logEvent('*', "User Abort - ");
+    log_.writeCallerLine('*', "User Abort - ");
     io_.releasePort();
     util::exitDoor(util::errorLevel::kCallerAborted);
   }
@@ -138,16 +137,14 @@ std::string DoorRun::editPhoneNumber() {
   char answer = 0;
   while (answer != 'Y') {
     io_.printBoth(crlf + "Enter New Phone Number: ");
-    io_.readLine(config_.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
-                                            : term::CallerIo::kMaxLine);
     // A line ended by its length holds no CR: every character is the
     // caller's.
-    entry = io_.inputLine;
+    entry = io_.readLine(config_.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
+                                                    : term::CallerIo::kMaxLine);
     if (entry.ends_with(util::kCR)) entry.pop_back();
     io_.printBoth(crlf + "You entered ", term::FromCaller{entry});
     io_.printBoth(crlf + "Is this correct? ");
-    io_.readLine();
-    answer = io_.inputLine.empty() ? 0 : io_.inputLine[0];
+    answer = io_.readAnswer();
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
@@ -185,10 +182,7 @@ void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
 // The sysop learns why a number the door never dials was refused, and
 // what it would have dialled.
 void DoorRun::logNumberRefused(const std::string& dialled, const std::string& why) {
-  logging::LogState& log = log_.state();
-  log.logMarker = '!';
-  log.logText = "Number Refused - " + record_.userName() + " at " + dialled + ": " + why;
-  log_.writeLogLine();
+  log_.writeLogLine('!', "Number Refused - " + record_.userName() + " at " + dialled + ": " + why);
 }
 
 }  // namespace door

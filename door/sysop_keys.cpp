@@ -45,11 +45,7 @@ void DoorRun::chatHotKey() {
     util::waitSeconds(platform_.clock, 1);
     return;
   }
-  screen_.saveCursor();
-  platform_.screen.selectPage(1);
-  platform_.screen.clearPage(1);
-  platform_.screen.setCursor(1, 1);
-  platform_.screen.setCursorVisible(true);
+  screen_.openChatPage();
   io_.printLocal(crlf + "Press <ESC> to exit chat mode!" + crlf);
   io_.show(crlf + "Here's " + config_.sysopName + crlf);
   chatLoop();
@@ -85,12 +81,7 @@ void DoorRun::chatLoop() {
 
 void DoorRun::dosShellHotKey() {
   MaskingOff masking(io_.passwordEcho);
-  screen_.saveCursor();
-  platform_.screen.selectPage(1);
-  platform_.screen.clearPage(1);
-  platform_.screen.setCursor(1, 1);
-  const std::string notice = "\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n";
-  for (char ch : notice) platform_.screen.teletype(static_cast<std::uint8_t>(ch));
+  screen_.openShellPage("\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n");
   platform_.shell.runInterpreter(state_.comspecPath);
   util::flushKeyboard(platform_.keyboard);
   screen_.restoreScreen();
@@ -102,7 +93,7 @@ void DoorRun::twitHotKey() {
   io_.printLocal(crlf + crlf + "TWITTING this user . . .");
   record_.setSecurityLevel(0);
   saveCallerRecord();
-  logEvent('!', "Twitted User ");
+  log_.writeCallerLine('!', "Twitted User ");
   port_.hangUp();
   io_.releasePort();
   util::exitDoor(util::errorLevel::kTwit);

@@ -23,17 +23,10 @@ constexpr int kPasswordTries = 3;
 // line); every other outcome is logged at the end.
 void DoorRun::verifyCaller() {
   util::waitSeconds(platform_.clock, 1);
-  bool validated = false;
-  logging::LogState& log = log_.state();
-  if (!state_.connected) {
-    log.logMarker = ' ';
-    log.logText = "NO CONNECT - ";
-  } else {
-    validated = askPassword();
-    log.logMarker = validated ? '+' : ' ';
-    log.logText = validated ? "User Validated - " : "User NOT Validated - ";
-  }
-  log.logAppendCaller = true;
+  const bool validated = state_.connected && askPassword();
+  // The outcome's line names the caller, and so does the first line of an
+  // abort report made before it (a goodbye file that cannot be opened).
+  log_.appendCallerToNextLine();
   if (state_.connected && !validated) {
     io_.printLocal(crlf + "Validation Unsuccessful - Displaying File..." + crlf);
     showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
@@ -56,11 +49,12 @@ void DoorRun::verifyCaller() {
   }
   step();
   io_.releasePort();
-  if (!validated) log_.writeLogLine();
+  if (!validated) {
+    log_.writeCallerLine(' ', state_.connected ? "User NOT Validated - " : "NO CONNECT - ");
+  }
   util::waitSeconds(platform_.clock, 1);
   if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
-  platform_.screen.clearPage(platform_.screen.activePage());
-  platform_.screen.setCursor(1, 1);
+  screen_.clearScreen();
   io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
 }
 
@@ -81,8 +75,8 @@ bool DoorRun::askPassword() {
     io_.passwordEcho = -1;
     io_.show(crlf + "Please enter your password carefully: ");
     ++attempts;
-    io_.readLine();
-    entry = io_.inputLine.substr(0, io_.inputLine.empty() ? 0 : io_.inputLine.size() - 1);
+    const std::string& line = io_.readLine();
+    entry = line.substr(0, line.empty() ? 0 : line.size() - 1);
   } while (entry != state_.expectedPassword && attempts < kPasswordTries);
   io_.passwordEcho = 0;
   return entry == state_.expectedPassword;
@@ -94,7 +88,7 @@ void DoorRun::upgradeCaller() {
   const std::string goodbye = readTextFile("VALIDGOODBYE", config_.validGoodbye);
   storeNumber();
   updateCallerRecord();
-  log_.writeLogLine();
+  log_.writeCallerLine('+', "User Validated - ");
   io_.printLocal(crlf + "Validation Successful - Displaying File...");
   showText(goodbye);
 }

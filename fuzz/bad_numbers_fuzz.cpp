@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a number is flagged exactly when a line of an existing file flags it");
   checkLineReader(path, before, readerShape);
 
-  fuzz::require(bbsfiles::appendBadNumber(path, number).empty(), "the lock-out is written");
+  fuzz::require(bbsfiles::appendBadNumber(path, number).done(), "the lock-out is written");
   const std::string after = fuzz::fileContent(path);
   std::vector<std::string> entries = platform::splitLines(before);
   entries.push_back(number);

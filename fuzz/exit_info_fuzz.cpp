@@ -137,7 +137,7 @@ bool readRecord(const std::string& path, bbsfiles::ExitInfoRecord& record) {
 }
 
 void writeRecord(const std::string& path, const bbsfiles::ExitInfoRecord& record) {
-  fuzz::require(bbsfiles::writeExitInfo(path, record).empty(), "the record is written");
+  fuzz::require(bbsfiles::writeExitInfo(path, record).done(), "the record is written");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "config/words.h"
 #include "platform/file.h"
+#include "platform/outcome.h"
 #include "util/constants.h"
 #include "util/date_text.h"
 
@@ -32,19 +33,18 @@ std::string headerBlock(const std::string& headerLine) {
 // sharing the log whole; a log that cannot be opened or written loses the
 // line and nothing else, and a line that does not fit whole is taken back,
 // so the log never holds part of one nor a new log part of its header.
-// Returns why the line was lost, empty once written.
-std::string appendToLog(const std::string& path, const std::string& headerLine,
-                        const std::string& line) {
+platform::Outcome appendToLog(const std::string& path, const std::string& headerLine,
+                              const std::string& line) {
   platform::File file;
   if (file.createWith(path, headerBlock(headerLine) + line)) return {};
   const std::string cannotCreate = file.problem();
   if (!file.open(path, platform::File::Mode::Append)) {
-    return file.notFound() ? cannotCreate : file.problem();
+    return platform::Outcome::failed(file.notFound() ? cannotCreate : file.problem());
   }
   file.lock();
   const bool written = file.append(std::string(file.lineBreakBeforeAppend()) + line);
   file.unlock();
-  return written ? std::string() : file.problem();
+  return written ? platform::Outcome() : platform::Outcome::failed(file.problem());
 }
 
 std::string withoutControlCharacters(std::string text) {
@@ -74,27 +74,36 @@ std::string formatLogLine(const std::string& logStyle, char marker, const std::s
 }
 
 ActivityLog::ActivityLog(const config::DoorConfig& config, const platform::DosFiles& files,
-                         const platform::Clock& clock, const bbsfiles::ExitInfoRecord& caller,
-                         const std::string& dialNumber)
-    : config_(config), files_(files), clock_(clock), caller_(caller), dialNumber_(dialNumber) {}
+                         const platform::Clock& clock, const bbsfiles::ExitInfoRecord& caller)
+    : config_(config), files_(files), clock_(clock), caller_(caller) {}
 
-void ActivityLog::writeLogLine() {
+// With the log off the fields keep what the line would have used.
+void ActivityLog::writeLogLine(char marker, std::string_view text) {
+  state_.logMarker = marker;
+  state_.logText = text;
   if (!config_.logEnabled) return;
-  std::string text = state_.logText;
+  std::string line = state_.logText;
   if (state_.logAppendCaller) {
-    text += caller_.userName();
-    if (!dialNumber_.empty()) text += " at " + dialNumber_;
+    line += caller_.userName();
+    if (!dialNumber_.empty()) line += " at " + dialNumber_;
   }
-  std::string line = formatLogLine(config_.logStyle, state_.logMarker,
-                                   withoutControlCharacters(text), clock_.now());
-  // An empty LOGPATH names no file: the line is lost like any unwritable one.
-  std::string problem = config_.logPath.empty()
-                            ? "no file name"
-                            : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
-                                          line + std::string(util::kCRLF));
-  if (!problem.empty() && lostLines_++ == 0) problem_ = problem;
+  append(formatLogLine(config_.logStyle, marker, withoutControlCharacters(line), clock_.now()));
   state_.logAppendCaller = false;
   state_.logMarker = ' ';
+}
+
+// An empty LOGPATH names no file: the line is lost like any unwritable one.
+void ActivityLog::append(const std::string& line) {
+  const platform::Outcome written =
+      config_.logPath.empty() ? platform::Outcome::failed("no file name")
+                              : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
+                                            line + std::string(util::kCRLF));
+  if (!written && lostLines_++ == 0) problem_ = written.why();
+}
+
+void ActivityLog::writeCallerLine(char marker, std::string_view text) {
+  appendCallerToNextLine();
+  writeLogLine(marker, text);
 }
 
 std::string ActivityLog::lostLinesReason() const {
@@ -103,12 +112,11 @@ std::string ActivityLog::lostLinesReason() const {
          std::to_string(lostLines_) + (lostLines_ == 1 ? " log line" : " log lines") + " lost";
 }
 
-void ActivityLog::logAbort() {
-  state_.logText = "ABORTED - " + state_.abortDetail;
-  state_.logMarker = '!';
-  writeLogLine();
-  state_.logText = "ERROR: " + state_.errorText;
-  writeLogLine();
+void ActivityLog::logAbort(const AbortReason& reason) {
+  state_.abortDetail = reason.abortDetail;
+  state_.errorText = reason.errorText;
+  writeLogLine('!', "ABORTED - " + reason.abortDetail);
+  writeLogLine(' ', "ERROR: " + reason.errorText);
 }
 
 }  // namespace logging

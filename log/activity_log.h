@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
@@ -12,7 +14,7 @@
 
 namespace logging {
 
-// The fields a caller fills before asking for a line; logMarker and
+// The log's fields as the last line left them: logMarker and
 // logAppendCaller are reset after each line written.
 struct LogState {
   char logMarker = ' ';
@@ -21,6 +23,12 @@ struct LogState {
   std::string errorText;
   std::string abortDetail;
   std::string logHeaderLine;
+};
+
+// Why the door gives up, for the two lines of the abort report.
+struct AbortReason {
+  std::string abortDetail = {};  // after "ABORTED - "
+  std::string errorText = {};    // after "ERROR: "
 };
 
 // "%%% Tessaly <version> Log File % MM-DD % HH:MM %%%".
@@ -32,31 +40,43 @@ std::string formatLogLine(const std::string& logStyle, char marker, const std::s
 
 class ActivityLog {
  public:
-  // The caller's name and the dial number are read when a line names the
-  // caller.
+  // The caller's name is read when a line names the caller.
   ActivityLog(const config::DoorConfig& config, const platform::DosFiles& files,
-              const platform::Clock& clock, const bbsfiles::ExitInfoRecord& caller,
-              const std::string& dialNumber);
+              const platform::Clock& clock, const bbsfiles::ExitInfoRecord& caller);
 
-  LogState& state() { return state_; }
-  // Writes one line from the state; a line that cannot be written is lost
-  // and nothing else happens. Control characters in the text (a CR LF in
-  // a caller's name among them) are written as blanks, so a line always
-  // stays one line.
-  void writeLogLine();
+  const LogState& state() const { return state_; }
+  // The number a line that names the caller gives after " at ", once the
+  // run has one.
+  void setDialNumber(std::string number) { dialNumber_ = std::move(number); }
+  // The text the header block of a new log holds.
+  void setLogHeaderLine(std::string line) { state_.logHeaderLine = std::move(line); }
+  // The next line written names the caller, an abort report's first line
+  // among them.
+  void appendCallerToNextLine() { state_.logAppendCaller = true; }
+  // Writes one line with its marker and text; a line that cannot be
+  // written is lost and nothing else happens. Control characters in the
+  // text (a CR LF in a caller's name among them) are written as blanks,
+  // so a line always stays one line.
+  void writeLogLine(char marker, std::string_view text);
+  // The same for a line that names the caller.
+  void writeCallerLine(char marker, std::string_view text);
   // The two lines of the abort report: "ABORTED - " + abortDetail with
   // marker "!", then "ERROR: " + errorText.
-  void logAbort();
+  void logAbort(const AbortReason& reason);
   // For the sysop once the run is over: why lines were lost and how many;
   // empty when every line was written.
   std::string lostLinesReason() const;
 
  private:
+  // Appends the line with its ending; counts it as lost when it is not
+  // written.
+  void append(const std::string& line);
+
   const config::DoorConfig& config_;
   const platform::DosFiles& files_;
   const platform::Clock& clock_;
   const bbsfiles::ExitInfoRecord& caller_;
-  const std::string& dialNumber_;
+  std::string dialNumber_;
   LogState state_;
   std::string problem_;  // why the first line was lost
   int lostLines_ = 0;

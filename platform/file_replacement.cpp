@@ -87,13 +87,14 @@ bool FileReplacement::commit() {
   return true;
 }
 
-std::string FileReplacement::cannotReplace(const std::string& path) {
+Outcome FileReplacement::canReplace(const std::string& path) {
   char resolved[PATH_MAX];
-  if (holdsNul(path)) return kNulInName;
-  if (!realpath(path.c_str(), resolved)) return errorText(errno);
+  if (holdsNul(path)) return Outcome::failed(kNulInName);
+  if (!realpath(path.c_str(), resolved)) return Outcome::failed(errorText(errno));
   const std::string directory = directoryOf(resolved);
   if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return "its directory " + directory + " takes no new file: " + errorText(errno);
+    return Outcome::failed("its directory " + directory +
+                           " takes no new file: " + errorText(errno));
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/outcome.h"
 
 namespace platform {
 
@@ -40,9 +41,8 @@ class FileReplacement {
   std::string problem() const;
   // Why a new version of the file at path could not be put in its place
   // now: the directory that holds the file (a symbolic link followed)
-  // takes no new file. Empty when it can; asked before a run depends on
-  // it.
-  static std::string cannotReplace(const std::string& path);
+  // takes no new file. Asked before a run depends on it.
+  static Outcome canReplace(const std::string& path);
 
  private:
   void failed(int error);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -17,12 +16,13 @@
 namespace platform {
 namespace {
 
-std::unique_ptr<Terminal> openTerminal(TextScreen& screen, Keyboard& keyboard) {
+std::unique_ptr<Terminal> openTerminal(TextScreen& screen, Keyboard& keyboard,
+                                       const StderrSink& stderrSink) {
   if (!Terminal::available()) return nullptr;
   try {
     return std::make_unique<Terminal>(screen, keyboard);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "tessaly: %s\n", error.what());
+    stderrSink.tell(error.what());
     return nullptr;
   }
 }
@@ -144,13 +144,14 @@ bool ChildShell::runInterpreter(const std::string& dosName) {
   return child > 0;
 }
 
-RealPlatform::RealPlatform()
-    : environment_(processEnvironment()),
+RealPlatform::RealPlatform(const StderrSink& stderrSink)
+    : stderrSink_(stderrSink),
+      environment_(processEnvironment()),
       startSignals_(StartSignals::capture()),
       fossil_([env = environment_](int port) { return makeSerialLine(portSetting(port, env)); },
               keyboard_, screen_, clock_, stallLimitOf(environment_, stallLimitProblem_)),
       files_(environment_),
-      terminal_(openTerminal(screen_, keyboard_)),
+      terminal_(openTerminal(screen_, keyboard_, stderrSink_)),
       shell_(files_, environment_, terminal_.get(), startSignals_),
       idler_(clock_, waitSources(terminal_.get(), fossil_), RealIdler::EndlessWaits::bound),
       platform_{clock_, screen_, keyboard_, fossil_, files_, environment_, shell_, idler_} {
@@ -171,8 +172,7 @@ RealPlatform::~RealPlatform() {
   for (const std::string& problem : {stallLimitProblem_, idler_.problem()}) {
     if (!problem.empty()) problems.push_back(problem);
   }
-  for (const std::string& problem : problems)
-    std::fprintf(stderr, "tessaly: %s\n", problem.c_str());
+  for (const std::string& problem : problems) stderrSink_.tell(problem);
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "platform/idler.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/stderr_sink.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text_screen.h"
 
@@ -59,7 +60,8 @@ class ChildShell : public Shell {
 
 class RealPlatform {
  public:
-  RealPlatform();
+  // A terminal that cannot be taken is told to stderrSink at once.
+  explicit RealPlatform(const StderrSink& stderrSink);
   // Gives the terminal back, then tells the sysop on standard error what
   // went wrong with a serial line or a wait, if anything did.
   ~RealPlatform();
@@ -70,6 +72,7 @@ class RealPlatform {
   bool hasTerminal() const { return terminal_ != nullptr; }
 
  private:
+  const StderrSink& stderrSink_;
   Environment environment_;
   std::string stallLimitProblem_;  // a TESSALY_STALL_LIMIT that could not be used
   StartSignals startSignals_;      // before the terminal puts its handlers in

@@ -26,8 +26,8 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate) {
   }
 }
 
-FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port)
-    : platform_(platform), hook_(hook), port_(port) {}
+FossilPort::FossilPort(platform::Platform& platform, util::StepHook& hook)
+    : platform_(platform), hook_(hook) {}
 
 std::uint16_t FossilPort::status() {
   return call(fossil::request(Function::status));

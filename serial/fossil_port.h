@@ -17,9 +17,10 @@ std::uint16_t lineSettingCode(std::uint16_t baudRate);
 
 class FossilPort {
  public:
-  // port is the configured port number, read at every request.
-  FossilPort(platform::Platform& platform, util::StepHook& hook, const std::int16_t& port);
+  FossilPort(platform::Platform& platform, util::StepHook& hook);
 
+  // The port number (PORT) every request carries as DX, 0 until it is set.
+  void setPortNumber(std::int16_t port) { port_ = port; }
   // The driver's initialise; true when it answered kInitialised.
   bool openPort();
   // From a successful openPort to releasePort.
@@ -83,7 +84,7 @@ class FossilPort {
 
   platform::Platform& platform_;
   util::StepHook& hook_;
-  const std::int16_t& port_;
+  std::int16_t port_ = 0;
   bool open_ = false;
   bool ringIndicated_ = false;  // at a status request since the last take
   int plusesInARow_ = 0;        // at the end of what the line took

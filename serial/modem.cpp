@@ -231,14 +231,15 @@ bool Modem::carrierFalls(std::uint64_t ticks) {
   }
 }
 
-DialResult Modem::awaitDialResult(int& attemptCount, int ringsBefore) {
+DialReport Modem::awaitDialResult(int ringsBefore) {
   platform::Clock& clock = platform_.clock;
   const std::uint64_t deadline = firstTickPast(clock.ticks(), config_.modemTimeout);
   readAnswers();
+  int noDialTones = 0;
   for (;;) {
     hook_.betweenSteps();
-    if (port_.lineGone()) return DialResult::LineLost;
-    if (clock.ticks() >= deadline) return DialResult::Failed;
+    if (port_.lineGone()) return {DialResult::LineLost, noDialTones};
+    if (clock.ticks() >= deadline) return {DialResult::Failed, noDialTones};
     std::string burst;
     while (burst.size() < kMaxBurst && port_.peekReceived()) {
       burst += static_cast<char>(port_.receiveChar());
@@ -251,15 +252,15 @@ DialResult Modem::awaitDialResult(int& attemptCount, int ringsBefore) {
       showLocal_(burst);
       BurstClass meaning = classifyBurst(burst, results_, config_.badNumberConfigured);
       results_.clear();
-      if (meaning.voice) return DialResult::Voice;
-      if (meaning.noDialTone) --attemptCount;
-      if (rings_ > ringsBefore) return DialResult::IncomingCall;
-      if (meaning.busy || meaning.ends) return DialResult::Failed;
+      if (meaning.voice) return {DialResult::Voice, noDialTones};
+      if (meaning.noDialTone) ++noDialTones;
+      if (rings_ > ringsBefore) return {DialResult::IncomingCall, noDialTones};
+      if (meaning.busy || meaning.ends) return {DialResult::Failed, noDialTones};
     }
-    if (rings_ > ringsBefore) return DialResult::IncomingCall;
+    if (rings_ > ringsBefore) return {DialResult::IncomingCall, noDialTones};
     if (port_.carrierPresent()) {
       util::waitSeconds(clock, 2);
-      return DialResult::Connected;
+      return {DialResult::Connected, noDialTones};
     }
     if (burst.empty()) platform_.idler.idleUntil(deadline);
   }

@@ -33,6 +33,13 @@ BurstClass classifyBurst(std::string burst, const std::vector<hayes::Result>& li
 // before the dial; LineLost: the port's connection or device is gone.
 enum class DialResult { Connected, Failed, Voice, IncomingCall, LineLost };
 
+// How one dial ended, and how many NO DIAL TONE answers came meanwhile
+// (each gives the attempt back).
+struct DialReport {
+  DialResult result;
+  int noDialTones = 0;
+};
+
 // Down: carrier detect fell. StayedUp: it stayed on through the DTR drop
 // and the escape with ATH0.
 enum class HangUp { Down, StayedUp, LineLost };
@@ -72,8 +79,8 @@ class Modem {
   // MODEMTIMEOUT passed, Voice for a voice answer with a bad-number file
   // configured (the caller ends the run), IncomingCall once more than
   // ringsBefore rings were seen, LineLost as soon as the port is gone.
-  // NO DIAL TONE lowers attemptCount.
-  DialResult awaitDialResult(int& attemptCount, int ringsBefore);
+  // The NO DIAL TONE answers are counted.
+  DialReport awaitDialResult(int ringsBefore);
 
  private:
   // Reads every answer waiting, noting the rings among them.

@@ -71,7 +71,11 @@ class CallerIo {
   // when the line takes longer than USERTIMEOUT (8). A local caller is
   // given all the time there is, unless no keyboard is attached (headless):
   // then nobody can answer, and USERTIMEOUT holds for them too.
-  void readLine(std::size_t maxLength = kMaxLine);
+  // Returns the line, which stays in inputLine.
+  const std::string& readLine(std::size_t maxLength = kMaxLine);
+  // The answer to a question: the first character of the line read, 0
+  // when it is empty.
+  char readAnswer();
   // One key taken the way readLine takes keys; the key is not kept.
   void waitForAnyKey();
   // Returns for a local caller or with carrier present; else ends the run.

@@ -38,11 +38,7 @@ void CallerIo::endCarrierLost() {
 }
 
 void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel, bool carrierLost) {
-  logging::LogState& log = log_.state();
-  log.logText = text;
-  log.logMarker = marker;
-  log.logAppendCaller = true;
-  log_.writeLogLine();
+  log_.writeCallerLine(marker, text);
   port_.hangUp();
   if (carrierLost) clearModemCommandLine();
   releasePort();
@@ -105,7 +101,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
   }
 }
 
-void CallerIo::readLine(std::size_t maxLength) {
+const std::string& CallerIo::readLine(std::size_t maxLength) {
   restartInputTimer();
   inputLine.clear();
   lastKey.clear();
@@ -124,9 +120,14 @@ void CallerIo::readLine(std::size_t maxLength) {
       // An entry the line filled may end in the modem's numeric NO CARRIER.
       if (key != '\r' && fromLine && endsInCode()) confirmCallUp(true);
       util::upperCase(inputLine);
-      return;
+      return inputLine;
     }
   }
+}
+
+char CallerIo::readAnswer() {
+  const std::string& line = readLine();
+  return line.empty() ? 0 : line[0];
 }
 
 void CallerIo::waitForAnyKey() {

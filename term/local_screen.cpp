@@ -42,9 +42,9 @@ std::string speedText(std::uint16_t baudRate) {
   return " " + std::to_string(baudRate);
 }
 
-void drawBox(platform::TextScreen& screen, int left, int top, int right, int bottom,
-             std::string_view title, const FrameStyle& style, int flags, int foreground,
-             std::uint8_t attribute, int page) {
+void drawBox(platform::TextScreen& screen, const WindowRect& box, std::string_view title,
+             const FrameStyle& style, const WindowLook& look, std::uint8_t attribute, int page) {
+  const auto [left, top, right, bottom] = box;
   const int width = right - left + 1;
   std::string topLine = std::string(1, style.topLeft) + std::string(width, style.horizontal) +
                         std::string(1, style.topRight);
@@ -59,8 +59,8 @@ void drawBox(platform::TextScreen& screen, int left, int top, int right, int bot
   for (int row = top; row <= bottom; ++row)
     writeDirect(screen, middle, row, left - 1, attribute, page);
   writeDirect(screen, bottomLine, bottom + 1, left - 1, attribute, page);
-  if (flags > 1) {
-    auto shadow = static_cast<std::uint8_t>(foreground & 15);
+  if (look.flags > 1) {
+    auto shadow = static_cast<std::uint8_t>(look.foreground & 15);
     for (int row = top; row <= bottom + 1; ++row)
       writeDirect(screen, "  ", row, left - 3, shadow, page);
     writeDirect(screen, std::string(width + 2, ' '), bottom + 2, left - 3, shadow, page);
@@ -128,24 +128,19 @@ std::vector<WindowRect> explodingSizes(const WindowRect& full) {
   return sizes;
 }
 
-void drawWindow(platform::TextScreen& screen, int left, int top, int right, int bottom,
-                std::string_view title, int frame, int flags, int foreground, int background,
-                int page) {
-  const FrameStyle style = frameStyle(frame);
-  const std::uint8_t attribute = util::makeTextAttribute(foreground, background);
-  const WindowRect full{left, top, right, bottom};
+void drawWindow(platform::TextScreen& screen, const WindowRect& interior, std::string_view title,
+                const WindowLook& look, int page) {
+  const FrameStyle style = frameStyle(look.frame);
+  const std::uint8_t attribute = util::makeTextAttribute(look.foreground, look.background);
   const std::vector<WindowRect> sizes =
-      flags & 1 ? explodingSizes(full) : std::vector<WindowRect>{full};
-  for (const WindowRect& size : sizes) {
-    drawBox(screen, size.left, size.top, size.right, size.bottom, title, style, flags, foreground,
-            attribute, page);
-  }
+      look.flags & 1 ? explodingSizes(interior) : std::vector<WindowRect>{interior};
+  for (const WindowRect& size : sizes) drawBox(screen, size, title, style, look, attribute, page);
 }
 
 LocalScreen::LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
                          const bbsfiles::ExitInfoRecord& caller, CallerIo& io,
-                         logging::LogState& logState)
-    : platform_(platform), config_(config), caller_(caller), io_(io), logState_(logState) {}
+                         logging::ActivityLog& log)
+    : platform_(platform), config_(config), caller_(caller), io_(io), log_(log) {}
 
 std::uint8_t LocalScreen::textAttribute() const {
   return util::makeTextAttribute(config_.foreground, config_.background);
@@ -156,15 +151,23 @@ void LocalScreen::clearScreen() {
   platform_.screen.setCursor(1, 1);
 }
 
+void LocalScreen::homeCursor() {
+  platform_.screen.setCursor(1, 1);
+  platform_.screen.setCursorVisible(true);
+}
+
+void LocalScreen::teletype(std::string_view text) {
+  for (char ch : text) platform_.screen.teletype(static_cast<std::uint8_t>(ch));
+}
+
 void LocalScreen::showBanner() {
   clearScreen();
   const std::string line1 = bannerLine1();
   const std::string line2(util::kRaVersionText);
-  logState_.logHeaderLine =
-      logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now());
+  log_.setLogHeaderLine(logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now()));
   if (config_.direct()) {
-    drawWindow(platform_.screen, 2, 2, 78, 3, "", config_.windowFrame, 0, config_.windowForeground,
-               config_.windowBackground, 0);
+    drawWindow(platform_.screen, {2, 2, 78, 3}, "",
+               {config_.windowFrame, 0, config_.windowForeground, config_.windowBackground}, 0);
     writeDirect(platform_.screen, line1, 2, 2, textAttribute(), 0);
     writeDirect(platform_.screen, line2, 3, 2, textAttribute(), 0);
   } else {
@@ -202,6 +205,23 @@ void LocalScreen::setPrintRegion() {
 
 void LocalScreen::saveCursor() {
   if (config_.direct()) saved_ = platform_.screen.cursorOf(0);
+}
+
+void LocalScreen::openScratchPage() {
+  saveCursor();
+  platform_.screen.selectPage(1);
+  platform_.screen.clearPage(1);
+  platform_.screen.setCursor(1, 1);
+}
+
+void LocalScreen::openChatPage() {
+  openScratchPage();
+  platform_.screen.setCursorVisible(true);
+}
+
+void LocalScreen::openShellPage(std::string_view notice) {
+  openScratchPage();
+  teletype(notice);
 }
 
 void LocalScreen::restoreScreen() {

@@ -35,10 +35,14 @@ struct WindowRect {
 // The sizes an exploding window is drawn at, from near its centre out to
 // the full size.
 std::vector<WindowRect> explodingSizes(const WindowRect& full);
-// A framed box around the interior columns left..right, rows top..bottom.
-void drawWindow(platform::TextScreen& screen, int left, int top, int right, int bottom,
-                std::string_view title, int frame, int flags, int foreground, int background,
-                int page);
+// How a window is drawn: the frame style (WINDOWFRAME), the flags (bit 0
+// exploding, above 1 a shadow) and the colours.
+struct WindowLook {
+  int frame, flags, foreground, background;
+};
+// A framed box around the interior.
+void drawWindow(platform::TextScreen& screen, const WindowRect& interior, std::string_view title,
+                const WindowLook& look, int page);
 
 class LocalScreen {
  public:
@@ -46,13 +50,25 @@ class LocalScreen {
   static constexpr int kRegionBottom = 23;
 
   LocalScreen(platform::Platform& platform, const config::DoorConfig& config,
-              const bbsfiles::ExitInfoRecord& caller, CallerIo& io, logging::LogState& logState);
+              const bbsfiles::ExitInfoRecord& caller, CallerIo& io, logging::ActivityLog& log);
 
+  // The cursor at row 1, column 1 and shown, as the door starts.
+  void homeCursor();
+  // Text through the console alone, in any display mode: nothing goes to
+  // the caller or to the driver.
+  void teletype(std::string_view text);
   void showBanner();
   void showStatusBar();
   void setPrintRegion();
   void saveCursor();
+  // Page 1 taken for the chat and for the DOS shell: the cursor saved, the
+  // page shown, cleared, the cursor at its top left. The chat's cursor is
+  // shown; the shell's notice is written through the console.
+  void openChatPage();
+  void openShellPage(std::string_view notice);
   void restoreScreen();
+  // The active page blanked, the cursor at its top left.
+  void clearScreen();
   // Rows 5 to 23 blanked in "DIRECT" mode; banner and status bar stay.
   void clearTextRegion();
   // The "Phone:" field on row 25.
@@ -60,13 +76,13 @@ class LocalScreen {
   std::uint8_t textAttribute() const;
 
  private:
-  void clearScreen();
+  void openScratchPage();
 
   platform::Platform& platform_;
   const config::DoorConfig& config_;
   const bbsfiles::ExitInfoRecord& caller_;
   CallerIo& io_;
-  logging::LogState& logState_;
+  logging::ActivityLog& log_;
   std::string marks_ = std::string(15, ' ');
   platform::CursorPos saved_;
 };

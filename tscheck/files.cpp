@@ -150,7 +150,7 @@ void Checker::checkCallerRecord() {
   if (presence == Presence::file) problem = openProblem(path, O_RDWR);
   // The door writes the upgrade to a new file beside it.
   if (presence == Presence::file && problem.empty()) {
-    problem = platform::FileReplacement::cannotReplace(path);
+    problem = platform::FileReplacement::canReplace(path).why();
   }
   if (!problem.empty()) {
     report(line, Severity::error,

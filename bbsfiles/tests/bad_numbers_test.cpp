@@ -109,7 +109,7 @@ TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.before) dir.write("bad.lst", *c.before);
-    EXPECT_EQ(appendBadNumber(dir / "bad.lst", "5551234"), "");
+    EXPECT_TRUE(appendBadNumber(dir / "bad.lst", "5551234").done());
     EXPECT_EQ(dir.read("bad.lst"), c.after);
     EXPECT_EQ(checked(dir / "bad.lst", "4165551234"), Result::Flagged);
     EXPECT_EQ(checked(dir / "bad.lst", "4165559999"), Result::Passed);
@@ -194,7 +194,7 @@ TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
     const BadNumberCheck check = checkBadNumber(path, "4165551234", kPlan, util::kVersionText);
     EXPECT_EQ(check.result, Result::Unusable) << path;
     EXPECT_EQ(check.problem, problem) << path;
-    EXPECT_NE(appendBadNumber(path, "4165551234"), "") << path;
+    EXPECT_FALSE(appendBadNumber(path, "4165551234").done()) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

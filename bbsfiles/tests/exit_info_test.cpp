@@ -200,7 +200,7 @@ TEST(ExitInfo, WriteChangesOnlyTheFieldsItSetsAndKeepsTheRest) {
     ASSERT_TRUE(readExitInfo(opened(path, platform::File::Mode::Read), record));
     record.setSecurityLevel(100);
     record.setDataPhone("5551234");
-    ASSERT_EQ(writeExitInfo(path, record), "");
+    ASSERT_TRUE(writeExitInfo(path, record).done());
 
     std::string expected = original;
     expected.replace(c.layout->securityLevel, 2, "\x64\x00", 2);
@@ -216,7 +216,7 @@ TEST(ExitInfo, WriteNeverLengthensTheFile) {
   std::string path = dir.write("short.bbs", patternBytes(100));
   ExitInfoRecord record;
   std::fill(record.bytes().begin(), record.bytes().end(), 'R');
-  ASSERT_EQ(writeExitInfo(path, record), "");
+  ASSERT_TRUE(writeExitInfo(path, record).done());
   EXPECT_EQ(dir.read("short.bbs"), std::string(100, 'R'));
 }
 
@@ -232,7 +232,7 @@ TEST(ExitInfo, WriteReplacesTheFileKeepingItsPermissions) {
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   ExitInfoRecord record = patterned(kRemoteAccess1);
   record.setSecurityLevel(20);
-  ASSERT_EQ(writeExitInfo(link, record), "");
+  ASSERT_TRUE(writeExitInfo(link, record).done());
   EXPECT_EQ(dir.read("exitinfo.bbs"), bytesOf(record) + original.substr(476));
   struct stat info {};
   ASSERT_EQ(lstat(path.c_str(), &info), 0);
@@ -252,12 +252,12 @@ TEST(ExitInfo, AReplacementThatFailsLeavesTheOldRecord) {
   std::filesystem::create_directory(path + ".new");
   ExitInfoRecord record = patterned(kRemoteAccess1);
   record.setSecurityLevel(20);
-  EXPECT_EQ(writeExitInfo(path, record), "a directory, not a regular file");
+  EXPECT_EQ(writeExitInfo(path, record).why(), "a directory, not a regular file");
   EXPECT_EQ(dir.read("exitinfo.bbs"), original);
-  EXPECT_EQ(writeExitInfo(dir.path() + "/missing.bbs", record), "no such file or directory");
-  EXPECT_EQ(cannotReplaceExitInfo(dir.path() + "/missing.bbs"),
+  EXPECT_EQ(writeExitInfo(dir.path() + "/missing.bbs", record).why(), "no such file or directory");
+  EXPECT_EQ(canReplaceExitInfo(dir.path() + "/missing.bbs").why(),
             "cannot be opened for writing: no such file or directory");
-  EXPECT_EQ(cannotReplaceExitInfo(path), "");
+  EXPECT_TRUE(canReplaceExitInfo(path).done());
 }
 
 // A writer killed at any moment of the replacement leaves the old record
@@ -275,14 +275,14 @@ TEST(ExitInfo, AKillDuringTheReplacementLeavesTheOldOrTheNewRecord) {
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
-      for (int i = 0;; ++i) writeExitInfo(path, i % 2 ? first : second);
+      for (int i = 0;; ++i) (void)writeExitInfo(path, i % 2 ? first : second);
     }
     usleep(static_cast<useconds_t>(200 + kill * 150));
     ::kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(whole.count(dir.read("exitinfo.bbs")), 1u) << "kill " << kill;
   }
-  ASSERT_EQ(writeExitInfo(path, second), "");
+  ASSERT_TRUE(writeExitInfo(path, second).done());
   EXPECT_EQ(dir.read("exitinfo.bbs"), bytesOf(second) + tail);
 }
 

@@ -84,10 +84,11 @@ class ActivityLogTest : public ::testing::Test {
     return formatLogLine(config.logStyle, marker, text, clock.now()) + "\r\n";
   }
   void write(char marker, const std::string& text, bool appendCaller = false) {
-    log.state().logMarker = marker;
-    log.state().logText = text;
-    log.state().logAppendCaller = appendCaller;
-    log.writeLogLine();
+    if (appendCaller) {
+      log.writeCallerLine(marker, text);
+    } else {
+      log.writeLogLine(marker, text);
+    }
   }
 
   std::string dir;
@@ -95,12 +96,11 @@ class ActivityLogTest : public ::testing::Test {
   platform::DosFiles files;
   platform::VirtualClock clock{{2026, 1, 9, 14, 5, 7}};
   bbsfiles::ExitInfoRecord caller;
-  std::string dialNumber;
-  ActivityLog log{config, files, clock, caller, dialNumber};
+  ActivityLog log{config, files, clock, caller};
 };
 
 TEST_F(ActivityLogTest, NewFileGetsHeaderBlockOnceThenLinesAlone) {
-  log.state().logHeaderLine = "%%% header %%%";
+  log.setLogHeaderLine("%%% header %%%");
   write('+', "first");
   std::string expected = headerBlock("%%% header %%%") + expectedLine('+', "first");
   // Each line is stamped when it is written.
@@ -116,7 +116,7 @@ TEST_F(ActivityLogTest, HeaderWrittenBeforeItsTextIsComposedHoldsOnlyTheIndent) 
 
 TEST_F(ActivityLogTest, ExistingEmptyFileGetsTheLineAlone) {
   std::ofstream(config.logPath).close();
-  log.state().logHeaderLine = "%%% header %%%";
+  log.setLogHeaderLine("%%% header %%%");
   write(' ', "event");
   EXPECT_EQ(readLog(), expectedLine(' ', "event"));
 }
@@ -157,12 +157,12 @@ TEST_F(ActivityLogTest, CallerAppendedWithNumberOnlyWhenThereIsOne) {
   std::ofstream(config.logPath).close();
   std::string expected;
   for (const Case& c : cases) {
-    dialNumber = c.dialNumber;
+    log.setDialNumber(c.dialNumber);
     write('!', "Lost Carrier ", true);
     EXPECT_FALSE(log.state().logAppendCaller);
     EXPECT_EQ(log.state().logMarker, ' ');
     // The fields were consumed: the next line is plain.
-    log.writeLogLine();
+    log.writeLogLine(' ', "Lost Carrier ");
     expected += expectedLine('!', c.expectedText) + expectedLine(' ', "Lost Carrier ");
   }
   EXPECT_EQ(readLog(), expected);
@@ -178,17 +178,15 @@ TEST_F(ActivityLogTest, LogDisabledCreatesNothingAndKeepsTheFields) {
 
 TEST_F(ActivityLogTest, AbortReportWritesTwoLinesTheSecondWithTheBlankMarker) {
   std::ofstream(config.logPath).close();
-  log.state().errorText = "NO FOSSIL";
-  log.logAbort();
+  log.logAbort({.errorText = "NO FOSSIL"});
   EXPECT_EQ(readLog(), expectedLine('!', "ABORTED - ") + expectedLine(' ', "ERROR: NO FOSSIL"));
 }
 
 TEST_F(ActivityLogTest, AbortReportNamesTheCallerOnlyOnItsFirstLine) {
   std::ofstream(config.logPath).close();
-  dialNumber = "5551234";
-  log.state().errorText = "VALID.TXT";
-  log.state().logAppendCaller = true;
-  log.logAbort();
+  log.setDialNumber("5551234");
+  log.appendCallerToNextLine();
+  log.logAbort({.errorText = "VALID.TXT"});
   EXPECT_EQ(readLog(), expectedLine('!', "ABORTED - JOHN DOE at 5551234") +
                            expectedLine(' ', "ERROR: VALID.TXT"));
 }
@@ -207,9 +205,9 @@ TEST_F(ActivityLogTest, UnwritableLogCostsOnlyTheLine) {
 TEST_F(ActivityLogTest, ControlCharactersInTheTextAreWrittenAsBlanks) {
   std::ofstream(config.logPath).close();
   caller.setUserName("JOHN\r\n+ 01 Jan 00:00:00 TSLY EVE\x7f");
-  dialNumber =
+  log.setDialNumber(
       "555\x1b"
-      "1234";
+      "1234");
   write('!', "Lost\tCarrier ", true);
   EXPECT_EQ(readLog(),
             expectedLine('!', "Lost Carrier JOHN  + 01 Jan 00:00:00 TSLY EVE  at 555 1234"));
@@ -230,12 +228,9 @@ TEST_F(ActivityLogTest, LostLinesAreToldOnceWithTheirReasonAndCount) {
       {"", "LOGPATH names no file, 2 log lines lost"},
   };
   for (const auto& [path, reason] : cases) {
-    ActivityLog lost{config, files, clock, caller, dialNumber};
+    ActivityLog lost{config, files, clock, caller};
     config.logPath = path;
-    for (const char* text : {"first", "second"}) {
-      lost.state().logText = text;
-      lost.writeLogLine();
-    }
+    for (const char* text : {"first", "second"}) lost.writeLogLine(' ', text);
     EXPECT_EQ(lost.lostLinesReason(), reason);
   }
 }
@@ -274,7 +269,7 @@ TEST_F(ActivityLogTest, LinesOfSeveralNodesNeverMix) {
   constexpr int kLogs = 20;
   constexpr int kLines = 400;
   const std::string padding(150, 'x');
-  log.state().logHeaderLine = "%%% header %%%";
+  log.setLogHeaderLine("%%% header %%%");
   int startGate[2];
   ASSERT_EQ(pipe(startGate), 0);
   std::vector<pid_t> children;

@@ -210,27 +210,25 @@ bool isSystemConsole(const std::string& path, const LinePlaces& places) {
   return false;
 }
 
-bool LineLock::take(const std::string& path, const LinePlaces& places) {
+Outcome LineLock::take(const std::string& path, const LinePlaces& places) {
   release();
-  problem_.clear();
+  missingLock_.clear();
   const std::string directory = firstDirectory(places.lockDirectories);
-  if (directory.empty()) return true;
+  if (directory.empty()) return {};
   for (const std::string& name : lockNames(path, places)) {
-    if (!takeFile(path, directory, name)) {
-      const std::string refused = problem_;
+    if (Outcome taken = takeFile(path, directory, name); !taken) {
       release();
-      problem_ = refused;
-      return false;
+      return taken;
     }
   }
-  return true;
+  return {};
 }
 
-bool LineLock::takeFile(const std::string& path, const std::string& directory,
-                        const std::string& name) {
+Outcome LineLock::takeFile(const std::string& path, const std::string& directory,
+                           const std::string& name) {
   const std::string file = directory + "/LCK.." + name;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (std::optional<bool> answer = judgeLockFound(path, file)) return *answer;
+    if (std::optional<Outcome> answer = judgeLockFound(path, file)) return *answer;
     const int error = makeLock(directory, file);
     if (error == EEXIST) continue;  // another program was quicker: look again
     if (error != 0) {
@@ -239,48 +237,46 @@ bool LineLock::takeFile(const std::string& path, const std::string& directory,
       files_.push_back(file);
       releases_.push_back(SignalRelease::lockFile(file));
     }
-    return true;
+    return {};
   }
   note(unlocked(path, "the lock file " + file + " keeps changing"));
-  return true;
+  return {};
 }
 
 // None when the way is free: no lock, or a stale one now removed.
-std::optional<bool> LineLock::judgeLockFound(const std::string& path, const std::string& file) {
+std::optional<Outcome> LineLock::judgeLockFound(const std::string& path, const std::string& file) {
   int error = 0;
   std::optional<pid_t> owner = lockOwner(file, &error);
   if (!owner) return std::nullopt;
   if (*owner < 0) {
-    problem_ = path + " may be in use: its lock file " + file + " cannot be read (" +
-               std::strerror(error) + ")";
-    return false;
+    return Outcome::failed(path + " may be in use: its lock file " + file + " cannot be read (" +
+                           std::strerror(error) + ")");
   }
   if (isAlive(*owner)) {
-    if (isSelfOrAncestor(*owner)) return true;
-    problem_ =
-        path + " is in use by process " + std::to_string(*owner) + " (lock file " + file + ")";
-    return false;
+    if (isSelfOrAncestor(*owner)) return Outcome();
+    return Outcome::failed(path + " is in use by process " + std::to_string(*owner) +
+                           " (lock file " + file + ")");
   }
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
     note(unlocked(
         path, "the stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")"));
-    return true;
+    return Outcome();
   }
   return std::nullopt;
 }
 
-bool LineLock::holdDevice(int fd, const std::string& path) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+Outcome LineLock::holdDevice(int fd, const std::string& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return {};
   const std::optional<pid_t> holder = flockHolder(fd);
-  if (holder && isSelfOrAncestor(*holder)) return true;
-  problem_ = path + " is in use by " +
-             (holder ? "process " + std::to_string(*holder) : std::string("another program")) +
-             " (it holds the device with flock)";
-  return false;
+  if (holder && isSelfOrAncestor(*holder)) return {};
+  return Outcome::failed(
+      path + " is in use by " +
+      (holder ? "process " + std::to_string(*holder) : std::string("another program")) +
+      " (it holds the device with flock)");
 }
 
 void LineLock::note(const std::string& why) {
-  if (problem_.empty()) problem_ = why;
+  if (missingLock_.empty()) missingLock_ = why;
 }
 
 void LineLock::release() {

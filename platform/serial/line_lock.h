@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "platform/serial/signal_release.h"
 
 namespace platform {
@@ -56,35 +57,37 @@ class LineLock {
   LineLock(const LineLock&) = delete;
   LineLock& operator=(const LineLock&) = delete;
 
-  // The lock files, before the device is opened. False when a live
+  // The lock files, before the device is opened. Refused when a live
   // process other than this one and its ancestors holds the line under any
-  // of its names; problem() then says which, and no lock of this process
-  // is left. True otherwise, also when a lock could not be made (problem()
-  // then says why, and the line is used without it).
-  bool take(const std::string& path, const LinePlaces& places);
+  // of its names, saying which; no lock of this process is then left.
+  // Done otherwise, also when a lock could not be made (missingLock() then
+  // says why, and the line is used without it).
+  Outcome take(const std::string& path, const LinePlaces& places);
   // The flock on the device just opened on fd, held until fd is closed.
-  // False when another program holds one; problem() then names it.
-  bool holdDevice(int fd, const std::string& path);
+  // Refused when another program holds one, naming it.
+  Outcome holdDevice(int fd, const std::string& path);
   // Removes the lock files this process made, where they still hold its
   // PID.
   void release();
   // The lock files this process made and holds.
   const std::vector<std::string>& files() const { return files_; }
-  const std::string& problem() const { return problem_; }
+  // Why the line taken goes without one of its locks; empty when it has
+  // them all.
+  const std::string& missingLock() const { return missingLock_; }
 
  private:
-  // Takes the lock file for one name; false when refused.
-  bool takeFile(const std::string& path, const std::string& directory, const std::string& name);
-  // What a lock already there answers (true: the line may be used without
-  // a lock of its own; false: refused); none when there is none, or it
-  // was stale and is gone.
-  std::optional<bool> judgeLockFound(const std::string& path, const std::string& file);
+  // Takes the lock file for one name; refused when a peer holds it.
+  Outcome takeFile(const std::string& path, const std::string& directory, const std::string& name);
+  // What a lock already there answers (done: the line may be used without
+  // a lock of its own); none when there is none, or it was stale and is
+  // gone.
+  std::optional<Outcome> judgeLockFound(const std::string& path, const std::string& file);
   // A reason the line goes without one of its locks; the first is kept.
   void note(const std::string& why);
 
   std::vector<std::string> files_;
   std::vector<SignalRelease> releases_;  // where the signal handler finds the files
-  std::string problem_;
+  std::string missingLock_;
 };
 
 }  // namespace platform

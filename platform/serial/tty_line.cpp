@@ -101,9 +101,9 @@ bool TtyLine::open() {
   if (!claim()) return false;
   fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(std::strerror(errno));
-  if (!lock_.holdDevice(fd_, path_)) {
+  if (const Outcome held = lock_.holdDevice(fd_, path_); !held) {
     close();
-    problem_ = lock_.problem();
+    problem_ = held.why();
     return false;
   }
   termios settings{};
@@ -160,9 +160,9 @@ bool TtyLine::claim() {
     return fail("is the system console (named in " + places_.consoleList +
                 "): the BBS dialogue would go to the console");
   }
-  const bool mayUse = lock_.take(path_, places_);
-  problem_ = lock_.problem();  // who holds the line, or a lock that could not be made
-  return mayUse;
+  const Outcome taken = lock_.take(path_, places_);
+  problem_ = taken ? lock_.missingLock() : taken.why();
+  return taken.done();
 }
 
 // All but the hang-up on close, which stays off so that closing never

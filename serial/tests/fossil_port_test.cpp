@@ -17,7 +17,7 @@ TEST(FossilPort, EveryRequestCarriesTheConfiguredPort) {
   for (std::int16_t portNumber : {1, 0}) {
     SCOPED_TRACE(portNumber);
     PortRig rig;
-    rig.config.port = portNumber;
+    rig.port.setPortNumber(portNumber);
     const std::size_t from = rig.mark();
     rig.port.openPort();
     rig.port.setLineRate(serial::lineSettingCode(2400));
@@ -64,9 +64,8 @@ TEST(FossilPort, OpenPortNeedsTheDriversAnswer) {
   for (bool fails : {false, true}) {
     sim::World world;
     world.modem.setFailOpen(fails);
-    config::DoorConfig config;
     util::NoStepHook hook;
-    serial::FossilPort port(world.platform(), hook, config.port);
+    serial::FossilPort port(world.platform(), hook);
     EXPECT_EQ(port.openPort(), !fails);
     ASSERT_EQ(world.requests().size(), 1u);
     EXPECT_EQ(world.requests()[0].ax, 0x0400);

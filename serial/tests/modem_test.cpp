@@ -115,14 +115,14 @@ TEST(AwaitDialResult, FollowsOneAttemptToItsEnd) {
     rig.world.modem.setOnline(c.carrier);
     for (const auto& [text, delay] : c.answers) rig.world.modem.sendLater(text, delay);
     rig.hook.limitTo(5000);
-    int attemptCount = 3;
     const std::uint64_t start = rig.now();
 
-    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), c.result);
+    const serial::DialReport dial = rig.modem.awaitDialResult(0);
+    EXPECT_EQ(dial.result, c.result);
     EXPECT_GE(rig.now() - start, c.minTicks);
     EXPECT_LE(rig.now() - start, c.maxTicks);
     EXPECT_EQ(rig.shown, c.shown);
-    EXPECT_EQ(attemptCount, 3 - c.attemptsLost);
+    EXPECT_EQ(dial.noDialTones, c.attemptsLost);
   }
 }
 
@@ -134,9 +134,8 @@ TEST(AwaitDialResult, ALineThatNeverFallsSilentStillTimesOut) {
   rig.world.modem.setOnline(false);
   rig.world.modem.sendLater(std::string(3000, '~'), 5);
   rig.hook.limitTo(5000);
-  int attemptCount = 3;
   const std::uint64_t start = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(0).result, DialResult::Failed);
   EXPECT_LE(rig.now() - start, 5u + 255u + 1u);
   ASSERT_EQ(rig.shown.size(), 1u);
   EXPECT_EQ(rig.shown[0].size(), 255u);
@@ -148,8 +147,7 @@ TEST(AwaitDialResult, StartsWithAPurgedReceiveBuffer) {
   rig.world.modem.setOnline(false);
   rig.world.modem.sendLater("\r\nBUSY\r\n", 0);
   rig.world.clock.advance(1);
-  int attemptCount = 1;
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(0).result, DialResult::Failed);
   EXPECT_TRUE(rig.shown.empty());
 }
 
@@ -265,11 +263,10 @@ TEST(RingWatch, ARingFromTheFirstHangUpOnIsAnIncomingCall) {
     if (c.ringAfter == 0) rig.world.clock.advance(10);
     rig.world.modem.sendLater("\r\nRINGING\r\n", 2);
     rig.hook.limitTo(5000);
-    int attemptCount = 1;
-    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::IncomingCall);
+    EXPECT_EQ(rig.modem.awaitDialResult(0).result, DialResult::IncomingCall);
     EXPECT_GE(rig.modem.ringsSeen(), 1);
     // The next attempt starts from the rings seen: without more it dials.
-    EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, rig.modem.ringsSeen()), DialResult::Failed);
+    EXPECT_EQ(rig.modem.awaitDialResult(rig.modem.ringsSeen()).result, DialResult::Failed);
   }
 }
 
@@ -355,15 +352,14 @@ TEST(AwaitDialResult, RingingGoesOnAndAGoneLineEndsAtOnce) {
   rig.world.modem.setOnline(false);
   rig.world.modem.sendLater("\r\nRINGING\r\n", 5);
   rig.hook.limitTo(5000);
-  int attemptCount = 1;
   const std::uint64_t start = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::Failed);
+  EXPECT_EQ(rig.modem.awaitDialResult(0).result, DialResult::Failed);
   EXPECT_GE(rig.now() - start, 92u);
   EXPECT_EQ(rig.shown, std::vector<std::string>{"\r\nRINGING\r\n"});
 
   rig.hook.onStep = [&] { rig.world.modem.loseLine("gone"); };
   const std::uint64_t lost = rig.now();
-  EXPECT_EQ(rig.modem.awaitDialResult(attemptCount, 0), DialResult::LineLost);
+  EXPECT_EQ(rig.modem.awaitDialResult(0).result, DialResult::LineLost);
   EXPECT_EQ(rig.now(), lost);
 }
 

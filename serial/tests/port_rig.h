@@ -114,7 +114,7 @@ struct PortRig {
   sim::World world;
   config::DoorConfig config;
   ScriptedHook hook;
-  serial::FossilPort port{world.platform(), hook, config.port};
+  serial::FossilPort port{world.platform(), hook};
 };
 
 }  // namespace port_rig

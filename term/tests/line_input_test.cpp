@@ -56,7 +56,7 @@ TEST(ReadLine, EditsAndEchoesEachKey) {
     rig.world.modem.sendLater(c.typed, 1);
     const std::size_t from = rig.mark();
 
-    rig.io.readLine();
+    EXPECT_EQ(rig.io.readLine(), c.line);
     EXPECT_EQ(rig.io.inputLine, c.line);
     EXPECT_EQ(rig.shownLocally(from), c.localEcho);
     EXPECT_EQ(rig.delivered(), c.remoteEcho);

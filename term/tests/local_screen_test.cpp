@@ -34,7 +34,7 @@ struct ScreenRig : TermRig {
     }
     return first;
   }
-  term::LocalScreen screen{world.platform(), config, caller, io, log.state()};
+  term::LocalScreen screen{world.platform(), config, caller, io, log};
 };
 
 TEST(LocalScreen, StatusBarPlacesEachFieldInItsColumns) {
@@ -151,7 +151,7 @@ TEST(DrawWindow, EachFrameStyleOnTheBannerRows) {
     expectRow(2, c.vertical, ' ', c.vertical);
     expectRow(3, c.vertical, ' ', c.vertical);
     expectRow(4, c.bottomLeft, c.horizontal, c.bottomRight);
-    term::drawWindow(screen, 2, 2, 78, 3, "", c.frame, 0, 15, 4, 0);
+    term::drawWindow(screen, {2, 2, 78, 3}, "", {c.frame, 0, 15, 4}, 0);
     EXPECT_EQ(screen, expected);
   }
 }
@@ -170,7 +170,7 @@ TEST(DrawWindow, TitleGoesIntoTheTopBorderWhenItFits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     platform::TextScreen screen;
-    term::drawWindow(screen, 10, 5, 19, 6, c.title, 1, 0, 7, 0, 0);
+    term::drawWindow(screen, {10, 5, 19, 6}, c.title, {1, 0, 7, 0}, 0);
     std::string border;
     for (int col = 9; col <= 20; ++col) {
       const std::uint8_t ch = screen.cell(0, 4, col).ch;
@@ -186,7 +186,7 @@ TEST(DrawWindow, ShadowFallsLeftOfAndBelowTheBox) {
     for (int col = 1; col <= 80; ++col) screen.setCell(0, row, col, {'.', 0x70});
   }
   platform::TextScreen expected = screen;
-  term::drawWindow(expected, 10, 5, 19, 6, "", 1, 0, 30, 1, 0);
+  term::drawWindow(expected, {10, 5, 19, 6}, "", {1, 0, 30, 1}, 0);
   const platform::Cell shadow{' ', 30 & 15};
   for (int row = 5; row <= 7; ++row) {
     expected.setCell(0, row, 7, shadow);
@@ -194,7 +194,7 @@ TEST(DrawWindow, ShadowFallsLeftOfAndBelowTheBox) {
   }
   for (int col = 7; col <= 18; ++col) expected.setCell(0, 8, col, shadow);
 
-  term::drawWindow(screen, 10, 5, 19, 6, "", 1, 2, 30, 1, 0);
+  term::drawWindow(screen, {10, 5, 19, 6}, "", {1, 2, 30, 1}, 0);
   EXPECT_EQ(screen, expected);
 }
 
@@ -209,8 +209,8 @@ TEST(DrawWindow, ExplodingWindowGrowsFromItsCentre) {
   for (int flags : {1, 3}) {
     SCOPED_TRACE(flags);
     platform::TextScreen exploded, direct;
-    term::drawWindow(exploded, 20, 8, 40, 12, "Hi", 2, flags, 14, 1, 0);
-    term::drawWindow(direct, 20, 8, 40, 12, "Hi", 2, flags - 1, 14, 1, 0);
+    term::drawWindow(exploded, {20, 8, 40, 12}, "Hi", {2, flags, 14, 1}, 0);
+    term::drawWindow(direct, {20, 8, 40, 12}, "Hi", {2, flags - 1, 14, 1}, 0);
     EXPECT_EQ(exploded, direct);
   }
 }
@@ -268,7 +268,7 @@ TEST(LocalScreen, OtherModePrintsBannerAndStatusAsLines) {
   TermRig rig;
   rig.caller.setUserName("Maximilian");
   rig.caller.setLocation("Philadelphia");
-  term::LocalScreen screen{rig.world.platform(), rig.config, rig.caller, rig.io, rig.log.state()};
+  term::LocalScreen screen{rig.world.platform(), rig.config, rig.caller, rig.io, rig.log};
   const std::string crlf = "\r\n";
   const std::string dashes(80, '-');
   const std::string banner = " Tessaly; 1.25R  " + crlf + " RemoteAccess Version  " + crlf;

@@ -38,8 +38,7 @@ struct TermRig : port_rig::PortRig {
 
   platform::testing::TempDir logDir;
   bbsfiles::ExitInfoRecord caller;
-  std::string dialNumber;
-  logging::ActivityLog log{config, world.files, world.clock, caller, dialNumber};
+  logging::ActivityLog log{config, world.files, world.clock, caller};
   term::CallerIo io{world.platform(), config, caller, port, log, hook};
 };
 

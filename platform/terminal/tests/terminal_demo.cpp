@@ -68,7 +68,8 @@ std::string hex(std::uint16_t key) {
 
 int main(int argc, char** argv) {
   std::string shellName = argc > 1 ? argv[1] : "/BIN/SH";
-  platform::RealPlatform real;
+  const platform::StderrSink stderrSink("terminal_demo");
+  platform::RealPlatform real(stderrSink);
   platform::Platform& p = real.platform();
   if (!real.hasTerminal()) {
     for (int pass = 0; pass < 3; ++pass) p.idler.idleUntil(p.clock.ticks() + 1);
