@@ -48,7 +48,7 @@ TEST(DualOutput, OtherModeHandsEachCharacterToTheDriverLocalFirst) {
 
 TEST(DualOutput, ScreenAndKeyboardRequestsCarryThePort) {
   TermRig rig;
-  rig.config.port = 1;
+  rig.port.setPortNumber(1);
   rig.port.openPort();
   rig.world.keyboard.pressChar('k');
   const std::size_t from = rig.mark();
