@@ -19,7 +19,7 @@ namespace platform {
 // Gives the processor back after a polling pass that found nothing: blocks
 // until something the loop looks at may have changed (a byte or a carrier
 // change from a line, a key or a resize at the terminal, a signal) or the
-// clock reaches the loop's deadline, in ticks. What the lines collected is
+// clock reaches the loop's deadline, in ticks or finer. What the lines collected is
 // sent first. A deadline already reached returns at once.
 class Idler {
  public:
@@ -27,6 +27,10 @@ class Idler {
 
   virtual ~Idler() = default;
   virtual void idleUntil(std::uint64_t deadline) = 0;
+  // The same with a deadline finer than a tick: an idler that waits in
+  // real time ends the wait at that moment, one that only counts ticks at
+  // the first tick from it.
+  virtual void idleUntilInstant(Instant deadline) { idleUntil(Clock::firstTickFrom(deadline)); }
   // For a loop without a deadline of its own.
   void idle() { idleUntil(kNoDeadline); }
 };

@@ -138,6 +138,7 @@ void Rfc2217Line::close() {
   drained_ = true;
   lookAgainAt_.reset();
   ratesAsked_ = ratesAnswered_ = 0;
+  rateTold_ = false;
   answersQuestions_ = false;
   question_.reset();
   settled_ = true;
