@@ -151,10 +151,12 @@ void Rfc2217Line::close() {
   received_.clear();
 }
 
-// The server answers with the rate it really set, which then counts.
+// The server answers with the rate it really set, which then counts; it
+// is known again only then.
 void Rfc2217Line::setRate(std::uint32_t bitsPerSecond) {
   pump();
   if (connected()) timing_.setRate(bitsPerSecond);
+  rateTold_ = false;
   sendRate(bitsPerSecond);
   sendComPort(kSetDataSize, {8});
   sendComPort(kSetParity, {kParityNone});
