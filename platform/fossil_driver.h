@@ -48,8 +48,9 @@ class FossilDriver {
   // the modem (a network server, a relay), so that a DTR change cuts
   // nothing off.
   virtual bool lineSettled(std::uint16_t) { return true; }
-  // Nor this: the rate the line of the port runs at as far as it can
-  // tell, 0 where it cannot (the FOSSIL functions only set a rate).
+  // Nor this: the rate the line of the port runs at, as far as the line
+  // can tell (a network server may not have said it yet); 0 where it
+  // cannot.
   virtual std::uint32_t lineRate(std::uint16_t) { return 0; }
 };
 
