@@ -14,8 +14,8 @@ RealIdler::RealIdler(const Clock& clock, std::vector<WaitSource*> sources, Endle
   pthread_sigmask(SIG_SETMASK, nullptr, &outsideMask_);
 }
 
-std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(
-    std::uint64_t tick, std::optional<Instant> instant) const {
+std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(std::uint64_t tick,
+                                                            std::optional<Instant> instant) const {
   std::optional<std::chrono::nanoseconds> left;
   if (instant) left = std::max(std::chrono::nanoseconds(0), *instant - clock_.instant());
   if (tick = std::min(tick, set_.earliestTick()); tick != kNoDeadline) {

@@ -126,8 +126,7 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
   const bool afterCode = afterEnter && endsInCode();
-  platform::Instant deadline =
-      momentAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
+  platform::Instant deadline = momentAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
   bool extended = false;
   for (;;) {
     watch();

@@ -83,8 +83,8 @@ TEST(CallWatch, TheCrAfterCallerTextGoesTheMomentTheAnswerTimeEnds) {
     const std::size_t from = rig.mark();
     rig.fineIo.printBoth("\r\n");
 
-    const Instant answer = std::chrono::ceil<Instant>(
-        std::chrono::duration<double>(14 * 10.0 / portRate + 0.04));
+    const Instant answer =
+        std::chrono::ceil<Instant>(std::chrono::duration<double>(14 * 10.0 / portRate + 0.04));
     ASSERT_FALSE(rig.idler.deadlines.empty());
     EXPECT_EQ(rig.idler.deadlines.front(), crossed + answer);
     std::uint64_t crAt = 0;
