@@ -23,15 +23,17 @@ and for the network port:
     (a line counts as sent once its bytes have had their time on the line
     after the door's kernel put them on the network, not once the server
     acknowledged them: measured with the server's delayed acknowledgements,
-    as Linux servers send them, at --rate and at 2400 bits/s, and with the
-    server acknowledging at once, which leaves the door's own cost);
+    as Linux servers send them, at --rate and at each of --greeting-rates
+    (2400 bits/s unless told), and with the server acknowledging at once,
+    which leaves the door's own cost);
   sends from start-up to the menu prompt (TCP segments with data the server
     received), next to the bursts the door has to send by then;
   the echo of a caller's key, median and p99, next to a plain loopback echo.
 Prints the figures; it never fails on one.
 
   /usr/bin/python3 bench/waiting.py [--tessaly PATH] [--seconds N] [--keys K]
-                                    [--rate BPS] [--tty DEVICE]
+                                    [--rate BPS] [--greeting-rates BPS,...]
+                                    [--tty DEVICE]
 """
 
 import argparse
@@ -352,6 +354,12 @@ def loopback_echo(keys):
 
 
 def end_door(server, door):
+    # The door gives the prompt its time on the line before it reads the
+    # choice, and throws away what came before: at a slow rate the abort
+    # waits that long.
+    settle = time.monotonic() + len(PROMPT) * BITS_PER_BYTE / server.rate
+    while time.monotonic() < settle:
+        server.pump(settle - time.monotonic())
     server.type_keys(b"A\r")
     deadline = time.monotonic() + END_TIMEOUT
     while door.poll() is None and time.monotonic() < deadline:
@@ -537,6 +545,10 @@ def main():
                         help="how many keys to time the echo of (default 100)")
     parser.add_argument("--rate", type=int, default=115200,
                         help="the rate of the network serial port (default 115200)")
+    parser.add_argument("--greeting-rates", default="2400",
+                        type=lambda text: [int(rate) for rate in text.split(",")],
+                        help="the rates to time greeting to menu at once more, with delayed "
+                             "acknowledgements (default 2400; e.g. 300,2400,19200)")
     parser.add_argument("--tty", help="a serial device with modem lines to measure on as well")
     args = parser.parse_args()
     args.tessaly = args.tessaly.resolve()
@@ -546,7 +558,8 @@ def main():
     results = Results()
     scenarios = [lambda work: network_scenario(args, work, False, results),
                  lambda work: greeting_run(args, work, results, args.rate, True),
-                 lambda work: greeting_run(args, work, results, 2400, False),
+                 *[lambda work, rate=rate: greeting_run(args, work, results, rate, False)
+                   for rate in args.greeting_rates],
                  lambda work: network_scenario(args, work, True, results)]
     if args.tty:
         scenarios.append(lambda work: tty_scenario(args, work, results))

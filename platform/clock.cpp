@@ -47,6 +47,11 @@ std::uint64_t RealClock::ticks() const {
   return static_cast<std::uint64_t>(anchorTicks_ + elapsed * kTicksPerSecond);
 }
 
+Instant RealClock::instant() const {
+  return Instant(static_cast<std::int64_t>(anchorTicks_ / kTicksPerSecond * 1e9)) +
+         Instant(monotonicNanos() - anchorNanos_);
+}
+
 DateTime RealClock::now() const {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -68,6 +73,21 @@ void RealClock::sleepTicks(std::uint32_t count) {
 std::chrono::nanoseconds RealClock::untilTick(std::uint64_t tick) const {
   const double at = (tick - anchorTicks_) / kTicksPerSecond * 1e9 + anchorNanos_;
   return waitOf(std::ceil(at) - static_cast<double>(monotonicNanos()));
+}
+
+Instant Clock::startOfTick(std::uint64_t tick) {
+  return Instant(static_cast<std::int64_t>(std::ceil(tick / kTicksPerSecond * 1e9)));
+}
+
+// Estimated, then set right by startOfTick itself, so that a clock that
+// counts only ticks is at or past the moment once it reaches that tick.
+std::uint64_t Clock::firstTickFrom(Instant at) {
+  if (at <= Instant(0)) return 0;
+  std::uint64_t tick = tickCount(std::ceil(at.count() / 1e9 * kTicksPerSecond));
+  if (tick == std::numeric_limits<std::uint64_t>::max()) return tick;
+  while (startOfTick(tick) < at) ++tick;
+  while (tick > 0 && startOfTick(tick - 1) >= at) --tick;
+  return tick;
 }
 
 std::uint64_t tickCount(double ticks) {

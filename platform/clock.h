@@ -13,6 +13,10 @@ namespace platform {
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 constexpr double kTicksPerSecond = kTicksPerDay / 86400.0;
 
+// A moment finer than a tick, counted from the midnight the ticks count
+// from: for a wait shorter than a tick's rounding can bear.
+using Instant = std::chrono::nanoseconds;
+
 struct DateTime {
   int year = 1980;
   int month = 1;  // 1 to 12
@@ -34,6 +38,15 @@ class Clock {
   // The real time left until the clock reaches tick (zero once it has).
   virtual std::chrono::nanoseconds untilTick(std::uint64_t tick) const = 0;
 
+  // Now, finer than a tick where the clock can tell; a clock that counts
+  // only ticks says the start of the tick it is at.
+  virtual Instant instant() const { return startOfTick(ticks()); }
+
+  // The moment a tick begins, and the first tick that begins at or after
+  // a moment: a clock that counts only ticks reaches the moment there.
+  static Instant startOfTick(std::uint64_t tick);
+  static std::uint64_t firstTickFrom(Instant at);
+
   std::uint32_t ticksSinceMidnight() const { return ticks() % kTicksPerDay; }
   // Seconds since the run's anchor midnight, at tick resolution.
   double seconds() const { return ticks() / kTicksPerSecond; }
@@ -53,6 +66,7 @@ class RealClock : public Clock {
 
   RealClock();
   std::uint64_t ticks() const override;
+  Instant instant() const override;
   DateTime now() const override;
   // Through the sleeper where one is set (the machine's idler, which keeps
   // the terminal and the lines served meanwhile).

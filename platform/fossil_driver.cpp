@@ -91,6 +91,11 @@ bool LineFossil::lineGone(std::uint16_t port) {
   return held && held->line->gone();
 }
 
+std::uint32_t LineFossil::lineRate(std::uint16_t port) {
+  const Port* held = portOf(port);
+  return held && !held->line->gone() ? held->line->knownRate() : 0;
+}
+
 // Output still waiting is watched for a stall, as the status request does.
 bool LineFossil::lineSettled(std::uint16_t port) {
   Port* held = portOf(port);

@@ -39,6 +39,10 @@ class FossilDriver {
   // the modem (a network server, a relay), so that a DTR change cuts
   // nothing off.
   virtual bool lineSettled(std::uint16_t) { return true; }
+  // Nor this: the rate the line of the port runs at, as far as the line
+  // can tell (a network server may not have said it yet); 0 where it
+  // cannot.
+  virtual std::uint32_t lineRate(std::uint16_t) { return 0; }
 };
 
 // The rate in bits per second that a setLineRate parameter selects.
@@ -62,6 +66,7 @@ class LineFossil : public FossilDriver, public WaitSource {
   void carrierLost(std::uint16_t port) override;
   bool lineGone(std::uint16_t port) override;
   bool lineSettled(std::uint16_t port) override;
+  std::uint32_t lineRate(std::uint16_t port) override;
 
   // The line of an opened port, or null.
   SerialLine* line(int port) const;

@@ -14,10 +14,13 @@ RealIdler::RealIdler(const Clock& clock, std::vector<WaitSource*> sources, Endle
   pthread_sigmask(SIG_SETMASK, nullptr, &outsideMask_);
 }
 
-std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(std::uint64_t deadline) const {
+std::optional<std::chrono::nanoseconds> RealIdler::timeLeft(std::uint64_t tick,
+                                                            std::optional<Instant> instant) const {
   std::optional<std::chrono::nanoseconds> left;
-  const std::uint64_t tick = std::min(deadline, set_.earliestTick());
-  if (tick != kNoDeadline) left = clock_.untilTick(tick);
+  if (instant) left = std::max(std::chrono::nanoseconds(0), *instant - clock_.instant());
+  if (tick = std::min(tick, set_.earliestTick()); tick != kNoDeadline) {
+    left = left ? std::min(*left, clock_.untilTick(tick)) : clock_.untilTick(tick);
+  }
   if (const std::optional<WaitSet::Time>& at = set_.earliest()) {
     auto untilAt = std::max(std::chrono::nanoseconds(0), *at - WaitSet::Time::clock::now());
     left = left ? std::min(*left, untilAt) : untilAt;
@@ -35,9 +38,17 @@ std::chrono::nanoseconds RealIdler::endlessWait() {
 }
 
 void RealIdler::idleUntil(std::uint64_t deadline) {
+  wait(deadline, std::nullopt);
+}
+
+void RealIdler::idleUntilInstant(Instant deadline) {
+  wait(kNoDeadline, deadline);
+}
+
+void RealIdler::wait(std::uint64_t tick, std::optional<Instant> instant) {
   set_.clear();
   for (WaitSource* source : sources_) source->prepareWait(set_);
-  std::optional<std::chrono::nanoseconds> left = timeLeft(deadline);
+  std::optional<std::chrono::nanoseconds> left = timeLeft(tick, instant);
   if (!left && set_.descriptors().empty() && sigisemptyset(&set_.signals())) left = endlessWait();
   timespec timeout{};
   if (left) {

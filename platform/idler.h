@@ -39,13 +39,19 @@ class RealIdler : public Idler {
   RealIdler(const Clock& clock, std::vector<WaitSource*> sources,
             EndlessWaits endless = EndlessWaits::fail);
   void idleUntil(std::uint64_t deadline) override;
+  void idleUntilInstant(Instant deadline) override;
   // For the sysop: that a wait had nothing that could end it; empty while
   // none had.
   const std::string& problem() const { return problem_; }
 
  private:
-  // How long the wait may last; none for no limit.
-  std::optional<std::chrono::nanoseconds> timeLeft(std::uint64_t deadline) const;
+  // Waits until the loop's deadline, a tick or a moment (kNoDeadline and
+  // none for no deadline).
+  void wait(std::uint64_t tick, std::optional<Instant> instant);
+  // How long the wait may last, the sources' own times counted; none for
+  // no limit.
+  std::optional<std::chrono::nanoseconds> timeLeft(std::uint64_t tick,
+                                                   std::optional<Instant> instant) const;
   // Nothing can end the wait: fails, or bounds it.
   std::chrono::nanoseconds endlessWait();
 

@@ -19,14 +19,18 @@ namespace platform {
 // Gives the processor back after a polling pass that found nothing: blocks
 // until something the loop looks at may have changed (a byte or a carrier
 // change from a line, a key or a resize at the terminal, a signal) or the
-// clock reaches the loop's deadline, in ticks. What the lines collected is
-// sent first. A deadline already reached returns at once.
+// clock reaches the loop's deadline, in ticks or finer. What the lines
+// collected is sent first. A deadline already reached returns at once.
 class Idler {
  public:
   static constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 
   virtual ~Idler() = default;
   virtual void idleUntil(std::uint64_t deadline) = 0;
+  // The same with a deadline finer than a tick: an idler that waits in
+  // real time ends the wait at that moment, one that only counts ticks at
+  // the first tick from it.
+  virtual void idleUntilInstant(Instant deadline) { idleUntil(Clock::firstTickFrom(deadline)); }
   // For a loop without a deadline of its own.
   void idle() { idleUntil(kNoDeadline); }
 };

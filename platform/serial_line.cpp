@@ -49,6 +49,7 @@ class LockedRateLine : public SerialLine {
   }
   void close() override { line_->close(); }
   void setRate(std::uint32_t) override {}
+  std::uint32_t knownRate() override { return line_->knownRate(); }
   void setDtr(bool raised) override { line_->setDtr(raised); }
   bool carrier() override { return line_->carrier(); }
   bool ringIndicated() override { return line_->ringIndicated(); }

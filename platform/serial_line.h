@@ -28,6 +28,9 @@ class SerialLine : public WaitSource {
   virtual bool open() = 0;
   virtual void close() = 0;
   virtual void setRate(std::uint32_t bitsPerSecond) = 0;
+  // The rate the port runs at, as far as the line can tell (the device's
+  // setting, the rate a network server said); 0 while it cannot.
+  virtual std::uint32_t knownRate() { return 0; }
   virtual void setDtr(bool raised) = 0;
   virtual bool carrier() = 0;
   // The ring indicator (RI) is on, or has been since the line was last

@@ -155,6 +155,10 @@ void FossilPort::waitOutputDrained() {
   }
 }
 
+std::uint32_t FossilPort::lineRate() {
+  return platform_.fossil.lineRate(static_cast<std::uint16_t>(port_));
+}
+
 void FossilPort::waitLineSettled() {
   waitOutputDrained();
   settle();

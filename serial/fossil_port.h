@@ -62,6 +62,9 @@ class FossilPort {
   // network server, a relay that batches), so that the caller's last
   // words and a modem string's CR are not cut off.
   void waitLineSettled();
+  // The rate the port runs at, as far as the driver can tell; 0 where it
+  // cannot.
+  std::uint32_t lineRate();
   // Tells the driver that the run ends because the carrier was lost.
   void noteCarrierLost();
 

@@ -133,6 +133,7 @@ class SimModem : public platform::SerialLine {
   bool open() override;
   void close() override { open_ = false; }
   void setRate(std::uint32_t bitsPerSecond) override;
+  std::uint32_t knownRate() override { return rate_; }
   void setDtr(bool raised) override;
   bool carrier() override;
   bool offer(std::uint8_t byte) override;

@@ -12,6 +12,7 @@ class LineProxy : public platform::SerialLine {
   bool open() override { return line_.open(); }
   void close() override { line_.close(); }
   void setRate(std::uint32_t rate) override { line_.setRate(rate); }
+  std::uint32_t knownRate() override { return line_.knownRate(); }
   void setDtr(bool raised) override { line_.setDtr(raised); }
   bool carrier() override { return line_.carrier(); }
   bool ringIndicated() override { return line_.ringIndicated(); }

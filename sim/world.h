@@ -31,6 +31,7 @@ class RecordingFossil : public platform::FossilDriver {
   void carrierLost(std::uint16_t port) override { inner_.carrierLost(port); }
   bool lineGone(std::uint16_t port) override { return inner_.lineGone(port); }
   bool lineSettled(std::uint16_t port) override { return inner_.lineSettled(port); }
+  std::uint32_t lineRate(std::uint16_t port) override { return inner_.lineRate(port); }
   const std::vector<FossilRequest>& requests() const { return requests_; }
   void clear() { requests_.clear(); }
 

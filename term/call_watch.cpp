@@ -7,7 +7,7 @@
 // plain that no NO CARRIER follows it; and a run that ends on a lost
 // carrier leaves no caller text waiting in the modem for a CR.
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 
 #include "serial/hayes.h"
 #include "serial/modem.h"
@@ -36,19 +36,19 @@ constexpr std::size_t kCommandLineLimit = 255;
 
 }  // namespace
 
+// The modem says it to the port at the rate the port runs at; where the
+// driver cannot tell that rate, the caller's stands in.
 double CallerIo::answerSeconds() const {
-  const double rate = std::max<int>(caller_.baudRate(), 300);
+  const std::uint32_t portRate = port_.lineRate();
+  const double rate = portRate != 0 ? portRate : std::max<int>(caller_.baudRate(), 300);
   return kNoCarrierText.size() * 10 / rate + kAnswerMargin;
 }
 
-// The first tick at which seconds of real time will have passed: the
-// clock says how far the next tick is, so no wait falls short by a tick.
-std::uint64_t CallerIo::tickAfter(double seconds) const {
-  const std::uint64_t next = platform_.clock.ticks() + 1;
-  const double untilNext = std::chrono::duration<double>(platform_.clock.untilTick(next)).count();
-  const double rest = seconds - untilNext;
-  if (rest <= 0) return next;
-  return next + static_cast<std::uint64_t>(std::ceil(rest * platform::kTicksPerSecond));
+// The moment seconds from now: the wait ends there, not at the tick after
+// it, where the clock can tell.
+platform::Instant CallerIo::momentAfter(double seconds) const {
+  return platform_.clock.instant() +
+         std::chrono::ceil<platform::Instant>(std::chrono::duration<double>(seconds));
 }
 
 void CallerIo::readAhead() {
@@ -126,21 +126,21 @@ void CallerIo::confirmCallUp(bool afterEnter) {
     if (!port_.transmitterEmpty()) platform_.idler.idle();
   }
   const bool afterCode = afterEnter && endsInCode();
-  std::uint64_t deadline = tickAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
+  platform::Instant deadline = momentAfter(answerSeconds() + (afterCode ? kCarrierLagSeconds : 0));
   bool extended = false;
   for (;;) {
     watch();
     const Verdict verdict = afterEnter ? this->afterEnter() : Verdict::open;
     if (verdict == Verdict::modem) endCarrierLost();
     if (verdict == Verdict::caller) break;
-    if (platform_.clock.ticks() >= deadline) {
+    if (platform_.clock.instant() >= deadline) {
       // The start of the modem's text is there and the rest late: it is
       // given the time once more.
       if (!afterEnter || ahead_.empty() || extended) break;
-      deadline = tickAfter(answerSeconds());
+      deadline = momentAfter(answerSeconds());
       extended = true;
     }
-    platform_.idler.idleUntil(deadline);
+    platform_.idler.idleUntilInstant(deadline);
   }
   callerTextOut_ = false;
   sentSinceConfirmed_ = 0;

@@ -99,10 +99,11 @@ class CallerIo {
 
   // The watch on the call around caller text (call_watch.cpp).
   enum class Verdict { open, caller, modem };
-  // The time the modem's NO CARRIER takes at the caller's rate, with a
-  // margin for a network serial server.
+  // The time the modem's NO CARRIER takes at the port's rate (the
+  // caller's where the driver cannot tell it), with a margin for a network
+  // serial server.
   double answerSeconds() const;
-  std::uint64_t tickAfter(double seconds) const;
+  platform::Instant momentAfter(double seconds) const;
   void readAhead();
   bool noCarrierAhead();
   bool numericResults();

@@ -138,6 +138,7 @@ void Rfc2217Line::close() {
   drained_ = true;
   lookAgainAt_.reset();
   ratesAsked_ = ratesAnswered_ = 0;
+  rateTold_ = false;
   answersQuestions_ = false;
   question_.reset();
   settled_ = true;
@@ -150,10 +151,12 @@ void Rfc2217Line::close() {
   received_.clear();
 }
 
-// The server answers with the rate it really set, which then counts.
+// The server answers with the rate it really set, which then counts; it
+// is known again only then.
 void Rfc2217Line::setRate(std::uint32_t bitsPerSecond) {
   pump();
   if (connected()) timing_.setRate(bitsPerSecond);
+  rateTold_ = false;
   sendRate(bitsPerSecond);
   sendComPort(kSetDataSize, {8});
   sendComPort(kSetParity, {kParityNone});

@@ -47,6 +47,8 @@ class Rfc2217Line : public SerialLine {
   bool open() override;
   void close() override;
   void setRate(std::uint32_t bitsPerSecond) override;
+  // Once the server has said it, and again once it has answered a change.
+  std::uint32_t knownRate() override { return rateTold_ ? timing_.rate() : 0; }
   void setDtr(bool raised) override;
   bool carrier() override;
   // From the modem-state notifications: the ring indicator on, or its
@@ -152,6 +154,9 @@ class Rfc2217Line : public SerialLine {
   bool ringSeen_ = false;
   bool modemStateKnown_ = false;
   TransmitTiming timing_;
+  // The server has said the rate its port runs at, in answer to the last
+  // rate request.
+  bool rateTold_ = false;
   std::uint64_t ratesAsked_ = 0;     // rate requests and questions sent
   std::uint64_t ratesAnswered_ = 0;  // of them, answered
   bool answersQuestions_ = false;    // the server has answered a question

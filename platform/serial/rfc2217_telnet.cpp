@@ -103,9 +103,11 @@ void Rfc2217Line::handleComPort(const std::uint8_t* message, std::size_t size) {
     // The server answers in order: only the answer to the last request
     // tells the rate the port runs at now.
     if (ratesAnswered_ < ratesAsked_) return;
-    timing_.setRate(static_cast<std::uint32_t>(message[1]) << 24 |
-                    static_cast<std::uint32_t>(message[2]) << 16 |
-                    static_cast<std::uint32_t>(message[3]) << 8 | message[4]);
+    const std::uint32_t rate = static_cast<std::uint32_t>(message[1]) << 24 |
+                               static_cast<std::uint32_t>(message[2]) << 16 |
+                               static_cast<std::uint32_t>(message[3]) << 8 | message[4];
+    timing_.setRate(rate);
+    rateTold_ = rateTold_ || rate != 0;
   }
 }
 

@@ -45,6 +45,7 @@ class TtyLine : public SerialLine {
   void close() override;
   // A rate without a termios speed leaves the rate alone.
   void setRate(std::uint32_t bitsPerSecond) override;
+  std::uint32_t knownRate() override { return timing_.rate(); }
   void setDtr(bool raised) override;
   bool carrier() override;
   bool ringIndicated() override;

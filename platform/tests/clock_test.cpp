@@ -78,5 +78,29 @@ TEST(Clocks, TellTheTimeUntilATick) {
   EXPECT_EQ(tickCount(1e30), std::numeric_limits<std::uint64_t>::max());
 }
 
+// A moment finer than a tick: a clock that counts only ticks reaches it at
+// the first tick that starts at or after it, never a tick early, and the
+// machine's clock reads moments within a tick.
+TEST(Clocks, AMomentIsReachedAtTheFirstTickFromIt) {
+  using std::chrono::nanoseconds;
+  VirtualClock virtualClock;
+  const std::uint64_t now = virtualClock.ticks();
+  EXPECT_EQ(virtualClock.instant(), Clock::startOfTick(now));
+  for (std::uint64_t tick : {std::uint64_t{1}, std::uint64_t{18}, now, now + 1'000'003}) {
+    const Instant start = Clock::startOfTick(tick);
+    EXPECT_EQ(Clock::firstTickFrom(start), tick);
+    EXPECT_EQ(Clock::firstTickFrom(start + nanoseconds(1)), tick + 1);
+    EXPECT_EQ(Clock::firstTickFrom(start - nanoseconds(1)), tick);
+    EXPECT_LT(Clock::startOfTick(tick - 1), start - nanoseconds(1));
+  }
+  EXPECT_EQ(Clock::firstTickFrom(nanoseconds(-5)), 0u);
+  RealClock realClock;
+  const Instant before = realClock.instant();
+  while (realClock.instant() == before) {
+  }
+  EXPECT_LT(realClock.instant() - before, std::chrono::milliseconds(50));
+  EXPECT_GE(realClock.instant(), Clock::startOfTick(realClock.ticks()) - nanoseconds(1000));
+}
+
 }  // namespace
 }  // namespace platform

@@ -369,6 +369,9 @@ TEST(Rfc2217Drain, LastsUntilTheBytesHaveLeftTheServersPort) {
     ASSERT_TRUE(line->open());
     line->setRate(2400);
     ASSERT_TRUE(server.saw({c.lockedRate ? "rate 19200" : "rate 2400"}));
+    // The rate the server says is the one the line knows.
+    const std::uint32_t rate = c.lockedRate ? c.lockedRate : 2400;
+    EXPECT_TRUE(eventually([&] { return line->transmitterEmpty() && line->knownRate() == rate; }));
     if (c.drain) {
       auto took = std::chrono::duration_cast<std::chrono::milliseconds>(sendAndDrain(*line, 240));
       EXPECT_GE(took.count(), c.minMillis);
@@ -473,6 +476,7 @@ TEST(Rfc2217Watch, AServerThatAnswersNoRateQuestionIsKept) {
   line.setStallLimit(std::chrono::seconds(1));
   idleWhileUp(line, std::chrono::seconds(3));
   EXPECT_FALSE(line.gone()) << line.problem();
+  EXPECT_EQ(line.knownRate(), 0u);  // never said: the line cannot tell it
   for (int i = 0; i < 24; ++i) ASSERT_TRUE(line.offer('x'));
   EXPECT_TRUE(eventually([&] { return line.transmitterEmpty() && line.settled(); }));
 }
