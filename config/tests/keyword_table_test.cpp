@@ -48,8 +48,8 @@ TEST(KeywordTable, EachFieldHoldsItsFormsValue) {
     EXPECT_EQ(setting.name, "F." + std::string(setting.keyword));
     named.push_back(std::string(setting.keyword));
   }
-  EXPECT_EQ(named, (std::vector<std::string>{"LOGPATH", "USERDIR", "BADNUMBER", "VALIDGOODBYE",
-                                             "EXITINFOPATH", "INVALIDGOODBYE", "LDGOODBYE"}));
+  EXPECT_EQ(named, (std::vector<std::string>{"LOGPATH", "USERDIR", "BADNUMBER", "EXITINFOPATH",
+                                             "VALIDGOODBYE", "INVALIDGOODBYE", "LDGOODBYE"}));
 }
 
 TEST(KeywordTable, WordsAreWrittenAsTheDoorComparesThem) {
