@@ -6,9 +6,9 @@
 #include "bbsfiles/bad_numbers.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
+#include "platform/waits.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
-#include "util/waits.h"
 
 namespace door {
 namespace {

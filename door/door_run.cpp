@@ -2,12 +2,12 @@
 
 #include "config/config_reader.h"
 #include "door/command_line.h"
+#include "platform/console.h"
 #include "platform/file.h"
-#include "util/console.h"
+#include "platform/waits.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
 #include "util/text.h"
-#include "util/waits.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 #include "bbsfiles/bad_numbers.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
+#include "platform/date_text.h"
 #include "util/constants.h"
-#include "util/date_text.h"
 #include "util/door_exit.h"
 
 namespace door {

@@ -4,9 +4,9 @@
 // refused here.
 #include "door/dial_rules.h"
 #include "door/door_run.h"
+#include "platform/waits.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
-#include "util/waits.h"
 
 namespace door {
 namespace {

@@ -2,11 +2,11 @@
 // password, the record upgrade, the goodbye file, and the end of the run.
 #include "door/dial_rules.h"
 #include "door/door_run.h"
+#include "platform/date_text.h"
+#include "platform/waits.h"
 #include "term/local_screen.h"
 #include "util/constants.h"
-#include "util/date_text.h"
 #include "util/door_exit.h"
-#include "util/waits.h"
 
 namespace door {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "platform/date_text.h"
 #include "platform/file.h"
 #include "util/constants.h"
-#include "util/date_text.h"
 
 namespace logging {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "util/console.h"
-#include "util/waits.h"
+#include "platform/console.h"
+#include "platform/waits.h"
 
 namespace serial {
 

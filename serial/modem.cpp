@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/waits.h"
 #include "util/text.h"
-#include "util/waits.h"
 
 namespace serial {
 namespace {

@@ -1,5 +1,5 @@
+#include "platform/console.h"
 #include "term/caller_io.h"
-#include "util/console.h"
 #include "util/constants.h"
 
 namespace term {

@@ -1,7 +1,7 @@
 #include <cmath>
 
+#include "platform/console.h"
 #include "term/caller_io.h"
-#include "util/console.h"
 #include "util/constants.h"
 #include "util/door_exit.h"
 #include "util/text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/console.h"
+#include "platform/console.h"
 #include "util/constants.h"
 
 namespace term {

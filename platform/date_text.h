@@ -1,4 +1,5 @@
-// Dates and times written the way the door's texts show them.
+// Dates and times written the way the door's texts show them. Utility
+// routines, like those of console.h.
 #pragma once
 
 #include <string>
