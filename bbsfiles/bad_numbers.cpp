@@ -4,7 +4,7 @@
 #include "bbsfiles/bad_numbers.h"
 
 #include "platform/file.h"
-#include "util/constants.h"
+#include "util/characters.h"
 
 namespace bbsfiles {
 

@@ -5,9 +5,10 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/waits.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace door {
 
@@ -51,7 +52,7 @@ void DoorRun::startUp(std::string_view commandTail) {
 
 void DoorRun::readCommandLine(std::string_view commandTail) {
   CommandWords words = splitCommandTail(commandTail);
-  if (words.count <= util::kMaxArgs) {
+  if (words.count <= kMaxArgs) {
     state_.configPath = words.count == 0 ? "ts.cfg" : words.first;
     return;
   }

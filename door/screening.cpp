@@ -5,8 +5,9 @@
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "platform/date_text.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
+#include "util/version.h"
 
 namespace door {
 namespace {

@@ -5,8 +5,8 @@
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "platform/waits.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 
 namespace door {
 namespace {

@@ -4,9 +4,9 @@
 #include "door/door_run.h"
 #include "platform/date_text.h"
 #include "platform/waits.h"
+#include "term/door_exit.h"
 #include "term/local_screen.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "util/characters.h"
 
 namespace door {
 namespace {

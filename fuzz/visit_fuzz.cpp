@@ -36,8 +36,8 @@
 #include "platform/date_text.h"
 #include "platform/tests/file_size_limit.h"
 #include "sim/visit.h"
-#include "util/constants.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace {
 

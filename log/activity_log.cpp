@@ -6,7 +6,7 @@
 
 #include "platform/date_text.h"
 #include "platform/file.h"
-#include "util/constants.h"
+#include "util/characters.h"
 
 namespace logging {
 namespace {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
 namespace util {
+
+// Three letters for each month, January first.
+constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 // Two digits with a leading zero (the last two of a larger number).
 std::string twoDigits(int value);

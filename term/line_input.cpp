@@ -2,8 +2,8 @@
 
 #include "platform/console.h"
 #include "term/caller_io.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 #include "util/text.h"
 
 namespace term {

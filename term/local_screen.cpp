@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "util/constants.h"
+#include "term/screen_texts.h"
+#include "util/characters.h"
+#include "util/version.h"
 
 namespace term {
 namespace {
@@ -89,11 +91,11 @@ std::string updateMarks(const config::DoorConfig& config) {
 
 std::string statusLine1(const bbsfiles::ExitInfoRecord& caller) {
   return withLegend(" " + caller.userName() + "  " + caller.location() + "   ",
-                    util::kUpdateLegend);
+                    kUpdateLegend);
 }
 
 std::string statusLine2(const bbsfiles::ExitInfoRecord& caller, std::string_view marks) {
-  return withLegend(std::string(util::kHotKeyLegend) + " B:" + speedText(caller.baudRate()) + "  ",
+  return withLegend(std::string(kHotKeyLegend) + " B:" + speedText(caller.baudRate()) + "  ",
                     marks);
 }
 
@@ -157,7 +159,7 @@ void LocalScreen::clearScreen() {
 void LocalScreen::showBanner() {
   clearScreen();
   const std::string line1 = bannerLine1();
-  const std::string line2(util::kRaVersionText);
+  const std::string line2(kRaVersionText);
   logState_.logHeaderLine =
       logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now());
   if (config_.direct()) {
