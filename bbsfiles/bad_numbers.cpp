@@ -10,7 +10,7 @@
 #include "bbsfiles/byte_words.h"
 #include "bbsfiles/number_tail.h"
 #include "platform/file.h"
-#include "util/constants.h"
+#include "util/characters.h"
 
 namespace bbsfiles {
 

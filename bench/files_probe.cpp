@@ -21,7 +21,7 @@
 
 #include "bbsfiles/bad_numbers.h"
 #include "bbsfiles/phone_directory.h"
-#include "util/constants.h"
+#include "util/version.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "config/config_reader.h"
 #include "dirscrub/convert.h"
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/stdin_keys.h"
-#include "util/console.h"
 #include "util/program_info.h"
 
 namespace dirscrub {

@@ -1,8 +1,8 @@
 // The open check, the abort report, and the goodbye files.
 #include "door/door_run.h"
 #include "platform/file.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 
 namespace door {
 

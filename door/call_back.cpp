@@ -7,9 +7,9 @@
 #include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
-#include "util/waits.h"
+#include "platform/waits.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 
 namespace door {
 namespace {

@@ -9,6 +9,9 @@
 
 namespace door {
 
+// The most words the command line may hold.
+constexpr int kMaxArgs = 1;
+
 // What `tessaly --help` shows.
 extern const std::string_view kHelpText;
 

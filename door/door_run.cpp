@@ -4,12 +4,13 @@
 #include "config/keywords.h"
 #include "config/words.h"
 #include "door/command_line.h"
+#include "platform/console.h"
 #include "platform/file.h"
-#include "util/console.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "platform/waits.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 #include "util/text.h"
-#include "util/waits.h"
+#include "util/version.h"
 
 namespace door {
 
@@ -52,7 +53,7 @@ void DoorRun::startUp(std::string_view commandTail) {
 
 void DoorRun::readCommandLine(std::string_view commandTail) {
   CommandWords words = splitCommandTail(commandTail);
-  if (words.count <= util::kMaxArgs) {
+  if (words.count <= kMaxArgs) {
     state_.configPath = words.count == 0 ? "ts.cfg" : words.first;
     return;
   }

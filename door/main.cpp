@@ -7,7 +7,7 @@
 #include "door/door_run.h"
 #include "platform/real_platform.h"
 #include "platform/stderr_sink.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
 #include "util/program_info.h"
 
 int main(int argc, char** argv) {

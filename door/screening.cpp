@@ -5,9 +5,10 @@
 #include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
-#include "util/constants.h"
-#include "util/date_text.h"
-#include "util/door_exit.h"
+#include "platform/date_text.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
+#include "util/version.h"
 
 namespace door {
 namespace {

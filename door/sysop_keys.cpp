@@ -1,10 +1,10 @@
 // The sysop's hot keys: F1 chats with the caller, F2 runs the command
 // interpreter, F10 throws the caller out for good.
 #include "door/door_run.h"
-#include "util/console.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
-#include "util/waits.h"
+#include "platform/console.h"
+#include "platform/waits.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 
 namespace door {
 namespace {

@@ -3,11 +3,11 @@
 #include "config/words.h"
 #include "door/dial_rules.h"
 #include "door/door_run.h"
+#include "platform/date_text.h"
+#include "platform/waits.h"
+#include "term/door_exit.h"
 #include "term/local_screen.h"
-#include "util/constants.h"
-#include "util/date_text.h"
-#include "util/door_exit.h"
-#include "util/waits.h"
+#include "util/characters.h"
 
 namespace door {
 namespace {

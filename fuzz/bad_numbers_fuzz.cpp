@@ -17,7 +17,8 @@
 #include "bbsfiles/bad_numbers.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/file.h"
-#include "util/constants.h"
+#include "util/characters.h"
+#include "util/version.h"
 
 namespace {
 

@@ -33,11 +33,11 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/visit_scenario.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "platform/tests/file_size_limit.h"
 #include "sim/visit.h"
-#include "util/constants.h"
-#include "util/date_text.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "config/words.h"
+#include "platform/date_text.h"
 #include "platform/file.h"
 #include "platform/outcome.h"
-#include "util/constants.h"
-#include "util/date_text.h"
+#include "util/characters.h"
 
 namespace logging {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/fossil_words.h"
-#include "util/console.h"
-#include "util/waits.h"
+#include "platform/waits.h"
 
 namespace serial {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "config/words.h"
+#include "platform/waits.h"
 #include "util/text.h"
-#include "util/waits.h"
 
 namespace serial {
 namespace {

@@ -12,7 +12,7 @@
 #include "serial/hayes.h"
 #include "serial/modem.h"
 #include "term/caller_io.h"
-#include "util/constants.h"
+#include "util/characters.h"
 #include "util/text.h"
 
 namespace term {

@@ -1,6 +1,6 @@
+#include "platform/console.h"
 #include "term/caller_io.h"
-#include "util/console.h"
-#include "util/constants.h"
+#include "util/characters.h"
 
 namespace term {
 

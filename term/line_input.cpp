@@ -1,8 +1,9 @@
 #include <cmath>
 
+#include "platform/console.h"
 #include "term/caller_io.h"
-#include "util/constants.h"
-#include "util/door_exit.h"
+#include "term/door_exit.h"
+#include "util/characters.h"
 #include "util/text.h"
 
 namespace term {

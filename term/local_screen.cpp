@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "config/words.h"
-#include "util/console.h"
-#include "util/constants.h"
+#include "platform/console.h"
+#include "term/screen_texts.h"
+#include "util/characters.h"
+#include "util/version.h"
 
 namespace term {
 namespace {
@@ -91,11 +93,11 @@ std::string updateMarks(const config::DoorConfig& config) {
 
 std::string statusLine1(const bbsfiles::ExitInfoRecord& caller) {
   return withLegend(" " + caller.userName() + "  " + caller.location() + "   ",
-                    util::kUpdateLegend);
+                    kUpdateLegend);
 }
 
 std::string statusLine2(const bbsfiles::ExitInfoRecord& caller, std::string_view marks) {
-  return withLegend(std::string(util::kHotKeyLegend) + " B:" + speedText(caller.baudRate()) + "  ",
+  return withLegend(std::string(kHotKeyLegend) + " B:" + speedText(caller.baudRate()) + "  ",
                     marks);
 }
 
@@ -163,7 +165,7 @@ void LocalScreen::teletype(std::string_view text) {
 void LocalScreen::showBanner() {
   clearScreen();
   const std::string line1 = bannerLine1();
-  const std::string line2(util::kRaVersionText);
+  const std::string line2(kRaVersionText);
   log_.setLogHeaderLine(logging::composeLogHeaderLine(util::kVersionText, platform_.clock.now()));
   if (config_.direct()) {
     drawWindow(platform_.screen, {2, 2, 78, 3}, "",

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "util/constants.h"
+#include "util/version.h"
 
 namespace util {
 

@@ -10,7 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/tests/temp_dir.h"
-#include "util/constants.h"
+#include "util/version.h"
 
 namespace bbsfiles {
 namespace {

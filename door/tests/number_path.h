@@ -10,7 +10,7 @@
 #include "bbsfiles/phone_directory.h"
 #include "door/tests/visit_fixture.h"
 #include "term/caller_io.h"
-#include "util/constants.h"
+#include "util/version.h"
 
 namespace number_path {
 

@@ -16,7 +16,7 @@
 
 #include "platform/file.h"
 #include "platform/tests/file_size_limit.h"
-#include "util/constants.h"
+#include "util/version.h"
 
 namespace logging {
 namespace {

@@ -13,7 +13,6 @@
 #include "config/door_config.h"
 #include "serial/fossil_port.h"
 #include "sim/world.h"
-#include "util/door_exit.h"
 #include "util/step_hook.h"
 
 namespace port_rig {
@@ -63,16 +62,6 @@ inline std::string characters(const std::vector<sim::FossilRequest>& requests,
     out += static_cast<char>(request.ax & 0xFF);
   }
   return out;
-}
-
-// The ERRORLEVEL a step ended the run with, or -1 when it returned.
-inline int exitLevelOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const util::DoorExit& exit) {
-    return exit.errorLevel;
-  }
-  return -1;
 }
 
 // A step hook that runs a test's action at every step, when one is given.

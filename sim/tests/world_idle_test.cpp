@@ -9,7 +9,7 @@
 
 namespace {
 
-using port_rig::exitLevelOf;
+using term_rig::exitLevelOf;
 
 struct IdleCase {
   const char* name;

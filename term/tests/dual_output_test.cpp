@@ -8,8 +8,8 @@
 
 namespace {
 
-using port_rig::exitLevelOf;
 using port_rig::trace;
+using term_rig::exitLevelOf;
 using term_rig::TermRig;
 
 // A rig in the "DIRECT" mode with the print region of the door's layout.

@@ -7,7 +7,7 @@
 
 namespace {
 
-using port_rig::exitLevelOf;
+using term_rig::exitLevelOf;
 using term_rig::TermRig;
 
 struct LineCase {

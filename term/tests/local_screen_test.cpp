@@ -8,8 +8,8 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/console.h"
 #include "term/tests/term_rig.h"
-#include "util/console.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // John Caller, a log in a scratch directory, and the local screen.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "bbsfiles/exit_info.h"
@@ -9,8 +10,19 @@
 #include "platform/tests/temp_dir.h"
 #include "serial/tests/port_rig.h"
 #include "term/caller_io.h"
+#include "term/door_exit.h"
 
 namespace term_rig {
+
+// The ERRORLEVEL a step ended the run with, or -1 when it returned.
+inline int exitLevelOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const util::DoorExit& exit) {
+    return exit.errorLevel;
+  }
+  return -1;
+}
 
 struct TermRig : port_rig::PortRig {
   explicit TermRig(platform::DateTime start = port_rig::kNoon) : PortRig(start) {

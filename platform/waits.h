@@ -1,5 +1,6 @@
 // Fixed waits on the PC clock. Eighteen ticks count as one second. No key,
-// carrier or hot key is looked at while a wait runs.
+// carrier or hot key is looked at while a wait runs. Utility routines, like
+// those of console.h.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Local console routines: the file test, the keyboard flush and wait, the
 // destructive backspace, text attributes, and the FOSSIL entry point.
+// Utility routines that reach the machine live beside it and keep the
+// utility routines' namespace.
 #pragma once
 
 #include <cstdint>

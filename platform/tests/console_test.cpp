@@ -1,7 +1,7 @@
 // The console routines and the fixed waits: the file test, the keyboard
 // flush and wait, the destructive backspace, text attributes, and waits on
 // the virtual clock.
-#include "util/console.h"
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/tests/temp_dir.h"
-#include "util/waits.h"
+#include "platform/waits.h"
 
 namespace util {
 namespace {

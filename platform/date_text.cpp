@@ -1,4 +1,4 @@
-#include "util/date_text.h"
+#include "platform/date_text.h"
 
 namespace util {
 

@@ -1,4 +1,4 @@
-#include "util/waits.h"
+#include "platform/waits.h"
 
 namespace util {
 

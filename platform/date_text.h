@@ -1,11 +1,16 @@
-// Dates and times written the way the door's texts show them.
+// Dates and times written the way the door's texts show them. Utility
+// routines, like those of console.h.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
 namespace util {
+
+// Three letters for each month, January first.
+constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 // Two digits with a leading zero (the last two of a larger number).
 std::string twoDigits(int value);

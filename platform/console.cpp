@@ -1,4 +1,4 @@
-#include "util/console.h"
+#include "platform/console.h"
 
 #include "util/text.h"
 
