@@ -51,13 +51,13 @@ std::string userDirOf(const std::string& configText) {
 bool sysopConfirms() {
   platform::Keyboard keyboard;
   platform::StdinKeys stdinKeys(keyboard);
-  return util::waitForKeyIn(keyboard, stdinKeys, "\r\x1b") == '\r';
+  return platform::waitForKeyIn(keyboard, stdinKeys, "\r\x1b") == '\r';
 }
 
 void run(const platform::DosFiles& files) {
   printLines({"", "Dirscrub; v1.00", "", "Reading TS.CFG file...", ""});
   platform::File config;
-  if (!util::fileExists(files, kConfigName) ||
+  if (!platform::fileExists(files, kConfigName) ||
       !config.open(files.resolve(kConfigName), platform::File::Mode::Read)) {
     printLines({"", "Could not open TS.CFG - aborting run."});
     return;
@@ -65,7 +65,7 @@ void run(const platform::DosFiles& files) {
   std::string userDirPath = userDirOf(config.readAll());
   config.close();
 
-  if (!util::fileExists(files, userDirPath)) {
+  if (!platform::fileExists(files, userDirPath)) {
     printLines({"User Directory: " + userDirPath + " does not exist.. Aborting Run."});
     return;
   }

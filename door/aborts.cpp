@@ -23,7 +23,7 @@ void DoorRun::abortUnopened(std::string_view label, const std::string& name,
                  std::string(kCRLF));
   if (name != state_.configPath) reportAbort({.errorText = name});
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kFileMissing);
+  term::exitDoor(term::errorLevel::kFileMissing);
 }
 
 void DoorRun::reportAbort(const logging::AbortReason& reason) {

@@ -61,7 +61,7 @@ void DoorRun::refuseNeverDialled() {
   io_.show(crlf + "Can't call that number... Returning you to the BBS..." + crlf);
   logNumberRefused(state_.dialNumber, why);
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kBadNumber);
+  term::exitDoor(term::errorLevel::kBadNumber);
 }
 
 void DoorRun::refuseLongDistance() {
@@ -69,13 +69,13 @@ void DoorRun::refuseLongDistance() {
   io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
   showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kLongDistanceRefused);
+  term::exitDoor(term::errorLevel::kLongDistanceRefused);
 }
 
 void DoorRun::resetLine() {
   hangUpLine();
   port_.sendRaw(config_.offHook);
-  util::waitSeconds(platform_.clock,
+  platform::waitSeconds(platform_.clock,
                     static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
   hangUpLine();
@@ -108,7 +108,7 @@ void DoorRun::refuseCallBack() {
   reasons_.push_back(why);
   log_.writeCallerLine(' ', "NO CONNECT - ");
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kNotVerified);
+  term::exitDoor(term::errorLevel::kNotVerified);
 }
 
 // Attempts that heard no dial tone do not count, but only MAXATTEMPTS of
@@ -175,7 +175,7 @@ void DoorRun::voiceLockout() {
   log_.logAbort({.abortDetail = record_.userName() + " at " + state_.dialNumber,
                  .errorText = "Voice Connection - " + state_.chosenNumber});
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kVoiceAnswer);
+  term::exitDoor(term::errorLevel::kVoiceAnswer);
 }
 
 }  // namespace door

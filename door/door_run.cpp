@@ -30,8 +30,8 @@ int DoorRun::run(std::string_view commandTail) {
   try {
     startUp(commandTail);
     mainFlow();
-    return util::errorLevel::kVerified;
-  } catch (const util::DoorExit& exit) {
+    return term::errorLevel::kVerified;
+  } catch (const term::DoorExit& exit) {
     state_.phoneDirectory.close();
     screen_.clearTextRegion();
     return exit.errorLevel;
@@ -47,7 +47,7 @@ void DoorRun::startUp(std::string_view commandTail) {
   checkSysopName();
   screen_.showBanner();
   openPort();
-  util::waitSeconds(platform_.clock, 1);
+  platform::waitSeconds(platform_.clock, 1);
   screen_.clearTextRegion();
 }
 
@@ -64,8 +64,8 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
                      "): the door takes one, the configuration file's name");
   screen_.teletype(std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
                    std::string(kCRLF));
-  util::waitSeconds(platform_.clock, 3);
-  util::exitDoor(util::errorLevel::kTooManyArguments);
+  platform::waitSeconds(platform_.clock, 3);
+  term::exitDoor(term::errorLevel::kTooManyArguments);
 }
 
 void DoorRun::readConfig() {
@@ -91,7 +91,7 @@ void DoorRun::refuseConfigValue(const std::string& refusal) {
   reasons_.push_back(why);
   io_.printLocal(std::string(kCRLF) + why + " - aborting run." + std::string(kCRLF));
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kFileMissing);
+  term::exitDoor(term::errorLevel::kFileMissing);
 }
 
 // The system ends a file name at a NUL byte, so such a name would lead to
@@ -112,7 +112,7 @@ void DoorRun::checkSysopName() {
                      platform_.files.resolve(state_.configPath) + ")");
   reportAbort({.errorText = "SysopName missing in " + state_.configPath});
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kNoSysopName);
+  term::exitDoor(term::errorLevel::kNoSysopName);
 }
 
 void DoorRun::openPort() {
@@ -121,7 +121,7 @@ void DoorRun::openPort() {
                  std::string(kCRLF));
   reportAbort({.errorText = "NO FOSSIL"});
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kNoFossil);
+  term::exitDoor(term::errorLevel::kNoFossil);
 }
 
 // A file too short to hold a record is refused like a missing one (read

@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   const util::ProgramOptions options = util::readOptions(argc, argv);
   if (util::refusesUnknownOption(options, "tessaly", door::kHelpText)) {
-    return util::errorLevel::kTooManyArguments;
+    return term::errorLevel::kTooManyArguments;
   }
   if (util::answersInfoRequest(options, "tessaly", door::kHelpText)) return 0;
   const platform::StderrSink stderrSink("tessaly");

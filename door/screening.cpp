@@ -42,7 +42,7 @@ void DoorRun::screenChosenNumber() {
     refuseKnownLine(plan);
   }
   state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
-                                                            util::shortDate(platform_.clock.now()));
+                                                            platform::shortDate(platform_.clock.now()));
 }
 
 // The files that protect callers must work: one that cannot be used stops
@@ -89,7 +89,7 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
   reportAbort({.abortDetail = record_.userName() + " at " + state_.chosenNumber,
                .errorText = "Bad Number Detection"});
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kBadNumber);
+  term::exitDoor(term::errorLevel::kBadNumber);
 }
 
 void DoorRun::endAsDuplicate() {
@@ -100,7 +100,7 @@ void DoorRun::endAsDuplicate() {
   log_.writeCallerLine('#', "Phone Dupe - ");
   state_.phoneDirectory.close();
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kDuplicateNumber);
+  term::exitDoor(term::errorLevel::kDuplicateNumber);
 }
 
 void DoorRun::checkLongDistanceWindow() {

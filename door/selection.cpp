@@ -109,7 +109,7 @@ bool DoorRun::takeChoice(char choice) {
     io_.show(crlf + crlf + "Returning you to the BBS..." + crlf);
     log_.writeCallerLine('*', "User Abort - ");
     io_.releasePort();
-    util::exitDoor(util::errorLevel::kCallerAborted);
+    term::exitDoor(term::errorLevel::kCallerAborted);
   }
   if (choice == 'E' && config_.editAllowed) {
     state_.chosenNumber = editPhoneNumber();
@@ -117,7 +117,7 @@ bool DoorRun::takeChoice(char choice) {
     io_.show("Option Not Available!");
     io_.sendToCaller(std::string(1, util::kBell));
     io_.waitOutputDrained();
-    util::waitSeconds(platform_.clock, 1);
+    platform::waitSeconds(platform_.clock, 1);
   } else {
     state_.chosenNumber = state_.offeredNumbers[choice - '1'];
     const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);

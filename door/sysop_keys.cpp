@@ -42,14 +42,14 @@ void DoorRun::chatHotKey() {
   MaskingOff masking(io_.passwordEcho);
   if (io_.localCaller()) {
     io_.printLocal(crlf + "Talking to yourself again??" + crlf);
-    util::waitSeconds(platform_.clock, 1);
+    platform::waitSeconds(platform_.clock, 1);
     return;
   }
   screen_.openChatPage();
   io_.printLocal(crlf + "Press <ESC> to exit chat mode!" + crlf);
   io_.show(crlf + "Here's " + config_.sysopName + crlf);
   chatLoop();
-  util::flushKeyboard(platform_.keyboard);
+  platform::flushKeyboard(platform_.keyboard);
   io_.show(std::string(util::kFF) + crlf + crlf +
            "Returning you to Tessaly - Hit <ENTER> to continue!" + crlf);
   screen_.restoreScreen();
@@ -83,7 +83,7 @@ void DoorRun::dosShellHotKey() {
   MaskingOff masking(io_.passwordEcho);
   screen_.openShellPage("\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n");
   platform_.shell.runInterpreter(state_.comspecPath);
-  util::flushKeyboard(platform_.keyboard);
+  platform::flushKeyboard(platform_.keyboard);
   screen_.restoreScreen();
 }
 
@@ -96,7 +96,7 @@ void DoorRun::twitHotKey() {
   log_.writeCallerLine('!', "Twitted User ");
   port_.hangUp();
   io_.releasePort();
-  util::exitDoor(util::errorLevel::kTwit);
+  term::exitDoor(term::errorLevel::kTwit);
 }
 
 }  // namespace door

@@ -22,7 +22,7 @@ constexpr int kPasswordTries = 3;
 // a hang-up during it keeps what the caller earned (and adds its own log
 // line); every other outcome is logged at the end.
 void DoorRun::verifyCaller() {
-  util::waitSeconds(platform_.clock, 1);
+  platform::waitSeconds(platform_.clock, 1);
   const bool validated = state_.connected && askPassword();
   // The outcome's line names the caller, and so does the first line of an
   // abort report made before it (a goodbye file that cannot be opened).
@@ -52,8 +52,8 @@ void DoorRun::verifyCaller() {
   if (!validated) {
     log_.writeCallerLine(' ', state_.connected ? "User NOT Validated - " : "NO CONNECT - ");
   }
-  util::waitSeconds(platform_.clock, 1);
-  if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
+  platform::waitSeconds(platform_.clock, 1);
+  if (!validated) term::exitDoor(term::errorLevel::kNotVerified);
   screen_.clearScreen();
   io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
 }
@@ -63,7 +63,7 @@ void DoorRun::verifyCaller() {
 bool DoorRun::askPassword() {
   screen_.clearTextRegion();
   const platform::DateTime now = platform_.clock.now();
-  io_.printLocal("Connection on " + util::longDate(now) + " at " + util::timeOfDay(now) + crlf);
+  io_.printLocal("Connection on " + platform::longDate(now) + " at " + platform::timeOfDay(now) + crlf);
   io_.show(crlf + crlf + crlf + "Tessaly - Automatic Validation System" + crlf + crlf);
   io_.show(config_.sysName1 + crlf);
   io_.show(config_.sysName2 + crlf + crlf);

@@ -299,7 +299,7 @@ std::string shown(const std::string& text) {
 // and what came of it.
 void reportVisit(const fuzz::VisitScenario& scenario, const sim::Visit& visit, int errorLevel) {
   std::fprintf(stderr, "ERRORLEVEL %d, the run ended at %s (virtual time)\nts.cfg:\n", errorLevel,
-               util::timeOfDay(visit.world.clock.now()).c_str());
+               platform::timeOfDay(visit.world.clock.now()).c_str());
   for (const std::string& line : scenario.config)
     std::fprintf(stderr, "  %s\n", shown(line).c_str());
   for (const sim::CallerStep& step : scenario.callerSteps) {

@@ -13,8 +13,8 @@
 namespace logging {
 namespace {
 
-using util::timeOfDay;
-using util::twoDigits;
+using platform::timeOfDay;
+using platform::twoDigits;
 
 std::string headerBlock(const std::string& headerLine) {
   const std::string indent(5, ' ');
@@ -68,7 +68,7 @@ std::string formatLogLine(const std::string& logStyle, char marker, const std::s
                           const platform::DateTime& now) {
   std::string line(1, marker);
   if (logStyle == config::words::kFd) return line + " " + timeOfDay(now) + "  Tessaly " + text;
-  std::string_view month = util::kMonthNames.substr(3 * (now.month - 1), 3);
+  std::string_view month = platform::kMonthNames.substr(3 * (now.month - 1), 3);
   return line + " " + twoDigits(now.day) + " " + std::string(month) + " " + timeOfDay(now) +
          " TSLY " + text;
 }

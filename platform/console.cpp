@@ -2,7 +2,7 @@
 
 #include "util/text.h"
 
-namespace util {
+namespace platform {
 
 bool fileExists(const platform::DosFiles& files, std::string_view name) {
   return files.canRead(name);
@@ -48,9 +48,9 @@ char waitForKeyIn(platform::Keyboard& keyboard, platform::Idler& idler, std::str
     auto ch = static_cast<char>(key & 0xFF);
     if (ch == 0) continue;  // a function or cursor key
     std::string typed(1, ch);
-    upperCase(typed);
+    util::upperCase(typed);
     if (allowed.empty() || allowed.find(typed[0]) != std::string_view::npos) return typed[0];
   }
 }
 
-}  // namespace util
+}  // namespace platform

@@ -1,7 +1,5 @@
 // Local console routines: the file test, the keyboard flush and wait, the
 // destructive backspace, text attributes, and the FOSSIL entry point.
-// Utility routines that reach the machine live beside it and keep the
-// utility routines' namespace.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/text_screen.h"
 
-namespace util {
+namespace platform {
 
 // True when the named file can be opened for reading: false for a missing
 // file, a bad path, a directory, an empty name or an unreadable file.
@@ -41,4 +39,4 @@ std::uint16_t fossilCall(platform::FossilDriver& driver, std::uint16_t ax, std::
 // no key is waiting.
 char waitForKeyIn(platform::Keyboard& keyboard, platform::Idler& idler, std::string_view allowed);
 
-}  // namespace util
+}  // namespace platform

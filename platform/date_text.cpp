@@ -1,6 +1,6 @@
 #include "platform/date_text.h"
 
-namespace util {
+namespace platform {
 
 std::string twoDigits(int value) {
   value %= 100;
@@ -19,4 +19,4 @@ std::string timeOfDay(const platform::DateTime& when) {
   return twoDigits(when.hour) + ":" + twoDigits(when.minute) + ":" + twoDigits(when.second);
 }
 
-}  // namespace util
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 
-namespace util {
+namespace platform {
 
 // Three letters for each month, January first.
 constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -21,4 +21,4 @@ std::string longDate(const platform::DateTime& when);
 // "HH:MM:SS".
 std::string timeOfDay(const platform::DateTime& when);
 
-}  // namespace util
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/waits.h"
 
-namespace util {
+namespace platform {
 
 void waitTicks(platform::Clock& clock, std::uint16_t count) {
   clock.sleepTicks(count);
@@ -10,4 +10,4 @@ void waitSeconds(platform::Clock& clock, std::uint16_t count) {
   clock.sleepTicks(static_cast<std::uint32_t>(count) * 18u);
 }
 
-}  // namespace util
+}  // namespace platform

@@ -7,9 +7,9 @@
 
 #include "platform/clock.h"
 
-namespace util {
+namespace platform {
 
 void waitTicks(platform::Clock& clock, std::uint16_t count);
 void waitSeconds(platform::Clock& clock, std::uint16_t count);
 
-}  // namespace util
+}  // namespace platform

@@ -49,7 +49,7 @@ void FossilPort::writeLocal(std::uint8_t ch) {
 // for the status in many places, and a ring shows in only one answer.
 std::uint16_t FossilPort::call(std::uint16_t ax) {
   const std::uint16_t answer =
-      util::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
+      platform::fossilCall(platform_.fossil, ax, static_cast<std::uint16_t>(port_));
   if (ax == fossil::request(Function::status) && (answer & fossil::kRingIndicator)) {
     ringIndicated_ = true;
   }
@@ -68,9 +68,9 @@ void FossilPort::setLineRate(std::uint16_t code) {
 void FossilPort::hangUp() {
   waitLineSettled();
   setDtr(false);
-  util::waitSeconds(platform_.clock, 1);
+  platform::waitSeconds(platform_.clock, 1);
   setDtr(true);
-  util::waitSeconds(platform_.clock, 1);
+  platform::waitSeconds(platform_.clock, 1);
 }
 
 void FossilPort::setDtr(bool raised) {

@@ -82,18 +82,18 @@ bool Modem::numericResults() {
 void Modem::resetAndInitModem() {
   if (config_.modemReset != config::words::kNoAtz) {
     port_.sendRaw(config_.modemReset);
-    util::waitSeconds(platform_.clock, 1);
+    platform::waitSeconds(platform_.clock, 1);
     readAnswers();
   }
   if (config_.slowModem == config::words::kOff) {
     port_.sendRaw(config_.modemInit);
-    util::waitSeconds(platform_.clock, 1);
+    platform::waitSeconds(platform_.clock, 1);
     readAnswers();
     return;
   }
   for (char ch : config_.modemInit) {
     port_.sendRaw(std::string_view(&ch, 1));
-    util::waitTicks(platform_.clock, 3);
+    platform::waitTicks(platform_.clock, 3);
   }
   readAnswers();
 }
@@ -191,13 +191,13 @@ HangUp Modem::confirmedHangUp() {
   }
   port_.waitLineSettled();
   port_.setDtr(false);
-  util::waitSeconds(clock, 1);
+  platform::waitSeconds(clock, 1);
   carrierFalls(kCarrierFallTicks - 18);
   port_.setDtr(true);
   readAnswers();
   port_.purgeInput();
   endCallersLine();
-  util::waitSeconds(clock, 1);
+  platform::waitSeconds(clock, 1);
   if (port_.lineGone()) return HangUp::LineLost;
   if (!port_.carrierPresent()) return HangUp::Down;
   sendEscapeAndHangUp();
@@ -213,10 +213,10 @@ HangUp Modem::confirmedHangUp() {
 // "+++"; a TIES modem takes the "+++" followed by the AT command.
 void Modem::sendEscapeAndHangUp() {
   port_.waitOutputDrained();
-  util::waitTicks(platform_.clock, kGuardTicks);
+  platform::waitTicks(platform_.clock, kGuardTicks);
   port_.sendRaw("+++");
   port_.waitOutputDrained();
-  util::waitTicks(platform_.clock, kGuardTicks);
+  platform::waitTicks(platform_.clock, kGuardTicks);
   port_.sendRaw("ATH0\r");
   port_.waitOutputDrained();
 }
@@ -244,7 +244,7 @@ DialReport Modem::awaitDialResult(int ringsBefore) {
     while (burst.size() < kMaxBurst && port_.peekReceived()) {
       burst += static_cast<char>(port_.receiveChar());
       take(burst.back());
-      util::waitTicks(clock, 1);
+      platform::waitTicks(clock, 1);
     }
     noteRingIndicator();
     if (!burst.empty()) {
@@ -259,7 +259,7 @@ DialReport Modem::awaitDialResult(int ringsBefore) {
     }
     if (rings_ > ringsBefore) return {DialResult::IncomingCall, noDialTones};
     if (port_.carrierPresent()) {
-      util::waitSeconds(clock, 2);
+      platform::waitSeconds(clock, 2);
       return {DialResult::Connected, noDialTones};
     }
     if (burst.empty()) platform_.idler.idleUntil(deadline);

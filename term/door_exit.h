@@ -5,7 +5,7 @@
 // carrier, inactivity).
 #pragma once
 
-namespace util {
+namespace term {
 
 namespace errorLevel {
 constexpr int kVerified = 0;
@@ -32,4 +32,4 @@ struct DoorExit {
   throw DoorExit{errorLevel};
 }
 
-}  // namespace util
+}  // namespace term

@@ -31,7 +31,7 @@ void CallerIo::printLocal() {
       platform::CursorPos at = platform_.screen.cursor();
       if (at.col > 1) {
         int col = 0, row = 0;
-        util::backspaceLocal(platform_.screen, col, row);
+        platform::backspaceLocal(platform_.screen, col, row);
         platform_.screen.setCursor(at.row, at.col - 1);
       }
       continue;

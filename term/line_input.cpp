@@ -35,7 +35,7 @@ void CallerIo::checkCarrier() {
 void CallerIo::endCarrierLost() {
   port_.noteCarrierLost();
   printLocal("Carrier Lost... Aborting.");
-  endWithHangUp('!', "Lost Carrier ", util::errorLevel::kCarrierLost, true);
+  endWithHangUp('!', "Lost Carrier ", term::errorLevel::kCarrierLost, true);
 }
 
 void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel, bool carrierLost) {
@@ -43,7 +43,7 @@ void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel, bool
   port_.hangUp();
   if (carrierLost) clearModemCommandLine();
   releasePort();
-  util::exitDoor(errorLevel);
+  term::exitDoor(errorLevel);
 }
 
 std::uint64_t CallerIo::inputDeadline() const {
@@ -60,7 +60,7 @@ std::uint8_t CallerIo::nextKey(bool& fromLine) {
     checkCarrier();
     const std::uint64_t deadline = timeLimited() ? inputDeadline() : platform::Idler::kNoDeadline;
     if (platform_.clock.ticks() >= deadline) {
-      endWithHangUp(' ', "Inactivity - ", util::errorLevel::kInactivity);
+      endWithHangUp(' ', "Inactivity - ", term::errorLevel::kInactivity);
     }
     if (localCaller()) {
       if (platform_.keyboard.keyWaiting()) return platform_.keyboard.takeKey() & 0xFF;

@@ -133,7 +133,7 @@ std::vector<WindowRect> explodingSizes(const WindowRect& full) {
 void drawWindow(platform::TextScreen& screen, const WindowRect& interior, std::string_view title,
                 const WindowLook& look, int page) {
   const FrameStyle style = frameStyle(look.frame);
-  const std::uint8_t attribute = util::makeTextAttribute(look.foreground, look.background);
+  const std::uint8_t attribute = platform::makeTextAttribute(look.foreground, look.background);
   const std::vector<WindowRect> sizes =
       look.flags & 1 ? explodingSizes(interior) : std::vector<WindowRect>{interior};
   for (const WindowRect& size : sizes) drawBox(screen, size, title, style, look, attribute, page);
@@ -145,7 +145,7 @@ LocalScreen::LocalScreen(platform::Platform& platform, const config::DoorConfig&
     : platform_(platform), config_(config), caller_(caller), io_(io), log_(log) {}
 
 std::uint8_t LocalScreen::textAttribute() const {
-  return util::makeTextAttribute(config_.foreground, config_.background);
+  return platform::makeTextAttribute(config_.foreground, config_.background);
 }
 
 void LocalScreen::clearScreen() {

@@ -12,7 +12,7 @@
 #include "platform/tests/temp_dir.h"
 #include "platform/waits.h"
 
-namespace util {
+namespace platform {
 namespace {
 
 using platform::testing::TempDir;
@@ -182,4 +182,4 @@ TEST(Console, WaitForKeyInIgnoresKeysNotAllowed) {
 }
 
 }  // namespace
-}  // namespace util
+}  // namespace platform

@@ -141,7 +141,7 @@ TEST(DrawWindow, EachFrameStyleOnTheBannerRows) {
     SCOPED_TRACE(c.frame);
     platform::TextScreen screen;
     platform::TextScreen expected = screen;
-    const std::uint8_t attribute = util::makeTextAttribute(15, 4);
+    const std::uint8_t attribute = platform::makeTextAttribute(15, 4);
     auto expectRow = [&](int row, std::uint8_t first, std::uint8_t fill, std::uint8_t last) {
       expected.setCell(0, row, 1, {first, attribute});
       for (int col = 2; col <= 78; ++col) expected.setCell(0, row, col, {fill, attribute});

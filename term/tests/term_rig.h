@@ -18,7 +18,7 @@ namespace term_rig {
 inline int exitLevelOf(const std::function<void()>& step) {
   try {
     step();
-  } catch (const util::DoorExit& exit) {
+  } catch (const term::DoorExit& exit) {
     return exit.errorLevel;
   }
   return -1;
