@@ -2,6 +2,7 @@
 
 #include "config/config_reader.h"
 #include "door/command_line.h"
+#include "door/dial_rules.h"
 #include "platform/file.h"
 #include "util/console.h"
 #include "util/constants.h"
@@ -79,6 +80,7 @@ void DoorRun::readConfig() {
   for (const std::string& line : config::configLines(text)) {
     if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
   }
+  takeCountryPlan(config_);
   refuseNulInFileNames();
 }
 

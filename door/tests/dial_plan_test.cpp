@@ -22,6 +22,7 @@ Node berlin(std::vector<std::string> more = {}) {
 
 const char* const kInternational = "\r\nYou can't enter a number that begins with 00... Try again.";
 const char* const kShort = "\r\nYou can't enter a number that short... Try again.";
+const char* const kCantEnter = "\r\nYou can't enter that number... Try again.";
 const char* const kLong = "\r\nYou can't enter a number that long... Try again.";
 
 TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
@@ -49,7 +50,8 @@ TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
               {"0044 20 7946000", false, kInternational, 5, "", "", ""},
               {"+15551234567", true,
                "\r\nCan't call a number that begins with 00... Edit your number!!", 5, "", "", ""},
-              {"110", false, kShort, 5, "", "", ""},
+              // 030 110 is a number of Berlin, and its local part is the emergency call.
+              {"110", false, kCantEnter, 5, "110: an emergency number", "", ""},
               {"+49 112", false, kShort, 5, "", "", ""},
               {"030 12345678901", false, kLong, 5, "", "", ""},
               {"030 CALL ME", false, "\r\nYou can only use digits... Try again.", 5, "", "", ""},
@@ -176,7 +178,8 @@ TEST(DialPlan, InternationalFormsFitTheLine) {
   runRows(berlin(), {
                         {"+49 151 234 567 89", false, "", 7, "015123456789", "", ""},
                         {"+49 (0)30 123 456 78", false, "", 0, "12345678", "03012345678 ", ""},
-                        {"0049 30 123 456 7890", false, kLong, 5, "", "", ""},
+                        // Thirteen digits: the record holds it without the trunk prefix.
+                        {"0049 30 123 456 7890", false, "", 0, "1234567890", "301234567890", ""},
                         {"+44 (0)20 7946 0000", false, kInternational, 5, "", "", ""},
                     });
 }
