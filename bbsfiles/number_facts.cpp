@@ -209,8 +209,8 @@ std::string internationalPrefixOf(const std::string& region) {
 }
 
 // A fixed line's national significant number cut to each shorter length:
-// the plan calls some of them possible only locally where its callers
-// dial local numbers by their local part.
+// the plan calls some of them possible for a fixed line only locally where
+// its callers dial local numbers by their local part.
 bool dialsByLocalPart(const std::string& region) {
   PhoneNumber example;
   if (!util().GetExampleNumberForType(region, PhoneNumberUtil::FIXED_LINE, &example)) {
@@ -221,7 +221,8 @@ bool dialsByLocalPart(const std::string& region) {
   for (std::size_t length = 1; length < significant.size(); ++length) {
     PhoneNumber local = example;
     local.set_national_number(std::stoull(significant.substr(significant.size() - length)));
-    if (util().IsPossibleNumberWithReason(local) == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
+    if (util().IsPossibleNumberForTypeWithReason(local, PhoneNumberUtil::FIXED_LINE) ==
+        PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
       return true;
     }
   }
