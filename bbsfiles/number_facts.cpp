@@ -205,7 +205,7 @@ std::string internationalPrefixOf(const std::string& region) {
   const std::string code = " " + std::to_string(abroad.country_code()) + " ";
   const std::size_t at = written.find(code);
   return at == std::string::npos || written.starts_with('+') ? std::string()
-                                                              : digitsIn(written.substr(0, at));
+                                                             : digitsIn(written.substr(0, at));
 }
 
 // A fixed line's national significant number cut to each shorter length:

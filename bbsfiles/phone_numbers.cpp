@@ -2,9 +2,9 @@
 // rule that tells whether two of them denote one line.
 #include "bbsfiles/phone_numbers.h"
 
-#include "bbsfiles/number_facts.h"
-
 #include <algorithm>
+
+#include "bbsfiles/number_facts.h"
 
 namespace bbsfiles {
 namespace {
@@ -204,7 +204,8 @@ ChosenNumber judgedInRegion(std::string_view entry, const NumberPlan& plan) {
   std::string national;
   std::size_t count = digitsOf(written).size();
   if (writtenWithPlus(written)) {
-    if (!digitsOf(written).starts_with(plan.countryCode)) return refused(NumberFault::international);
+    const bool ownCountry = digitsOf(written).starts_with(plan.countryCode);
+    if (!ownCountry) return refused(NumberFault::international);
     national = readInRegion(written, plan.region).national;
     count -= plan.countryCode.size();
   } else {

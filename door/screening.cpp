@@ -38,9 +38,9 @@ void DoorRun::screenChosenNumber() {
     screen_.showPhone(line);
     refuseKnownLine(plan);
   }
-  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
-      bbsfiles::storedForm(state_.chosenNumber, plan), record_,
-      util::shortDate(platform_.clock.now()));
+  state_.phoneDirRecord =
+      bbsfiles::PhoneDirRecord::prepare(bbsfiles::storedForm(state_.chosenNumber, plan), record_,
+                                        util::shortDate(platform_.clock.now()));
 }
 
 // The files that protect callers must work: one that cannot be used stops

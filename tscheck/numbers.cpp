@@ -105,7 +105,8 @@ void Checker::checkCountryPrefixes(const bbsfiles::NumberPlan& plan) {
     report(lastLine("COUNTRYCODE"), Severity::note,
            "COUNTRYCODE " + plan.countryCode + ": the trunk prefix is " +
                (plan.trunkPrefix.empty() ? std::string("NONE") : plan.trunkPrefix) +
-               " and the international prefix " + plan.intlPrefix +
+               " and the international prefix " +
+               (plan.intlPrefix.empty() ? std::string("none") : plan.intlPrefix) +
                (given("TRUNKPREFIX") || given("INTLPREFIX") ? " (the one not given is the "
                                                               "country's own)"
                                                             : ", the country's own"));
@@ -116,13 +117,12 @@ void Checker::checkCountryPrefixes(const bbsfiles::NumberPlan& plan) {
                " is " + (trunk.empty() ? std::string("NONE") : trunk) +
                "; the door reads and dials national numbers with the one given");
   }
-  const bool abroad =
-      !plan.intlPrefix.empty() && bbsfiles::dialsAbroad(plan.intlPrefix + "441212345678",
-                                                        plan.region);
+  const bool abroad = !plan.intlPrefix.empty() &&
+                      bbsfiles::dialsAbroad(plan.intlPrefix + "441212345678", plan.region);
   if (given("INTLPREFIX") && plan.intlPrefix != international && !abroad) {
     report(lastLine("INTLPREFIX"), Severity::warning,
-           "INTLPREFIX " + quoted(config_.intlPrefix) + ": " + country +
-               " dials abroad with " + international +
+           "INTLPREFIX " + quoted(config_.intlPrefix) + ": " + country + " dials abroad with " +
+               international +
                "; the door takes a number that begins with the one given for a call abroad");
   }
 }
@@ -146,8 +146,7 @@ void Checker::checkLocalDialling(const bbsfiles::NumberPlan& plan) {
     report(lastLine("AREACODE"), Severity::note,
            "numbers of the own area are dialled " +
                std::string(byLocalPart ? "by their local part" : "whole") + "; " + country +
-               (countryAllows ? " dials them by their local part or whole"
-                              : " dials them whole"));
+               (countryAllows ? " dials them by their local part or whole" : " dials them whole"));
   }
 }
 

@@ -86,8 +86,7 @@ TEST(LocalDial, Toronto) {
               // The library's examples for Canada: a New Brunswick line, toll free.
               {"(506) 234-5678", false, "", 0, "15062345678", "5062345678  ", "", 'Y'},
               {"+1 800 212 3456", false, "", 0, "18002123456", "8002123456  ", "", 0},
-              {"(900) 212-3456", false, kCantEnter, 5, "9002123456: a premium-rate number", "",
-               ""},
+              {"(900) 212-3456", false, kCantEnter, 5, "9002123456: a premium-rate number", "", ""},
           });
 }
 
