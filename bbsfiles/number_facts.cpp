@@ -64,6 +64,14 @@ std::optional<PhoneNumber> parsed(std::string_view digits, const std::string& re
   return number;
 }
 
+std::string digitsIn(std::string_view text) {
+  std::string digits;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') digits += ch;
+  }
+  return digits;
+}
+
 // The number's national form as digits; empty when it is not valid in
 // the region.
 std::string validNationalDigits(const std::optional<PhoneNumber>& number,
@@ -71,11 +79,7 @@ std::string validNationalDigits(const std::optional<PhoneNumber>& number,
   if (!number || !util().IsValidNumberForRegion(*number, region)) return {};
   std::string written;
   util().Format(*number, PhoneNumberUtil::NATIONAL, &written);
-  std::string digits;
-  for (char ch : written) {
-    if (ch >= '0' && ch <= '9') digits += ch;
-  }
-  return digits;
+  return digitsIn(written);
 }
 
 // Short codes run from three to six digits.
@@ -165,6 +169,64 @@ std::string nationalSignificant(std::string_view national, const std::string& re
   std::string digits;
   util().GetNationalSignificantNumber(*number, &digits);
   return digits;
+}
+
+RegionNumber readInRegion(std::string_view written, const std::string& region) {
+  const std::optional<PhoneNumber> number = parsed(written, region);
+  if (!number) return {};
+  RegionNumber read{static_cast<int>(number->country_code()), {}, {}};
+  read.national = validNationalDigits(number, region);
+  if (read.national.empty()) return read;
+  std::string international;
+  util().Format(*number, PhoneNumberUtil::E164, &international);
+  read.international = digitsIn(international);
+  return read;
+}
+
+std::string trunkPrefixOf(const std::string& region) {
+  std::string prefix;
+  util().GetNddPrefixForRegion(region, true, &prefix);
+  return digitsIn(prefix);
+}
+
+// The library tells its international prefix by how it writes a number
+// of another country for a caller in the region: the prefix, then that
+// country's code ("00 44 121 ...", "8~10 44 ...").
+std::string internationalPrefixOf(const std::string& region) {
+  const bool british = region == "GB";
+  PhoneNumber abroad;
+  if (util().GetCountryCodeForRegion(region) == 0 ||
+      !util().GetExampleNumberForType(british ? "DE" : "GB", PhoneNumberUtil::FIXED_LINE,
+                                      &abroad)) {
+    return {};
+  }
+  std::string written;
+  util().FormatOutOfCountryCallingNumber(abroad, region, &written);
+  const std::string code = " " + std::to_string(abroad.country_code()) + " ";
+  const std::size_t at = written.find(code);
+  return at == std::string::npos || written.starts_with('+') ? std::string()
+                                                             : digitsIn(written.substr(0, at));
+}
+
+// A fixed line's national significant number cut to each shorter length:
+// the plan calls some of them possible for a fixed line only locally where
+// its callers dial local numbers by their local part.
+bool dialsByLocalPart(const std::string& region) {
+  PhoneNumber example;
+  if (!util().GetExampleNumberForType(region, PhoneNumberUtil::FIXED_LINE, &example)) {
+    return false;
+  }
+  std::string significant;
+  util().GetNationalSignificantNumber(example, &significant);
+  for (std::size_t length = 1; length < significant.size(); ++length) {
+    PhoneNumber local = example;
+    local.set_national_number(std::stoull(significant.substr(significant.size() - length)));
+    if (util().IsPossibleNumberForTypeWithReason(local, PhoneNumberUtil::FIXED_LINE) ==
+        PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The library cannot list a region's area codes, but it tells whether a

@@ -70,6 +70,27 @@ std::string nationalDigits(std::string_view international, const std::string& re
 // 1300 and 1800 numbers), and so no local number of the own area.
 bool nationalWithoutTrunkPrefix(std::string_view digits, const std::string& region);
 
+// A number as its caller writes it ("+49 30 1234567", "0049 30 ...",
+// "030/1234567", "(02) 9876 5432"), read in the region: the country code
+// it names, and where it is a valid number of the region its national
+// form's digits and its international number (E.164) as digits.
+struct RegionNumber {
+  int countryCode = 0;  // 0 when the text is no number at all
+  std::string national;
+  std::string international;
+};
+RegionNumber readInRegion(std::string_view written, const std::string& region);
+
+// The region's own prefixes, as its callers dial them: the trunk prefix
+// (empty where national numbers have none) and the international prefix
+// (the one the library dials abroad with); the digits only.
+std::string trunkPrefixOf(const std::string& region);
+std::string internationalPrefixOf(const std::string& region);
+
+// Whether the region's fixed lines can be dialled by their local part
+// alone (its plan lists lengths possible only locally), or only whole.
+bool dialsByLocalPart(const std::string& region);
+
 // Whether the region's plan holds fixed lines whose national significant
 // number begins with these digits: whether they are an area code of the
 // region (written without the trunk prefix, as AREACODE is). False where

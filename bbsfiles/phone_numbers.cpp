@@ -2,6 +2,8 @@
 // rule that tells whether two of them denote one line.
 #include "bbsfiles/phone_numbers.h"
 
+#include <algorithm>
+
 #include "bbsfiles/number_facts.h"
 
 namespace bbsfiles {
@@ -140,6 +142,152 @@ bool beginsAnotherCall(std::string_view canonical, const NumberPlan& plan) {
          (!plan.intlPrefix.empty() && local.starts_with(plan.intlPrefix));
 }
 
+// The number read by its digits and the plan's prefixes alone.
+ChosenNumber judgedByDigits(std::string_view entry, const NumberPlan& plan) {
+  const National national = nationalForm(entry, plan);
+  const std::string& digits = national.digits;
+  if (plan.kind == Kind::northAmerica && !digits.empty() &&
+      (digits[0] == '1' || digits[0] == '0')) {
+    return refused(NumberFault::forbiddenFirstDigit);
+  }
+  if (!writtenAsNumber(entry, plan)) return refused(NumberFault::notDigits);
+  if (national.international) return refused(NumberFault::international);
+  if (plan.kind == Kind::northAmerica) {
+    if (digits.size() != kNorthAmericanLocal && digits.size() != kNorthAmericanLine) {
+      return refused(NumberFault::notSevenOrTen);
+    }
+    return {NumberFault::none, withAreaCode(digits, plan), {}};
+  }
+  if (digits.size() < kShortestNational) return refused(NumberFault::tooShort);
+  std::string canonical = withAreaCodeIfLocal(digits, plan);
+  if (storedForm(canonical, plan).empty()) return refused(NumberFault::tooLong);
+  if (beginsAnotherCall(canonical, plan)) return refused(NumberFault::notLocal);
+  return {NumberFault::none, canonical, {}};
+}
+
+// In a country the library knows. The plan's international prefix,
+// which a sysop may set apart from the library's, is read as "+".
+std::string writtenForLibrary(std::string_view entry, const NumberPlan& plan) {
+  const std::string digits = digitsOf(entry);
+  if (!writtenWithPlus(entry) && !plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix)) {
+    return "+" + digits.substr(plan.intlPrefix.size());
+  }
+  return std::string(entry);
+}
+
+// The national form of a number written without "+": with the trunk
+// prefix a national number; without it a local number of the own area,
+// else a national number its callers write without one (Australia's 13,
+// 1300 and 1800 numbers). In a closed plan every number is national.
+std::string nationalOfWritten(std::string_view written, const NumberPlan& plan) {
+  const std::string digits = digitsOf(written);
+  if (plan.kind == Kind::closed || digits.starts_with(plan.trunkPrefix)) {
+    return readInRegion(written, plan.region).national;
+  }
+  const std::string own = plan.ownAreaCode();
+  if (!own.empty()) {
+    std::string local = readInRegion(plan.trunkPrefix + own + digits, plan.region).national;
+    if (!local.empty()) return local;
+  }
+  return nationalWithoutTrunkPrefix(digits, plan.region) ? digits : std::string();
+}
+
+// Why a text that is no valid number of the country is refused: by its
+// count of national digits where it is too short or too long for any.
+NumberFault invalidBecause(std::size_t digits) {
+  if (digits < kShortestNational) return NumberFault::tooShort;
+  return digits > kLongestStored ? NumberFault::tooLong : NumberFault::notValid;
+}
+
+ChosenNumber judgedInRegion(std::string_view entry, const NumberPlan& plan) {
+  const std::string written = writtenForLibrary(entry, plan);
+  std::string national;
+  std::size_t count = digitsOf(written).size();
+  if (writtenWithPlus(written)) {
+    const bool ownCountry = digitsOf(written).starts_with(plan.countryCode);
+    if (!ownCountry) return refused(NumberFault::international);
+    national = readInRegion(written, plan.region).national;
+    count -= plan.countryCode.size();
+  } else {
+    national = nationalOfWritten(written, plan);
+  }
+  // What the digits alone would have been taken for, so that the sysop
+  // learns what such an entry would have dialled.
+  if (national.empty()) return {invalidBecause(count), judgedByDigits(entry, plan).canonical, {}};
+  if (storedForm(national, plan).empty()) return refused(NumberFault::tooLong);
+  if (beginsAnotherCall(national, plan)) return refused(NumberFault::notLocal);
+  return {NumberFault::none, national, {}};
+}
+
+// A directory record or bad-number entry in a country the library
+// knows, read by its digits: "+" and the digits for an international
+// form (none of another country), the digits for any other.
+std::string storedInRegion(std::string_view text, const NumberPlan& plan) {
+  std::string digits = digitsOf(text);
+  bool international = writtenWithPlus(text);
+  if (!international && !plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix)) {
+    digits.erase(0, plan.intlPrefix.size());
+    international = true;
+  }
+  if (digits.size() < kShortestNational) return {};
+  if (!international) return digits;
+  return digits.starts_with(plan.countryCode) ? "+" + digits : std::string();
+}
+
+// Every form a record of the chosen line may hold, as storedInRegion
+// reads it: the national form, the record's form of it, the international
+// number (also with the trunk prefix behind the country code, "+49 (0)30
+// ..."), the local part in the own area, and what an older door stored:
+// a trunk-less national number behind the own area code, the number
+// behind the country code in a closed plan (France's without its 0).
+std::vector<std::string> writtenForms(std::string_view chosen, const NumberPlan& plan) {
+  std::vector<std::string> forms{std::string(chosen), storedForm(chosen, plan)};
+  const RegionNumber read = readInRegion(chosen, plan.region);
+  if (!read.international.empty()) {
+    const std::string code = std::to_string(read.countryCode);
+    const std::string significant = read.international.substr(code.size());
+    forms.push_back("+" + read.international);
+    const std::string trunk = trunkPrefixOf(plan.region);
+    if (!trunk.empty()) forms.push_back("+" + code + trunk + significant);
+    if (plan.kind == Kind::closed) forms.push_back(significant);
+  }
+  const std::string own = plan.ownAreaCode();
+  const std::string area = plan.trunkPrefix + own;
+  if (plan.kind == Kind::trunk && !own.empty() && chosen.starts_with(area) &&
+      chosen.size() > area.size()) {
+    forms.emplace_back(chosen.substr(area.size()));
+  } else if (plan.kind == Kind::trunk && !own.empty() && !chosen.starts_with(plan.trunkPrefix)) {
+    forms.push_back(area + std::string(chosen));
+  }
+  std::erase(forms, std::string());
+  return forms;
+}
+
+// The forms of the line the last check was for: a directory scan asks
+// for each record, and the library reads the chosen number once.
+const std::vector<std::string>& writtenFormsOf(std::string_view chosen, const NumberPlan& plan) {
+  struct Forms {
+    std::string chosen;
+    NumberPlan plan;
+    std::vector<std::string> forms;
+  };
+  thread_local Forms last;
+  if (last.forms.empty() || last.chosen != chosen || !(last.plan == plan)) {
+    last = {std::string(chosen), plan, writtenForms(chosen, plan)};
+  }
+  return last.forms;
+}
+
+// Without the own area code a local record is a line of any area whose
+// number ends with it.
+bool sameLineInRegion(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
+  const std::vector<std::string>& forms = writtenFormsOf(chosen, plan);
+  if (std::ranges::find(forms, stored) != forms.end()) return true;
+  return plan.kind == Kind::trunk && plan.ownAreaCode().empty() && !stored.starts_with('+') &&
+         !stored.starts_with(plan.trunkPrefix) && stored.size() >= kShortestNational &&
+         chosen.starts_with(plan.trunkPrefix) && chosen.ends_with(stored);
+}
+
 }  // namespace
 
 std::string NumberPlan::ownAreaCode() const {
@@ -164,28 +312,20 @@ std::string digitsOf(std::string_view text) {
 }
 
 ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan) {
-  const National national = nationalForm(entry, plan);
-  const std::string& digits = national.digits;
-  if (plan.kind == Kind::northAmerica && !digits.empty() &&
-      (digits[0] == '1' || digits[0] == '0')) {
-    return refused(NumberFault::forbiddenFirstDigit);
-  }
-  if (!writtenAsNumber(entry, plan)) return refused(NumberFault::notDigits);
-  if (national.international) return refused(NumberFault::international);
-  if (plan.kind == Kind::northAmerica) {
-    if (digits.size() != kNorthAmericanLocal && digits.size() != kNorthAmericanLine) {
-      return refused(NumberFault::notSevenOrTen);
-    }
-    return {NumberFault::none, withAreaCode(digits, plan), {}};
-  }
-  if (digits.size() < kShortestNational) return refused(NumberFault::tooShort);
-  std::string canonical = withAreaCodeIfLocal(digits, plan);
-  if (canonical.size() > kLongestStored) return refused(NumberFault::tooLong);
-  if (beginsAnotherCall(canonical, plan)) return refused(NumberFault::notLocal);
-  return {NumberFault::none, canonical, {}};
+  if (plan.regionPlan() && writtenAsNumber(entry, plan)) return judgedInRegion(entry, plan);
+  return judgedByDigits(entry, plan);
+}
+
+std::string storedForm(std::string_view canonical, const NumberPlan& plan) {
+  if (canonical.size() <= kLongestStored) return std::string(canonical);
+  const std::string_view trunk = plan.trunkPrefix;
+  const bool trunkLess = plan.regionPlan() && !trunk.empty() && canonical.starts_with(trunk) &&
+                         canonical.size() - trunk.size() <= kLongestStored;
+  return trunkLess ? std::string(canonical.substr(trunk.size())) : std::string();
 }
 
 std::string storedLine(std::string_view text, const NumberPlan& plan) {
+  if (plan.regionPlan()) return storedInRegion(text, plan);
   National national = nationalForm(text, plan);
   std::string& digits = national.digits;
   if (national.international || digits.empty()) return {};
@@ -203,6 +343,7 @@ std::string storedLine(std::string_view text, const NumberPlan& plan) {
 bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
   if (chosen.empty() || stored.empty()) return false;
   if (chosen == stored) return true;
+  if (plan.regionPlan()) return sameLineInRegion(chosen, stored, plan);
   // With the own area code known, only a trunk-less national number is
   // chosen without the trunk prefix.
   if (plan.kind == Kind::trunk && !chosen.starts_with(plan.trunkPrefix) &&

@@ -32,7 +32,10 @@ struct NumberPlan {
   // United States in North America's plan; empty when none is known.
   std::string region;
 
+  bool operator==(const NumberPlan&) const = default;
   bool dialPlan() const { return kind != Kind::northAmerica; }
+  // A plan in a country the library knows: numbers are read by its plan.
+  bool regionPlan() const { return dialPlan() && !region.empty(); }
   // The own area code in the form the plan uses it: three digits in North
   // America, digits in a trunk plan; empty when there is none to use.
   std::string ownAreaCode() const;
@@ -48,12 +51,14 @@ enum class NumberFault {
   tooShort,             // a plan: fewer than five digits
   tooLong,              // a plan: more than the directory's 12 characters
   notLocal,             // a plan: the own area code, then the trunk or the international prefix
+  notValid,             // a plan in a known country: no number of it, nor of the own area
   neverDialled,         // what it would dial reaches a number the door never calls
 };
 
 struct ChosenNumber {
   NumberFault fault = NumberFault::none;
-  std::string canonical;  // when fault is none or neverDialled
+  std::string canonical;  // when fault is none or neverDialled; for notValid what the
+                          // digits alone read as, or empty
   std::string why;        // when neverDialled, the reason for the log
 };
 
@@ -66,18 +71,34 @@ std::string digitsOf(std::string_view text);
 // number stays so); dialled whole, also "1" or "+1" and ten digits. A plan: the national form ("+"
 // and COUNTRYCODE become the trunk prefix), a local number with the trunk prefix and the own area
 // code in front, at most 12 digits; the part behind the own area code is dialled alone, so it must
-// not begin with the trunk or the international prefix.
+// not begin with the trunk or the international prefix. A plan in a
+// country the library knows: whatever the written form, a valid number of
+// the country or the own area code and a valid local number, as the
+// digits of its national form; each form of one line gives the same.
 ChosenNumber judgeChosenNumber(std::string_view entry, const NumberPlan& plan);
+
+// The directory record's form of a canonical number: the number, or
+// where its national form does not fit the record's 12 characters
+// (Argentina's mobiles) without the trunk prefix; empty when neither fits.
+std::string storedForm(std::string_view canonical, const NumberPlan& plan);
 
 // A stored number (a directory record, a bad-number entry, written by
 // this door or an older tool) as a canonical number, read by its digits
-// alone; empty when it denotes no line a caller's number could be.
+// alone; empty when it denotes no line a caller's number could be. In a
+// country the library knows, the digits as written, with "+" in front of
+// an international form (the international prefix read as "+"): records
+// are many, and sameLine compares them with the few forms the chosen line
+// can be written in.
 std::string storedLine(std::string_view text, const NumberPlan& plan);
 
 // Whether two canonical numbers denote one line: equal, or, where no own
 // area code is known, one a local number the other ends with. A local
 // number is a line of the own area, so with the own area code known it
-// is never one of another area's number that ends with it.
+// is never one of another area's number that ends with it. In a country
+// the library knows, stored is one of the chosen line's written forms: its
+// national form, its international number, its local part in the own
+// area, the forms an older door stored. Each ends with the chosen
+// number's last digits.
 bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
 
 }  // namespace bbsfiles

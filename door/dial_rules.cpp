@@ -163,6 +163,18 @@ bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config) {
   return plan;
 }
 
+void takeCountryPlan(config::DoorConfig& config) {
+  const std::string code = digitsOf(config.countryCode);
+  const std::string region = bbsfiles::regionOfCountryCode(code);
+  if (code == "1" || region.empty()) return;
+  if (!config.dialPlanConfigured) {
+    const std::string trunk = bbsfiles::trunkPrefixOf(region);
+    config.trunkPrefix = trunk.empty() ? "NONE" : trunk;
+    config.dialPlanConfigured = true;
+  }
+  if (config.intlPrefix.empty()) config.intlPrefix = bbsfiles::internationalPrefixOf(region);
+}
+
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
                           const config::DoorConfig& config) {
   if (config.dialPlanConfigured) return planDial(number, config);

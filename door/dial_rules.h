@@ -17,6 +17,12 @@ using bbsfiles::digitsOf;
 // value holds no digit (NONE).
 bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config);
 
+// COUNTRYCODE of a country the library knows (North America's 1 aside)
+// brings that country's plan: its trunk prefix (NONE where it has none)
+// unless TRUNKPREFIX is given, and its international prefix unless
+// INTLPREFIX is. Applied once the configuration is read.
+void takeCountryPlan(config::DoorConfig& config);
+
 // The number to dial for a canonical number. North America: shortened to
 // its last seven digits inside the local calling area the AREACODE lines
 // describe, with "1" in front when the caller said it is long distance;

@@ -4,6 +4,7 @@
 #include "config/keywords.h"
 #include "config/words.h"
 #include "door/command_line.h"
+#include "door/dial_rules.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/waits.h"
@@ -80,6 +81,7 @@ void DoorRun::readConfig() {
     if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
   }
   port_.setPortNumber(config_.port);
+  takeCountryPlan(config_);
   refuseNulInFileNames();
 }
 

@@ -41,8 +41,9 @@ void DoorRun::screenChosenNumber() {
     screen_.showPhone(line);
     refuseKnownLine(plan);
   }
-  state_.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(state_.chosenNumber, record_,
-                                                            platform::shortDate(platform_.clock.now()));
+  state_.phoneDirRecord =
+      bbsfiles::PhoneDirRecord::prepare(bbsfiles::storedForm(state_.chosenNumber, plan), record_,
+                                        platform::shortDate(platform_.clock.now()));
 }
 
 // The files that protect callers must work: one that cannot be used stops

@@ -40,6 +40,7 @@ Refusal refusalFor(bbsfiles::NumberFault fault, const bbsfiles::NumberPlan& plan
     case Fault::tooLong:
       return {"Can't call a number that long", "You can't enter a number that long"};
     case Fault::notLocal:
+    case Fault::notValid:
     case Fault::neverDialled:
       return {"Can't call that number", "You can't enter that number"};
     case Fault::none:
@@ -168,7 +169,12 @@ std::string DoorRun::editPhoneNumber() {
 bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
   if (number.empty()) return {};
   bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
-  if (judged.fault != bbsfiles::NumberFault::none) return judged;
+  // No valid number, it is refused all the same; the log tells when its
+  // digits would have reached what the door never dials.
+  const bool invalid = judged.fault == bbsfiles::NumberFault::notValid;
+  if (judged.fault != bbsfiles::NumberFault::none && (!invalid || judged.canonical.empty())) {
+    return judged;
+  }
   const std::string why = neverDialledBecause(judged.canonical, config_);
   if (why.empty()) return judged;
   return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "config/config_reader.h"
+#include "door/dial_rules.h"
 #include "util/text.h"
 
 namespace tscheck {
@@ -79,6 +80,7 @@ Checker::Checker(const platform::Environment& environment, const PortProbe& prob
 
 std::vector<Report> Checker::run(std::string_view text) {
   readLines(text);
+  door::takeCountryPlan(config_);
   checkRepeats();
   checkRequired();
   checkLongDistanceWindow();

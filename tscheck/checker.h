@@ -64,6 +64,8 @@ class Checker {
   void checkTenDigitDialling();
   void checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan);
   void checkRegion();
+  void checkCountryPrefixes(const bbsfiles::NumberPlan& plan);
+  void checkLocalDialling(const bbsfiles::NumberPlan& plan);
   void checkNeverDial();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();

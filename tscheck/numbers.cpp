@@ -50,7 +50,9 @@ void Checker::checkDialPlan() {
   }
   const bbsfiles::NumberPlan plan = door::numberPlanOf(config_);
   const bool closed = plan.kind == bbsfiles::NumberPlan::Kind::closed;
-  report(lastLine("TRUNKPREFIX"), Severity::note,
+  checkCountryPrefixes(plan);
+  checkLocalDialling(plan);
+  report(given("TRUNKPREFIX") ? lastLine("TRUNKPREFIX") : lastLine("COUNTRYCODE"), Severity::note,
          std::string("a dial plan: the door does not ask the long-distance question; ") +
              (closed ? "in a closed plan no number is long distance"
                      : "a number with the trunk prefix outside the AREACODE areas is long "
@@ -89,6 +91,63 @@ void Checker::checkRegion() {
          why +
              ": the door knows no region, so it refuses no emergency, service or "
              "premium-rate number but what NEVERDIAL names");
+}
+
+// The country's own prefixes are the door's unless the sysop gives
+// others; one the country does not use makes the door read its callers'
+// numbers wrongly.
+void Checker::checkCountryPrefixes(const bbsfiles::NumberPlan& plan) {
+  if (plan.region.empty()) return;
+  const std::string country = "country code " + plan.countryCode;
+  const std::string trunk = bbsfiles::trunkPrefixOf(plan.region);
+  const std::string international = bbsfiles::internationalPrefixOf(plan.region);
+  if (!given("TRUNKPREFIX") || !given("INTLPREFIX")) {
+    report(lastLine("COUNTRYCODE"), Severity::note,
+           "COUNTRYCODE " + plan.countryCode + ": the trunk prefix is " +
+               (plan.trunkPrefix.empty() ? std::string("NONE") : plan.trunkPrefix) +
+               " and the international prefix " +
+               (plan.intlPrefix.empty() ? std::string("none") : plan.intlPrefix) +
+               (given("TRUNKPREFIX") || given("INTLPREFIX") ? " (the one not given is the "
+                                                              "country's own)"
+                                                            : ", the country's own"));
+  }
+  if (given("TRUNKPREFIX") && plan.trunkPrefix != trunk) {
+    report(lastLine("TRUNKPREFIX"), Severity::warning,
+           "TRUNKPREFIX " + quoted(config_.trunkPrefix) + ": the trunk prefix of " + country +
+               " is " + (trunk.empty() ? std::string("NONE") : trunk) +
+               "; the door reads and dials national numbers with the one given");
+  }
+  const bool abroad = !plan.intlPrefix.empty() &&
+                      bbsfiles::dialsAbroad(plan.intlPrefix + "441212345678", plan.region);
+  if (given("INTLPREFIX") && plan.intlPrefix != international && !abroad) {
+    report(lastLine("INTLPREFIX"), Severity::warning,
+           "INTLPREFIX " + quoted(config_.intlPrefix) + ": " + country + " dials abroad with " +
+               international +
+               "; the door takes a number that begins with the one given for a call abroad");
+  }
+}
+
+// Whether the country's callers dial a local number by its local part
+// the library tells by the lengths its plan allows only locally.
+void Checker::checkLocalDialling(const bbsfiles::NumberPlan& plan) {
+  if (plan.region.empty() || plan.kind != bbsfiles::NumberPlan::Kind::trunk ||
+      plan.ownAreaCode().empty()) {
+    return;
+  }
+  const bool byLocalPart = config_.stripLocalToSeven && !config_.localDialWhole;
+  const bool countryAllows = bbsfiles::dialsByLocalPart(plan.region);
+  const std::string country = "country code " + plan.countryCode;
+  if (byLocalPart && !countryAllows) {
+    report(lastLine("AREACODE"), Severity::warning,
+           "numbers of the own area are dialled by their local part, which " + country +
+               " does not dial: a local number is dialled with its area code there; LOCALDIAL "
+               "WHOLE dials it whole");
+  } else {
+    report(lastLine("AREACODE"), Severity::note,
+           "numbers of the own area are dialled " +
+               std::string(byLocalPart ? "by their local part" : "whole") + "; " + country +
+               (countryAllows ? " dials them by their local part or whole" : " dials them whole"));
+  }
 }
 
 // A NEVERDIAL word is a national prefix (digits) or a number type; the

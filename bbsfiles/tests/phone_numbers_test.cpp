@@ -97,5 +97,85 @@ TEST(PhoneNumbers, UnderAPlanWithoutTheOwnAreaCodeALocalNumberMayBeAnyAreas) {
   EXPECT_EQ(storedLine("112", berlin), "");
 }
 
+// A plan in a country the library knows, with its own prefixes.
+NumberPlan countryPlan(const char* trunk, const char* intl, const char* code, const char* region,
+                       std::vector<std::string> areaCodes) {
+  NumberPlan plan = dialPlan(trunk, std::move(areaCodes));
+  plan.intlPrefix = intl;
+  plan.countryCode = code;
+  plan.region = region;
+  return plan;
+}
+
+// Every form a record or a bad-number entry may write the chosen line in
+// is that line, and ends with its last four digits (so a scan may pass
+// over records by them); numbers of other lines with the same ending are
+// not.
+TEST(PhoneNumbers, InACountryEveryFormOfALineIsThatLine) {
+  const NumberPlan berlin = countryPlan("0", "00", "49", "DE", {"30"});
+  const NumberPlan paris = countryPlan("", "00", "33", "FR", {});
+  const NumberPlan sydney = countryPlan("0", "0011", "61", "AU", {"2"});
+  const NumberPlan buenosAires = countryPlan("0", "00", "54", "AR", {"11"});
+  struct Case {
+    const NumberPlan& plan;
+    std::string canonical;
+    std::vector<std::string> forms;
+    std::vector<std::string> others;
+  };
+  const std::vector<Case> cases{
+      {berlin,
+       "0301234567",
+       {"030 1234567", "1234567", "+49 30 1234567", "0049 30 1234567", "+49 (0)30 123 4567"},
+       {"0891234567", "+44 30 1234567", "301234567", "00301234567"}},
+      {paris,
+       "0123456789",
+       {"01 23 45 67 89", "+33 1 23 45 67 89", "0033 123456789", "123456789"},
+       {"0223456789", "+44 123456789"}},
+      {sydney,
+       "1300123456",
+       {"1300 123 456", "+61 1300 123 456", "0011 61 1300123456", "021300123456"},
+       {"0291300123456", "0213123456"}},
+      {buenosAires,
+       "0111523456789",
+       {"011 15 2345 6789", "111523456789", "+54 9 11 2345 6789", "00 54 9 11 23456789",
+        "1523456789"},
+       {"01123456789", "23456789", "+54 11 2345 6789"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.canonical);
+    EXPECT_EQ(judgeChosenNumber(c.forms.front(), c.plan).canonical, c.canonical);
+    for (const std::string& form : c.forms) {
+      SCOPED_TRACE(form);
+      const std::string stored = storedLine(form, c.plan);
+      EXPECT_TRUE(sameLine(c.canonical, stored, c.plan));
+      EXPECT_TRUE(stored.ends_with(c.canonical.substr(c.canonical.size() - 4)));
+    }
+    for (const std::string& other : c.others) {
+      SCOPED_TRACE(other);
+      EXPECT_FALSE(sameLine(c.canonical, storedLine(other, c.plan), c.plan));
+    }
+  }
+}
+
+TEST(PhoneNumbers, InACountryAnEntryMustBeAValidNumberOfIt) {
+  const NumberPlan berlin = countryPlan("0", "00", "49", "DE", {"30"});
+  const NumberPlan rome = countryPlan("", "00", "39", "IT", {});
+  const NumberPlan buenosAires = countryPlan("0", "00", "54", "AR", {"11"});
+  expectJudged({
+      {"030.123.4567", berlin, Fault::none, "0301234567"},
+      {"1234", berlin, Fault::none, "0301234"},
+      // Without the trunk prefix a number is a local one.
+      {"89 1234567", berlin, Fault::none, "030891234567"},
+      {"030 0000", berlin, Fault::notLocal, ""},
+      {"030 00", berlin, Fault::notValid, ""},
+      {"0800 1234567890", berlin, Fault::tooLong, ""},
+      {"+49 15", berlin, Fault::tooShort, ""},
+      {"06 1234 5678", rome, Fault::none, "0612345678"},
+      // Not valid, refused; the canonical is what its digits alone read as.
+      {"+39 6 1234 5678", rome, Fault::notValid, "612345678"},
+      {"15 2345 6789", buenosAires, Fault::none, "0111523456789"},
+  });
+}
+
 }  // namespace
 }  // namespace bbsfiles

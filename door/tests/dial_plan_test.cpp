@@ -22,6 +22,7 @@ Node berlin(std::vector<std::string> more = {}) {
 
 const char* const kInternational = "\r\nYou can't enter a number that begins with 00... Try again.";
 const char* const kShort = "\r\nYou can't enter a number that short... Try again.";
+const char* const kCantEnter = "\r\nYou can't enter that number... Try again.";
 const char* const kLong = "\r\nYou can't enter a number that long... Try again.";
 
 TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
@@ -49,7 +50,8 @@ TEST(DialPlan, TrunkPrefixWithOwnAndNeighbouringAreaCodes) {
               {"0044 20 7946000", false, kInternational, 5, "", "", ""},
               {"+15551234567", true,
                "\r\nCan't call a number that begins with 00... Edit your number!!", 5, "", "", ""},
-              {"110", false, kShort, 5, "", "", ""},
+              // 030 110 is a number of Berlin, and its local part is the emergency call.
+              {"110", false, kCantEnter, 5, "110: an emergency number", "", ""},
               {"+49 112", false, kShort, 5, "", "", ""},
               {"030 12345678901", false, kLong, 5, "", "", ""},
               {"030 CALL ME", false, "\r\nYou can only use digits... Try again.", 5, "", "", ""},
@@ -176,9 +178,186 @@ TEST(DialPlan, InternationalFormsFitTheLine) {
   runRows(berlin(), {
                         {"+49 151 234 567 89", false, "", 7, "015123456789", "", ""},
                         {"+49 (0)30 123 456 78", false, "", 0, "12345678", "03012345678 ", ""},
-                        {"0049 30 123 456 7890", false, kLong, 5, "", "", ""},
+                        // Thirteen digits: the record holds it without the trunk prefix.
+                        {"0049 30 123 456 7890", false, "", 0, "1234567890", "301234567890", ""},
                         {"+44 (0)20 7946 0000", false, kInternational, 5, "", "", ""},
                     });
+}
+
+// Set-ups as doc/setups.md shows them: COUNTRYCODE brings the country's
+// trunk and international prefixes; AREACODE names the own area. The rows
+// are the library's example numbers of each type in the forms callers
+// write them, the verified line and the bad number across their forms.
+Node country(std::vector<std::string> settings, std::vector<std::string> directory = {},
+             std::string badNumbers = {}) {
+  settings.insert(settings.begin(), {"EDITPHONE 1", "LONGDISTANCE NOLDCALL"});
+  return Node{settings, directory, kTitle + badNumbers, true};
+}
+
+const char* const kFromAbroad = "\r\nYou can't enter a number that begins with 00... Try again.";
+
+TEST(CountryPlan, Germany) {
+  runRows(country({"COUNTRYCODE 49", "AREACODE 30"}, {"030123456"}, "+49 1512 3456789\r\n"),
+          {
+              {"030 1234567", false, "", 0, "1234567", "0301234567  ", ""},
+              {"1234567", false, "", 0, "1234567", "0301234567  ", ""},
+              // A short local number of a small exchange.
+              {"1234", false, "", 0, "1234", "0301234     ", ""},
+              {"030 123456", false, "", 4, "030123456", "", ""},
+              {"123456", false, "", 4, "030123456", "", ""},
+              {"+49 30 123456", false, "", 4, "030123456", "", ""},
+              {"0049 (0)30 123456", false, "", 4, "030123456", "", ""},
+              {"030/12 34 56", true, "", 4, "030123456", "", ""},
+              {"01512 3456789", false, "", 11, "015123456789", "", ""},
+              {"0151-234-567-89", false, "", 11, "015123456789", "", ""},
+              {"089 123456", false, "", 7, "089123456", "", ""},
+              {"0800 1234567890", false, kLong, 5, "", "", ""},
+              {"0900 1 234567", false, kCantEnter, 5, "09001234567: a premium-rate number", "", ""},
+              {"+44 121 234 5678", false, kFromAbroad, 5, "", "", ""},
+              {"0301234567890123", false, kLong, 5, "", "", ""},
+              {"112 3456", false, kCantEnter, 5, "1123456: an emergency number", "", ""},
+              {"0049 (0)30 1234567", false, "", 0, "1234567", "0301234567  ", ""},
+          });
+}
+
+TEST(CountryPlan, UnitedKingdom) {
+  runRows(country({"COUNTRYCODE 44", "AREACODE 20"}, {"02079460000"}, "07400 123456\r\n"),
+          {
+              {"020 7946 0123", false, "", 0, "79460123", "02079460123 ", ""},
+              {"7946 0123", false, "", 0, "79460123", "02079460123 ", ""},
+              {"+44 (0)20 7946 0123", false, "", 0, "79460123", "02079460123 ", ""},
+              {"7946 0000", false, "", 4, "02079460000", "", ""},
+              {"0044 20 7946 0000", false, "", 4, "02079460000", "", ""},
+              {"+44 7400 123456", false, "", 11, "07400123456", "", ""},
+              {"0121 234 5678", false, "", 7, "01212345678", "", ""},
+              {"0901 234 5678", false, kCantEnter, 5, "09012345678: a premium-rate number", "", ""},
+              {"+33 1 23 45 67 89", false, kFromAbroad, 5, "", "", ""},
+              {"999 1234", false, kCantEnter, 5, "9991234: an emergency number", "", ""},
+              {"118 118", false, kCantEnter, 5, "118118: the service number 118118", "", ""},
+          });
+}
+
+// France dials every number whole.
+TEST(CountryPlan, France) {
+  runRows(country({"COUNTRYCODE 33", "AREACODE 1", "LOCALDIAL WHOLE"}, {"0145678900"},
+                  "+33 6 12 34 56 78\r\n"),
+          {
+              {"01 23 45 67 89", false, "", 0, "0123456789", "0123456789  ", ""},
+              {"23 45 67 89", false, "", 0, "0123456789", "0123456789  ", ""},
+              {"+33 1 23 45 67 89", false, "", 0, "0123456789", "0123456789  ", ""},
+              {"01.45.67.89.00", false, "", 4, "0145678900", "", ""},
+              {"0033 1 45 67 89 00", false, "", 4, "0145678900", "", ""},
+              {"06 12 34 56 78", false, "", 11, "0612345678", "", ""},
+              {"02 23 45 67 89", false, "", 7, "0223456789", "", ""},
+              {"0 891 12 34 56", false, kCantEnter, 5, "0891123456: a premium-rate number", "", ""},
+              {"0033 1 23 45 67 89", false, "", 0, "0123456789", "0123456789  ", ""},
+              // Eight digits are a Paris line, dialled whole: no emergency call.
+              {"112 12345", false, "", 0, "0111212345", "0111212345  ", ""},
+              {"118 712", false, kCantEnter, 5, "", "", ""},
+          });
+}
+
+TEST(CountryPlan, Australia) {
+  runRows(country({"COUNTRYCODE 61", "AREACODE 2"}, {"0298765432"}, "0412 345 678\r\n"),
+          {
+              {"(02) 8765 4321", false, "", 0, "87654321", "0287654321  ", ""},
+              {"8765 4321", false, "", 0, "87654321", "0287654321  ", ""},
+              {"0011 61 2 8765 4321", false, "", 0, "87654321", "0287654321  ", ""},
+              // The local part of the library's example begins with a service number.
+              {"(02) 1234 5678", false, kCantEnter, 5, "12345678: the service number 1234", "", ""},
+              {"+61 2 9876 5432", false, "", 4, "0298765432", "", ""},
+              {"+61 412 345 678", false, "", 11, "0412345678", "", ""},
+              {"1800 123 456", false, "", 0, "1800123456", "1800123456  ", ""},
+              {"13 12 34", false, "", 0, "131234", "131234      ", ""},
+              {"000 12345", false, kCantEnter, 5, "00012345: an emergency number", "", ""},
+              {"03 9876 5432", false, "", 7, "0398765432", "", ""},
+              {"1900 123 456", false, kCantEnter, 5, "1900123456: a premium-rate number", "", ""},
+              {"0011 44 121 234 5678", false,
+               "\r\nYou can't enter a number that begins with 0011... Try again.", 5, "", "", ""},
+          });
+}
+
+TEST(CountryPlan, Netherlands) {
+  runRows(country({"COUNTRYCODE 31", "AREACODE 10", "LOCALDIAL WHOLE"}, {"0101234567"}),
+          {
+              {"010 765 4321", false, "", 0, "0107654321", "0107654321  ", ""},
+              {"765 4321", false, "", 0, "0107654321", "0107654321  ", ""},
+              {"+31 10 123 4567", false, "", 4, "0101234567", "", ""},
+              {"06 12345678", false, "", 7, "0612345678", "", ""},
+              {"0906 1234", false, kCantEnter, 5, "09061234: a premium-rate number", "", ""},
+          });
+}
+
+// Italy has no trunk prefix: every number is dialled whole, none is long
+// distance, and fixed lines keep their 0 behind +39.
+TEST(CountryPlan, Italy) {
+  runRows(country({"COUNTRYCODE 39"}, {"0212345678"}),
+          {
+              {"06 1234 5678", false, "", 0, "0612345678", "0612345678  ", ""},
+              {"+39 02 1234 5678", false, "", 4, "0212345678", "", ""},
+              {"0039 02 12345678", false, "", 4, "0212345678", "", ""},
+              {"312 345 6789", false, "", 0, "3123456789", "3123456789  ", ""},
+              {"800 123 456", false, "", 0, "800123456", "800123456   ", ""},
+              {"899 123 456", false, kCantEnter, 5, "899123456: a premium-rate number", "", ""},
+          });
+}
+
+TEST(CountryPlan, Japan) {
+  runRows(country({"COUNTRYCODE 81", "AREACODE 3", "LOCALDIAL WHOLE"}, {"0312345678"}),
+          {
+              {"03-8765-4321", false, "", 0, "0387654321", "0387654321  ", ""},
+              {"010 81 3 1234 5678", false, "", 4, "0312345678", "", ""},
+              {"1234-5678", false, "", 4, "0312345678", "", ""},
+              {"090-1234-5678", false, "", 7, "09012345678", "", ""},
+              {"0990-123-456", false, kCantEnter, 5, "0990123456: a premium-rate number", "", ""},
+              {"010 1 201 555 0123", false,
+               "\r\nYou can't enter a number that begins with 010... Try again.", 5, "", "", ""},
+          });
+}
+
+// Russia's trunk prefix is 8, its international prefix 810.
+TEST(CountryPlan, Russia) {
+  runRows(
+      country({"COUNTRYCODE 7", "AREACODE 495"}, {"84951234567"}),
+      {
+          {"8 (495) 765-43-21", false, "", 0, "7654321", "84957654321 ", ""},
+          {"765-43-21", false, "", 0, "7654321", "84957654321 ", ""},
+          {"+7 495 765-43-21", false, "", 0, "7654321", "84957654321 ", ""},
+          {"+7 495 123-45-67", false, "", 4, "84951234567", "", ""},
+          {"810 7 495 1234567", false, "", 4, "84951234567", "", ""},
+          {"8 (912) 345-67-89", false, "", 7, "89123456789", "", ""},
+          {"8 (809) 123-45-67", false, kCantEnter, 5, "88091234567: a premium-rate number", "", ""},
+      });
+}
+
+// Hungary's trunk prefix is 06.
+TEST(CountryPlan, Hungary) {
+  runRows(country({"COUNTRYCODE 36", "AREACODE 1"}, {}, "06 1 234 5678\r\n"),
+          {
+              {"(06 1) 765 4321", false, "", 0, "7654321", "0617654321  ", ""},
+              {"765 4321", false, "", 0, "7654321", "0617654321  ", ""},
+              {"+36 1 234 5678", false, "", 11, "0612345678", "", ""},
+              {"06 20 123 4567", false, "", 7, "06201234567", "", ""},
+              {"06 90 123 456", false, kCantEnter, 5, "0690123456: a premium-rate number", "", ""},
+          });
+}
+
+// Argentina's mobiles: "15" behind the area code in the country, "9" in
+// front of it from abroad; thirteen digits, stored without the trunk
+// prefix. Another account verified 15 2345-6789 in Buenos Aires.
+TEST(CountryPlan, Argentina) {
+  runRows(country({"COUNTRYCODE 54", "AREACODE 11"}, {"111523456789"}),
+          {
+              {"011 2345-6789", false, "", 0, "23456789", "01123456789 ", ""},
+              {"2345-6789", false, "", 0, "23456789", "01123456789 ", ""},
+              {"15 3456-7890", false, "", 0, "1534567890", "111534567890", ""},
+              {"+54 9 11 3456 7890", false, "", 0, "1534567890", "111534567890", ""},
+              {"15 2345-6789", false, "", 4, "0111523456789", "", ""},
+              {"011 15 2345-6789", false, "", 4, "0111523456789", "", ""},
+              {"+54 9 11 2345 6789", false, "", 4, "0111523456789", "", ""},
+              {"0351 15 234 5678", false, "", 7, "0351152345678", "", ""},
+              {"0600-123-4567", false, kCantEnter, 5, "06001234567: a premium-rate number", "", ""},
+          });
 }
 
 }  // namespace

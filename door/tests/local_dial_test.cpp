@@ -43,6 +43,8 @@ TEST(LocalDial, NewYorkDialsTenDigits) {
           // Another area: asked, long distance with the 1, or dialled whole.
           {"516-555-0142", false, "", 7, "15165550142", "", "", 'Y'},
           {"516-555-0142", false, "", 0, "5165550142", "5165550142  ", "", 'N'},
+          // The library's example line of the United States, in New Jersey.
+          {"+1 201-555-0123", false, "", 0, "2015550123", "2015550123  ", "", 'N'},
           // Toll free: with the 1, never long distance.
           {"800-555-1234", false, "", 0, "18005551234", "8005551234  ", "", 0},
           {"18885551234", true, "", 0, "18885551234", "8885551234  ", "", 0},
@@ -81,6 +83,10 @@ TEST(LocalDial, Toronto) {
               {"905-555-0142", false, "", 0, "19055550142", "9055550142  ", "", 'Y'},
               {"1 866 555 0142", false, "", 0, "18665550142", "8665550142  ", "", 0},
               {"911-555-0142", false, kCantEnter, 5, "9115550142: an emergency number", "", ""},
+              // The library's examples for Canada: a New Brunswick line, toll free.
+              {"(506) 234-5678", false, "", 0, "15062345678", "5062345678  ", "", 'Y'},
+              {"+1 800 212 3456", false, "", 0, "18002123456", "8002123456  ", "", 0},
+              {"(900) 212-3456", false, kCantEnter, 5, "9002123456: a premium-rate number", "", ""},
           });
 }
 

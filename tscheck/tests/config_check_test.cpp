@@ -649,6 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
              {E{1, kError,
                 "TRUNKPREFIX \"O\": neither digits nor NONE: the door takes a closed "
                 "plan, as for NONE"},
+              E{1, kWarning, "TRUNKPREFIX \"O\": the trunk prefix of country code 49 is 0"},
               E{2, kWarning, "INTLPREFIX \"00 \": not digits only; the door takes 00"},
               E{3, kWarning, "COUNTRYCODE \"+49\": not digits only; the door takes 49"}}},
         Case{"AreaCodesWithTheTrunkPrefix",
@@ -660,9 +661,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InternationalPrefixEqualToTheTrunkPrefix",
              {"TRUNKPREFIX 0", "INTLPREFIX 0", "COUNTRYCODE 49"},
              {},
-             {E{2, kError,
+             {E{2, kWarning,
+                "INTLPREFIX \"0\": country code 49 dials abroad with 00; the door takes a "
+                "number that begins with the one given for a call abroad"},
+              E{2, kError,
                 "INTLPREFIX 0 is the trunk prefix: every national number begins with "
                 "it and is refused"}}},
+        // COUNTRYCODE alone brings the country's prefixes; a sysop's other
+        // one is kept and told, one of the country's carriers is not.
+        Case{"TheCountrysOwnPrefixes", {"COUNTRYCODE 49", "AREACODE 30"}},
+        Case{"PrefixesThatAreNotTheCountrys",
+             {"COUNTRYCODE 7", "TRUNKPREFIX 0", "AREACODE 495"},
+             {},
+             {E{2, kWarning,
+                "TRUNKPREFIX \"0\": the trunk prefix of country code 7 is 8; the door reads and "
+                "dials national numbers with the one given"}}},
+        Case{"ACarriersInternationalPrefix", {"COUNTRYCODE 61", "INTLPREFIX 0014", "AREACODE 2"}},
+        // France dials every number whole, Germany also by the local part.
+        Case{"ACountryThatDialsLocalNumbersWhole",
+             {"COUNTRYCODE 33", "AREACODE 1"},
+             {},
+             {E{2, kWarning,
+                "numbers of the own area are dialled by their local part, which country code "
+                "33 does not dial: a local number is dialled with its area code there; "
+                "LOCALDIAL WHOLE dials it whole"}}},
+        Case{"ACountryThatDialsLocalNumbersWholeDialledWhole",
+             {"COUNTRYCODE 33", "AREACODE 1", "LOCALDIAL WHOLE"}},
         Case{"AClosedPlanHasNoAreaCodes",
              {"TRUNKPREFIX NONE", "AREACODE 33", "COUNTRYCODE 45"},
              {},
