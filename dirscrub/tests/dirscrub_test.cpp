@@ -14,9 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,6 +22,7 @@
 
 #include "dirscrub/convert.h"
 #include "platform/file.h"
+#include "platform/tests/temp_dir.h"
 
 namespace {
 
@@ -158,21 +157,10 @@ class DirscrubProcess {
 
 class DirscrubTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dirscrub-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-  void put(const std::string& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void put(const std::string& name, const std::string& bytes) { dir_.write(name, bytes); }
+  std::string get(const std::string& name) { return dir_.read(name); }
 
   // Runs dirscrub with input waiting on a pipe, closed after it; inChild
   // runs in the child before dirscrub starts.
@@ -183,7 +171,7 @@ class DirscrubTest : public ::testing::Test {
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    DirscrubProcess process(dir_, env, [&] {
+    DirscrubProcess process(dir_.path(), env, [&] {
       dup2(in[0], 0);
       inChild();
     });
@@ -203,7 +191,7 @@ class DirscrubTest : public ::testing::Test {
     });
   }
 
-  fs::path dir_;
+  platform::testing::TempDir dir_;
 };
 
 const std::string kPunctuated =
@@ -297,7 +285,7 @@ TEST_P(DirscrubFinds, ConvertsTheDirectoryTheLastUserDirLineNames) {
   put(c.directoryName, kPunctuated);
   put("other.dir", kPunctuated);
   std::vector<std::string> env = c.env;
-  for (std::string& entry : env) entry += (dir_ / "drive").string();
+  for (std::string& entry : env) entry += dir_ / "drive";
 
   EXPECT_EQ(run("\r", env).output, kConverted);
   EXPECT_EQ(get(c.directoryName), kScrubbed);
@@ -458,7 +446,7 @@ TEST_P(DirscrubTerminal, WaitsWithoutEchoAndRestoresTheTerminal) {
   {
     // The pseudo-terminal becomes the child's controlling terminal, so
     // Ctrl-C there interrupts it.
-    DirscrubProcess process(dir_, {}, [&] {
+    DirscrubProcess process(dir_.path(), {}, [&] {
       setsid();
       dup2(open(slaveName.c_str(), O_RDWR), 0);
     });

@@ -12,16 +12,17 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "platform/file.h"
 #include "platform/tests/file_size_limit.h"
+#include "platform/tests/temp_dir.h"
 #include "util/constants.h"
 
 namespace logging {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::readFile;
 
 const std::string kRule = "     " + std::string(48, '%');
 
@@ -63,20 +64,10 @@ TEST(ComposeLogHeaderLine, DateAndMinuteWithTwoBlanksBeforeLog) {
 class ActivityLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tessaly-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     config.logEnabled = true;
     config.logPath = dir + "/TS.LOG";
     caller.setUserName("JOHN DOE");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string readFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
   }
   std::string readLog() const { return readFile(config.logPath); }
   // The line as the log should hold it, written now.
@@ -90,7 +81,8 @@ class ActivityLogTest : public ::testing::Test {
     log.writeLogLine();
   }
 
-  std::string dir;
+  platform::testing::TempDir scratch;
+  const std::string dir = scratch.path();
   config::DoorConfig config;
   platform::DosFiles files;
   platform::VirtualClock clock{{2026, 1, 9, 14, 5, 7}};

@@ -12,6 +12,12 @@
 
 namespace platform::testing {
 
+// A whole file's bytes; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -35,10 +41,7 @@ class TempDir {
     std::ofstream(file, std::ios::binary).write(bytes.data(), bytes.size());
     return file;
   }
-  std::string read(std::string_view name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string read(std::string_view name) const { return readFile(*this / name); }
 
  private:
   std::string path_;
