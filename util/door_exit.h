@@ -1,6 +1,7 @@
 // The ERRORLEVELs the door ends with, and the way a run ends: exitDoor
-// throws DoorExit, caught once at the top of the program, so files close
-// and the terminal is given back by destructors on the way out.
+// throws DoorExit, caught once in DoorRun::run, which returns the
+// ERRORLEVEL to main (or to a test); files close and the terminal is given
+// back by destructors on the way out.
 #pragma once
 
 namespace util {
