@@ -30,15 +30,21 @@ Visit::Visit() {
   std::filesystem::current_path(dir_.path());
 }
 
-Visit::~Visit() { std::filesystem::current_path(previousDir_); }
+Visit::~Visit() {
+  std::filesystem::current_path(previousDir_);
+}
 
 void Visit::writeFile(const std::string& name, const std::string& content) {
   dir_.write(name, content);
 }
 
-std::string Visit::readFile(const std::string& name) const { return dir_.read(name); }
+std::string Visit::readFile(const std::string& name) const {
+  return dir_.read(name);
+}
 
-bool Visit::exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+bool Visit::exists(const std::string& name) const {
+  return std::filesystem::exists(dir_ / name);
+}
 
 void Visit::writeConfig(const std::vector<std::string>& lines, const std::string& name) {
   std::string text;
