@@ -8,13 +8,13 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,11 +22,13 @@
 
 #include "dirscrub/convert.h"
 #include "platform/file.h"
+#include "platform/tests/child_process.h"
 #include "platform/tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::ChildProcess;
 using std::string_literals::operator""s;
 
 const std::string kHeader = "\nDirscrub; v1.00\n\nReading TS.CFG file...\n\n";
@@ -85,30 +87,26 @@ class DirscrubProcess {
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
+    child_.emplace([&] {
       prepareStdin();
       dup2(out[1], 1);
-      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (chdir(dir.c_str()) != 0) return 127;
       char name[] = "dirscrub";
       char* argv[] = {name, nullptr};
       execve(DIRSCRUB_PATH, argv, envp.data());
-      _exit(127);
-    }
+      return 127;
+    });
     close(out[1]);
     out_ = out[0];
   }
   DirscrubProcess(const DirscrubProcess&) = delete;
   DirscrubProcess& operator=(const DirscrubProcess&) = delete;
   ~DirscrubProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();
     close(out_);
   }
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_->pid(); }
   const std::string& output() const { return output_; }
 
   // Reads output until it holds text; false when the output ends first or
@@ -128,11 +126,8 @@ class DirscrubProcess {
     int got = 1;
     while (got > 0) got = readSome(end);
     EXPECT_EQ(got, 0) << "dirscrub did not end; output so far:\n" << output_;
-    if (got < 0) kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output_};
+    if (got < 0) child_->signal(SIGKILL);
+    return {child_->exitCode(), output_};
   }
 
  private:
@@ -150,7 +145,7 @@ class DirscrubProcess {
     return static_cast<int>(got);
   }
 
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> child_;
   int out_ = -1;
   std::string output_;
 };
