@@ -10,12 +10,10 @@ Usage: console_test.py TESSALY_BINARY EXAMPLES_DIR
 import json
 import os
 import select
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
@@ -25,7 +23,7 @@ from serial import rfc2217
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "platform", "terminal", "tests")]
 from pty_screen import PtyScreen  # noqa: E402
-from real_program_test import exit_info  # noqa: E402
+from real_program_test import exit_info, scratch_dir  # noqa: E402
 
 TESSALY = test_modem = None
 F1_XTERM = b"\x1bOP"
@@ -104,8 +102,7 @@ class FastLine:
 
 class Console(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-console-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.dir = scratch_dir(self, "tessaly-console-")
         with open(os.path.join(self.dir, "ts.cfg"), "w") as f:
             f.write("".join(line + "\r\n" for line in CONFIG))
         with open(os.path.join(self.dir, "exitinfo.bbs"), "wb") as f:
