@@ -6,16 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace platform::testing {
 
-// A whole file's bytes; empty when it cannot be read.
+// A whole file's bytes; empty when it cannot be read. The copy through the
+// stream buffer keeps a read error (the path is a directory) from
+// throwing.
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 class TempDir {
