@@ -21,7 +21,8 @@ void DoorRun::abortUnopened(std::string_view label, const std::string& name,
                             const std::string& problem) {
   reasons_.push_back(platform_.files.describeProblem(label, name, problem));
   log_.state().errorText = name;
-  io_.printLocal(kCRLF + "Could not open " + name + " - aborting run." + kCRLF);
+  io_.printLocal(std::string(kCRLF) + "Could not open " + name + " - aborting run." +
+                 std::string(kCRLF));
   if (name != state_.configPath) reportAbort();
   io_.releasePort();
   util::exitDoor(util::errorLevel::kFileMissing);
@@ -30,7 +31,8 @@ void DoorRun::abortUnopened(std::string_view label, const std::string& name,
 void DoorRun::reportAbort() {
   io_.sendToCaller(std::string(1, util::kBell));
   io_.waitOutputDrained();
-  io_.show(kCRLF + "Tessaly is aborting... Please notify the Sysop." + kCRLF);
+  io_.show(std::string(kCRLF) + "Tessaly is aborting... Please notify the Sysop." +
+           std::string(kCRLF));
   log_.logAbort();
 }
 
@@ -61,7 +63,8 @@ std::string DoorRun::readTextFile(std::string_view label, const std::string& nam
 
 void DoorRun::showText(const std::string& text) {
   io_.printBoth(kCRLF);
-  for (const std::string& line : platform::splitLines(text)) io_.printBoth(line + kCRLF);
+  for (const std::string& line : platform::splitLines(text))
+    io_.printBoth(line + std::string(kCRLF));
   io_.waitOutputDrained();
 }
 

@@ -14,6 +14,7 @@ namespace door {
 namespace {
 
 using util::kCRLF;
+const std::string crlf(kCRLF);
 
 }  // namespace
 
@@ -22,22 +23,22 @@ void DoorRun::callBack() {
   checkLongDistanceWindow();
   if (config_.longDistanceMode == "NOLDCALL" && state_.needsDialOne == 'Y') refuseLongDistance();
   refuseNeverDialled();
-  io_.show(kCRLF + "Prepare for an incoming call to your system.  If your modem" + kCRLF);
-  io_.show("will not auto-answer then when you see the word RING on your screen" + kCRLF);
-  io_.show("type ATA and hit your <ENTER> key...." + kCRLF + kCRLF);
+  io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
+  io_.show("will not auto-answer then when you see the word RING on your screen" + crlf);
+  io_.show("type ATA and hit your <ENTER> key...." + crlf + crlf);
   io_.show("When you are ready to start, Press <ENTER>.");
   io_.readLine();
-  io_.printLocal(kCRLF + "Proceeding Normally.");
-  io_.show(kCRLF + kCRLF + "Click!");
+  io_.printLocal(crlf + "Proceeding Normally.");
+  io_.show(crlf + crlf + "Click!");
   resetLine();
   screen_.clearTextRegion();
   io_.printLocal("Initializing Modem using " + std::string(" ") +
-                 std::to_string(record_.baudRate()) + " baud." + kCRLF);
+                 std::to_string(record_.baudRate()) + " baud." + crlf);
   port_.setLineRate(state_.lineSettingCode);
   modem_.resetAndInitModem();
   if (io_.localCaller()) {
     state_.connected = true;
-    io_.printLocal("* LOCAL *" + kCRLF);
+    io_.printLocal("* LOCAL *" + crlf);
     port_.sendRaw(config_.offHook);
     return;
   }
@@ -55,7 +56,7 @@ void DoorRun::prepareDialNumber() {
 void DoorRun::refuseNeverDialled() {
   const std::string why = dialReachesService(digitsOf(state_.dialNumber), config_);
   if (why.empty()) return;
-  io_.show(kCRLF + "Can't call that number... Returning you to the BBS..." + kCRLF);
+  io_.show(crlf + "Can't call that number... Returning you to the BBS..." + crlf);
   logNumberRefused(state_.dialNumber, why);
   io_.releasePort();
   util::exitDoor(util::errorLevel::kBadNumber);
@@ -63,7 +64,7 @@ void DoorRun::refuseNeverDialled() {
 
 void DoorRun::refuseLongDistance() {
   logEvent(' ', "Long Distance - ");
-  io_.printLocal(kCRLF + "Long Distance Checking enabled - informing user...");
+  io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
   showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
   util::exitDoor(util::errorLevel::kLongDistanceRefused);
@@ -101,7 +102,7 @@ void DoorRun::refuseCallBack() {
                           ": carrier detect stayed on after the hang-up (DTR dropped, then +++ and "
                           "ATH0); set the modem to hang up on DTR (&D2) and to report carrier "
                           "(&C1); no call-back was made";
-  io_.printLocal(kCRLF + why + kCRLF);
+  io_.printLocal(crlf + why + crlf);
   reasons_.push_back(why);
   logEvent(' ', "NO CONNECT - ");
   io_.releasePort();
@@ -133,7 +134,7 @@ void DoorRun::dialAttempts() {
       incomingCallFails();
       continue;
     }
-    port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + kCRLF);
+    port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
     const serial::DialResult result = modem_.awaitDialResult(state_.attemptCount, ringsBefore);
     if (result == serial::DialResult::Voice) voiceLockout();
@@ -154,12 +155,12 @@ void DoorRun::dialAttempts() {
 }
 
 void DoorRun::incomingCallFails() {
-  io_.printLocal("RING - an incoming call, not the call-back" + kCRLF);
+  io_.printLocal("RING - an incoming call, not the call-back" + crlf);
   resetLine();
 }
 
 void DoorRun::voiceLockout() {
-  io_.printLocal("VOICE Connection... Aborting with Lockout." + kCRLF);
+  io_.printLocal("VOICE Connection... Aborting with Lockout." + crlf);
   const std::string problem =
       bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
   if (!problem.empty()) {

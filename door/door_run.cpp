@@ -60,7 +60,8 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
   // no console, so standard error tells it too.
   reasons_.push_back("more than one word on the command line (" + std::string(commandTail) +
                      "): the door takes one, the configuration file's name");
-  for (char ch : kCRLF + "Invalid # of Command Line Arguments... Aborting" + kCRLF) {
+  for (char ch : std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
+                     std::string(kCRLF)) {
     platform_.screen.teletype(static_cast<std::uint8_t>(ch));
   }
   util::waitSeconds(platform_.clock, 3);
@@ -87,7 +88,7 @@ void DoorRun::readConfig() {
 void DoorRun::refuseConfigValue(const std::string& refusal) {
   const std::string why = state_.configPath + " " + refusal;
   reasons_.push_back(why);
-  io_.printLocal(kCRLF + why + " - aborting run." + kCRLF);
+  io_.printLocal(std::string(kCRLF) + why + " - aborting run." + std::string(kCRLF));
   io_.releasePort();
   util::exitDoor(util::errorLevel::kFileMissing);
 }
@@ -117,7 +118,8 @@ void DoorRun::checkSysopName() {
 
 void DoorRun::openPort() {
   if (port_.openPort()) return;
-  io_.printLocal(kCRLF + "Tessaly could not Initialize FOSSIL driver." + kCRLF);
+  io_.printLocal(std::string(kCRLF) + "Tessaly could not Initialize FOSSIL driver." +
+                 std::string(kCRLF));
   log_.state().errorText = "NO FOSSIL";
   reportAbort();
   io_.releasePort();
@@ -189,7 +191,7 @@ void DoorRun::mainFlow() {
 }
 
 void DoorRun::greetCaller() {
-  io_.show(kCRLF + "Tessaly " + std::string(util::kVersionText) + kCRLF);
+  io_.show(std::string(kCRLF) + "Tessaly " + std::string(util::kVersionText) + std::string(kCRLF));
   io_.checkCarrier();
   io_.show(kCRLF);
   io_.checkCarrier();

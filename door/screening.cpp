@@ -12,6 +12,7 @@ namespace door {
 namespace {
 
 using util::kCRLF;
+const std::string crlf(kCRLF);
 
 }  // namespace
 
@@ -67,7 +68,7 @@ void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   }
   state_.needsDialOne = 0;
   while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
-    io_.show(kCRLF + kCRLF + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
+    io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
              "? <Y/N>");
     io_.readLine();
     state_.needsDialOne = io_.inputLine.empty() ? 0 : io_.inputLine[0];
@@ -82,7 +83,7 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
     abortUnopened("BADNUMBER", config_.badNumber, check.problem);
   }
   if (check.result == Result::Passed) return;
-  io_.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);
+  io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
   log_.state().errorText = "Bad Number Detection";
   log_.state().abortDetail = record_.userName() + " at " + state_.chosenNumber;
   reportAbort();
@@ -92,9 +93,9 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
 
 void DoorRun::endAsDuplicate() {
   io_.waitOutputDrained();
-  io_.show(kCRLF + "This Phone Number is already in use.  Please leave a note to" + kCRLF);
-  io_.show("the Sysop informing him if there is a problem." + kCRLF);
-  io_.show(kCRLF + "Returning you to the BBS..." + kCRLF);
+  io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
+  io_.show("the Sysop informing him if there is a problem." + crlf);
+  io_.show(crlf + "Returning you to the BBS..." + crlf);
   logEvent('#', "Phone Dupe - ");
   state_.phoneDirectory.close();
   io_.releasePort();

@@ -12,6 +12,7 @@ namespace door {
 namespace {
 
 using util::kCRLF;
+const std::string crlf(kCRLF);
 constexpr int kPasswordTries = 3;
 
 }  // namespace
@@ -33,15 +34,15 @@ void DoorRun::verifyCaller() {
   }
   log.logAppendCaller = true;
   if (state_.connected && !validated) {
-    io_.printLocal(kCRLF + "Validation Unsuccessful - Displaying File..." + kCRLF);
+    io_.printLocal(crlf + "Validation Unsuccessful - Displaying File..." + crlf);
     showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
   step();
   if (state_.connected) {
-    io_.printBoth(config_.sysName1 + kCRLF);
-    io_.printBoth(config_.sysName2 + kCRLF + kCRLF);
-    io_.sendToCaller(term::bannerLine1() + kCRLF + kCRLF);
+    io_.printBoth(config_.sysName1 + crlf);
+    io_.printBoth(config_.sysName2 + crlf + crlf);
+    io_.sendToCaller(term::bannerLine1() + crlf + crlf);
     io_.waitOutputDrained();
     // A line that was lost meanwhile (a server that stopped answering)
     // never brought the caller the goodbye.
@@ -59,7 +60,7 @@ void DoorRun::verifyCaller() {
   if (!validated) util::exitDoor(util::errorLevel::kNotVerified);
   platform_.screen.clearPage(platform_.screen.activePage());
   platform_.screen.setCursor(1, 1);
-  io_.printLocal(kCRLF + "Thanks for using Tessaly." + kCRLF + kCRLF);
+  io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
 }
 
 // The greeting on the new connection and up to three tries; true when the
@@ -67,17 +68,17 @@ void DoorRun::verifyCaller() {
 bool DoorRun::askPassword() {
   screen_.clearTextRegion();
   const platform::DateTime now = platform_.clock.now();
-  io_.printLocal("Connection on " + util::longDate(now) + " at " + util::timeOfDay(now) + kCRLF);
-  io_.show(kCRLF + kCRLF + kCRLF + "Tessaly - Automatic Validation System" + kCRLF + kCRLF);
-  io_.show(config_.sysName1 + kCRLF);
-  io_.show(config_.sysName2 + kCRLF + kCRLF);
-  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + kCRLF);
-  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + kCRLF);
+  io_.printLocal("Connection on " + util::longDate(now) + " at " + util::timeOfDay(now) + crlf);
+  io_.show(crlf + crlf + crlf + "Tessaly - Automatic Validation System" + crlf + crlf);
+  io_.show(config_.sysName1 + crlf);
+  io_.show(config_.sysName2 + crlf + crlf);
+  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + crlf);
+  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + crlf);
   std::string entry;
   int attempts = 0;
   do {
     io_.passwordEcho = -1;
-    io_.show(kCRLF + "Please enter your password carefully: ");
+    io_.show(crlf + "Please enter your password carefully: ");
     ++attempts;
     io_.readLine();
     entry = io_.inputLine.substr(0, io_.inputLine.empty() ? 0 : io_.inputLine.size() - 1);
@@ -93,24 +94,24 @@ void DoorRun::upgradeCaller() {
   storeNumber();
   updateCallerRecord();
   log_.writeLogLine();
-  io_.printLocal(kCRLF + "Validation Successful - Displaying File...");
+  io_.printLocal(crlf + "Validation Successful - Displaying File...");
   showText(goodbye);
 }
 
 void DoorRun::updateCallerRecord() {
   if (config_.secLevelConfigured) {
-    io_.printLocal(kCRLF + "Updating User's Security Level and Time Limit...");
+    io_.printLocal(crlf + "Updating User's Security Level and Time Limit...");
     record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));
     if (config_.timeLimit != 0) record_.setTimeLimit(static_cast<std::uint16_t>(config_.timeLimit));
   }
   if (config_.flagPatternsConfigured) {
-    io_.printLocal(kCRLF + "Updating User's Flags...");
+    io_.printLocal(crlf + "Updating User's Flags...");
     for (int set = 0; set < config::kFlagSets; ++set) {
       if (config_.flagSetConfigured[set]) record_.setFlagSet(set, config_.newFlagBytes[set]);
     }
   }
   if (callerRecordWillBeWritten()) {
-    io_.printLocal(kCRLF + "Updating EXITINFO.BBS...");
+    io_.printLocal(crlf + "Updating EXITINFO.BBS...");
     saveCallerRecord();
   }
 }

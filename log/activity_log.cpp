@@ -87,10 +87,10 @@ void ActivityLog::writeLogLine() {
   std::string line = formatLogLine(config_.logStyle, state_.logMarker,
                                    withoutControlCharacters(text), clock_.now());
   // An empty LOGPATH names no file: the line is lost like any unwritable one.
-  std::string problem =
-      config_.logPath.empty()
-          ? "no file name"
-          : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine, line + util::kCRLF);
+  std::string problem = config_.logPath.empty()
+                            ? "no file name"
+                            : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
+                                          line + std::string(util::kCRLF));
   if (!problem.empty() && lostLines_++ == 0) problem_ = problem;
   state_.logAppendCaller = false;
   state_.logMarker = ' ';

@@ -166,8 +166,8 @@ void LocalScreen::showBanner() {
     writeDirect(platform_.screen, line1, 2, 2, textAttribute(), 0);
     writeDirect(platform_.screen, line2, 3, 2, textAttribute(), 0);
   } else {
-    io_.printLocal(line1 + " " + util::kCRLF);
-    io_.printLocal(line2 + " " + util::kCRLF);
+    io_.printLocal(line1 + " " + std::string(util::kCRLF));
+    io_.printLocal(line2 + " " + std::string(util::kCRLF));
   }
   setPrintRegion();
 }
@@ -185,10 +185,11 @@ void LocalScreen::showStatusBar() {
     return;
   }
   const std::string dashes(80, '-');
+  const std::string crlf(util::kCRLF);
   io_.printLocal(dashes);
-  io_.printLocal(line1 + util::kCRLF);
-  io_.printLocal(line2 + util::kCRLF);
-  io_.printLocal(dashes + util::kCRLF);
+  io_.printLocal(line1 + crlf);
+  io_.printLocal(line2 + crlf);
+  io_.printLocal(dashes + crlf);
 }
 
 void LocalScreen::setPrintRegion() {

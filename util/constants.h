@@ -1,7 +1,6 @@
 // The texts and characters the whole door shares.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace util {
@@ -10,9 +9,7 @@ constexpr std::string_view kVersionText = "1.25R ";
 constexpr std::string_view kRaVersionText = " RemoteAccess Version ";
 constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kCR = "\r";
-// The line end of every text the door writes (screens, log, files); a
-// string, so it joins other texts as it is.
-inline const std::string kCRLF = "\r\n";
+constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kFF = "\f";
 constexpr char kEsc = 27;
 constexpr char kBs = 8;
