@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz targets into corpus/<target>/: a few
-ordinary files and the edge cases each reader has to get right, in the
-input layout each target's header describes. Run it again after changing
-a layout; scripts/fuzz.sh only reads the seeds.
+"""Writes the seed corpus of the fuzz targets into corpus/<target>/ (or
+into DIR/<target>/): a few ordinary files and the edge cases each reader
+has to get right, in the input layout each target's header describes. Run
+it again after changing a layout; scripts/fuzz.sh only reads the seeds, and
+fuzz/tests/seeds_test.py checks that the committed ones are what this
+writes.
+
+Usage: make_seeds.py [DIR]
 """
 
 import os
 import shutil
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -234,9 +239,9 @@ SEEDS = {
 }
 
 
-def main():
+def main(corpus):
     for target, seeds in SEEDS.items():
-        folder = os.path.join(HERE, "corpus", target)
+        folder = os.path.join(corpus, target)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         for name, data in seeds.items():
@@ -245,4 +250,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus"))

@@ -1,13 +1,10 @@
 #include "sim/visit.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "door/door_run.h"
+#include "log/tests/log_entries.h"
 
 namespace sim {
 
@@ -28,31 +25,25 @@ bbsfiles::ExitInfoRecord makeCallerRecord(const CallerFields& fields) {
 }
 
 Visit::Visit() {
-  char pattern[] = "/tmp/tessaly-visit-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("no scratch directory");
-  dir_ = pattern;
+  if (dir_.path().empty()) throw std::runtime_error("no scratch directory");
   previousDir_ = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+  std::filesystem::current_path(dir_.path());
 }
 
 Visit::~Visit() {
   std::filesystem::current_path(previousDir_);
-  std::filesystem::remove_all(dir_);
 }
 
 void Visit::writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+  dir_.write(name, content);
 }
 
 std::string Visit::readFile(const std::string& name) const {
-  std::ifstream in(dir_ + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return dir_.read(name);
 }
 
 bool Visit::exists(const std::string& name) const {
-  return std::filesystem::exists(dir_ + "/" + name);
+  return std::filesystem::exists(dir_ / name);
 }
 
 void Visit::writeConfig(const std::vector<std::string>& lines, const std::string& name) {
@@ -76,15 +67,7 @@ int Visit::run(const std::string& commandTail) {
 }
 
 std::vector<std::string> Visit::logEntries(const std::string& name) const {
-  std::vector<std::string> entries;
-  std::istringstream lines(readFile(name));
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t text = line.find(" TSLY ");
-    if (text != std::string::npos)
-      entries.push_back(line.substr(0, 1) + " " + line.substr(text + 6));
-  }
-  return entries;
+  return logging::testing::logEntries(readFile(name));
 }
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsfiles/exit_info.h"
+#include "platform/tests/temp_dir.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -33,7 +34,7 @@ class Visit {
   Visit& operator=(const Visit&) = delete;
 
   // The scratch directory the run works in (its current directory).
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
   void writeFile(const std::string& name, const std::string& content);
   std::string readFile(const std::string& name) const;
   bool exists(const std::string& name) const;
@@ -53,7 +54,7 @@ class Visit {
   World world;
 
  private:
-  std::string dir_;
+  platform::testing::TempDir dir_;
   std::string previousDir_;
   std::vector<std::string> reasons_;
 };

@@ -1,8 +1,8 @@
 // The ERRORLEVELs the door ends with, and the way a run ends: exitDoor
-// throws DoorExit, caught once at the top of the program, so files close
-// and the terminal is given back by destructors on the way out. It sits
-// with the line input, the lowest part of the door that ends a run (lost
-// carrier, inactivity).
+// throws DoorExit, caught once in DoorRun::run, which returns the
+// ERRORLEVEL to main (or to a test); files close and the terminal is given
+// back by destructors on the way out. It sits with the line input, the
+// lowest part of the door that ends a run (lost carrier, inactivity).
 #pragma once
 
 namespace term {

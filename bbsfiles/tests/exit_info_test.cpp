@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,11 +13,13 @@
 #include <set>
 #include <tuple>
 
+#include "platform/tests/child_process.h"
 #include "platform/tests/temp_dir.h"
 
 namespace bbsfiles {
 namespace {
 
+using platform::testing::ChildProcess;
 using platform::testing::TempDir;
 
 // A file of count bytes that differ from their neighbours, so that a byte
@@ -272,14 +273,13 @@ TEST(ExitInfo, AKillDuringTheReplacementLeavesTheOldOrTheNewRecord) {
   const std::string path = dir.write("exitinfo.bbs", bytesOf(first) + tail);
   const std::set<std::string> whole = {bytesOf(first) + tail, bytesOf(second) + tail};
   for (int kill = 0; kill < 20; ++kill) {
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
+    ChildProcess writer([&]() -> int {
       for (int i = 0;; ++i) (void)writeExitInfo(path, i % 2 ? first : second);
-    }
+    });
+    ASSERT_TRUE(writer.started());
     usleep(static_cast<useconds_t>(200 + kill * 150));
-    ::kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    writer.signal(SIGKILL);
+    writer.wait();
     EXPECT_EQ(whole.count(dir.read("exitinfo.bbs")), 1u) << "kill " << kill;
   }
   ASSERT_TRUE(writeExitInfo(path, second).done());

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
 #include <map>
 
 #include "platform/file_replacement.h"
+#include "platform/tests/child_process.h"
 #include "platform/tests/file_size_limit.h"
 #include "platform/tests/small_tmpfs.h"
 #include "platform/tests/temp_dir.h"
@@ -18,6 +19,8 @@
 namespace bbsfiles {
 namespace {
 
+using platform::testing::ChildProcess;
+using platform::testing::StartGate;
 using platform::testing::TempDir;
 
 // North America's plan with no AREACODE: a 7-digit number may be any
@@ -363,36 +366,31 @@ TEST(PhoneDirectory, TwoProcessesStoringOneNumberStoreItOnce) {
   TempDir dir;
   const std::string path = dir / "phone.dir";
   int scanned[2];
-  int go[2];
   ASSERT_EQ(pipe(scanned), 0);
-  ASSERT_EQ(pipe(go), 0);
-  pid_t children[2];
-  for (pid_t& child : children) {
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child > 0) continue;
-    close(scanned[0]);
-    close(go[1]);
-    PhoneDirectory directory;
-    if (!directory.open(path) || directory.scan("4165551234", kPlan)) _exit(9);
-    char byte = 's';
-    if (write(scanned[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(9);
-    auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
-    _exit(static_cast<int>(directory.store(record, "4165551234", kPlan)));
+  StartGate go;
+  std::deque<ChildProcess> children;
+  for (int child = 0; child < 2; ++child) {
+    children.emplace_back([&] {
+      close(scanned[0]);
+      PhoneDirectory directory;
+      if (!directory.open(path) || directory.scan("4165551234", kPlan)) return 9;
+      char byte = 's';
+      if (write(scanned[1], &byte, 1) != 1 || !go.pass()) return 9;
+      auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
+      return static_cast<int>(directory.store(record, "4165551234", kPlan));
+    });
+    ASSERT_TRUE(children.back().started());
   }
   close(scanned[1]);
-  close(go[0]);
   char byte;
   for (int child = 0; child < 2; ++child) ASSERT_EQ(read(scanned[0], &byte, 1), 1);
-  ASSERT_EQ(write(go[1], "gg", 2), 2);
-  close(go[1]);
+  go.open();
   close(scanned[0]);
   std::map<int, int> results;
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ++results[WEXITSTATUS(status)];
+  for (ChildProcess& child : children) {
+    const int code = child.exitCode();
+    ASSERT_NE(code, -1);
+    ++results[code];
   }
   EXPECT_EQ(results, (std::map<int, int>{{static_cast<int>(PhoneDirectory::Store::Stored), 1},
                                          {static_cast<int>(PhoneDirectory::Store::Duplicate), 1}}));
@@ -422,34 +420,25 @@ TEST(PhoneDirectory, AppendsFromTwoProcessesStayWhole) {
   TempDir dir;
   const std::string path = dir / "phone.dir";
   constexpr int kAppends = 200;
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  pid_t children[2];
+  StartGate go;
+  std::deque<ChildProcess> children;
   for (int child = 0; child < 2; ++child) {
-    children[child] = fork();
-    ASSERT_GE(children[child], 0);
-    if (children[child] > 0) continue;
-    close(go[1]);
-    char start;
-    if (read(go[0], &start, 1) != 1) _exit(2);
-    PhoneDirRecord record =
-        PhoneDirRecord::prepare(std::to_string(child) + "555123", ExitInfoRecord{}, "12-20-26");
-    for (int i = 0; i < kAppends; ++i) {
-      PhoneDirectory directory;
-      directory.open(path);
-      directory.scan("0", kPlan);
-      if (directory.store(record, "0", kPlan) != PhoneDirectory::Store::Stored) _exit(3);
-    }
-    _exit(0);
+    children.emplace_back([&, child] {
+      if (!go.pass()) return 2;
+      PhoneDirRecord record =
+          PhoneDirRecord::prepare(std::to_string(child) + "555123", ExitInfoRecord{}, "12-20-26");
+      for (int i = 0; i < kAppends; ++i) {
+        PhoneDirectory directory;
+        directory.open(path);
+        directory.scan("0", kPlan);
+        if (directory.store(record, "0", kPlan) != PhoneDirectory::Store::Stored) return 3;
+      }
+      return 0;
+    });
+    ASSERT_TRUE(children.back().started());
   }
-  close(go[0]);
-  ASSERT_EQ(write(go[1], "gg", 2), 2);
-  close(go[1]);
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  go.open();
+  for (ChildProcess& child : children) EXPECT_EQ(child.exitCode(), 0);
 
   std::string file = dir.read("phone.dir");
   ASSERT_EQ(file.size(), 2u * kAppends * PhoneDirRecord::kSize);

@@ -8,15 +8,13 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,10 +22,13 @@
 
 #include "dirscrub/convert.h"
 #include "platform/file.h"
+#include "platform/tests/child_process.h"
+#include "platform/tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::ChildProcess;
 using std::string_literals::operator""s;
 
 const std::string kHeader = "\nDirscrub; v1.00\n\nReading TS.CFG file...\n\n";
@@ -86,30 +87,26 @@ class DirscrubProcess {
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
+    child_.emplace([&] {
       prepareStdin();
       dup2(out[1], 1);
-      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (chdir(dir.c_str()) != 0) return 127;
       char name[] = "dirscrub";
       char* argv[] = {name, nullptr};
       execve(DIRSCRUB_PATH, argv, envp.data());
-      _exit(127);
-    }
+      return 127;
+    });
     close(out[1]);
     out_ = out[0];
   }
   DirscrubProcess(const DirscrubProcess&) = delete;
   DirscrubProcess& operator=(const DirscrubProcess&) = delete;
   ~DirscrubProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();
     close(out_);
   }
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_->pid(); }
   const std::string& output() const { return output_; }
 
   // Reads output until it holds text; false when the output ends first or
@@ -129,11 +126,8 @@ class DirscrubProcess {
     int got = 1;
     while (got > 0) got = readSome(end);
     EXPECT_EQ(got, 0) << "dirscrub did not end; output so far:\n" << output_;
-    if (got < 0) kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output_};
+    if (got < 0) child_->signal(SIGKILL);
+    return {child_->exitCode(), output_};
   }
 
  private:
@@ -151,28 +145,17 @@ class DirscrubProcess {
     return static_cast<int>(got);
   }
 
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> child_;
   int out_ = -1;
   std::string output_;
 };
 
 class DirscrubTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dirscrub-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-  void put(const std::string& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void put(const std::string& name, const std::string& bytes) { dir_.write(name, bytes); }
+  std::string get(const std::string& name) { return dir_.read(name); }
 
   // Runs dirscrub with input waiting on a pipe, closed after it; inChild
   // runs in the child before dirscrub starts.
@@ -183,7 +166,7 @@ class DirscrubTest : public ::testing::Test {
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    DirscrubProcess process(dir_, env, [&] {
+    DirscrubProcess process(dir_.path(), env, [&] {
       dup2(in[0], 0);
       inChild();
     });
@@ -203,7 +186,7 @@ class DirscrubTest : public ::testing::Test {
     });
   }
 
-  fs::path dir_;
+  platform::testing::TempDir dir_;
 };
 
 const std::string kPunctuated =
@@ -297,7 +280,7 @@ TEST_P(DirscrubFinds, ConvertsTheDirectoryTheLastUserDirLineNames) {
   put(c.directoryName, kPunctuated);
   put("other.dir", kPunctuated);
   std::vector<std::string> env = c.env;
-  for (std::string& entry : env) entry += (dir_ / "drive").string();
+  for (std::string& entry : env) entry += dir_ / "drive";
 
   EXPECT_EQ(run("\r", env).output, kConverted);
   EXPECT_EQ(get(c.directoryName), kScrubbed);
@@ -458,7 +441,7 @@ TEST_P(DirscrubTerminal, WaitsWithoutEchoAndRestoresTheTerminal) {
   {
     // The pseudo-terminal becomes the child's controlling terminal, so
     // Ctrl-C there interrupts it.
-    DirscrubProcess process(dir_, {}, [&] {
+    DirscrubProcess process(dir_.path(), {}, [&] {
       setsid();
       dup2(open(slaveName.c_str(), O_RDWR), 0);
     });

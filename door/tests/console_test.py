@@ -7,27 +7,23 @@ fast network serial port, where the menu follows the greeting at once.
 Usage: console_test.py TESSALY_BINARY EXAMPLES_DIR
 """
 
-import fcntl
 import json
 import os
-import pty
 import select
-import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
-import pyte
 from serial import rfc2217
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_program_test import exit_info  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "platform", "terminal", "tests")]
+from pty_screen import PtyScreen  # noqa: E402
+from real_program_test import exit_info, scratch_dir  # noqa: E402
 
 TESSALY = test_modem = None
 F1_XTERM = b"\x1bOP"
@@ -106,14 +102,11 @@ class FastLine:
 
 class Console(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-console-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.dir = scratch_dir(self, "tessaly-console-")
         with open(os.path.join(self.dir, "ts.cfg"), "w") as f:
             f.write("".join(line + "\r\n" for line in CONFIG))
         with open(os.path.join(self.dir, "exitinfo.bbs"), "wb") as f:
             f.write(exit_info())
-        self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.ByteStream(self.screen)
 
     def start(self, script, extra_env=(), modem_options=()):
         script_file = os.path.join(self.dir, "caller.json")
@@ -127,34 +120,25 @@ class Console(unittest.TestCase):
         self.start_door(str(port), extra_env)
 
     def start_door(self, port, extra_env=()):
-        self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.before = termios.tcgetattr(slave)
-        self.slave = slave
+        self.term = PtyScreen()
+        self.screen = self.term.screen
         env = {k: v for k, v in os.environ.items() if not k.startswith("TESSALY_")}
         env.update(TERM="xterm", TESSALY_COM1="rfc2217://127.0.0.1:" + port)
         env.update(extra_env)
+        slave = self.term.slave
         self.door = subprocess.Popen([TESSALY], cwd=self.dir, env=env, stdin=slave, stdout=slave,
                                      stderr=slave, start_new_session=True)
         self.addCleanup(stop, self.door)
-        self.addCleanup(os.close, self.master)
-        self.addCleanup(os.close, slave)
+        self.addCleanup(self.term.close)
 
     def pump(self, seconds=0.05):
-        ready, _, _ = select.select([self.master], [], [], seconds)
-        if ready:
-            try:
-                self.stream.feed(os.read(self.master, 65536))
-            except OSError:
-                pass
+        self.term.pump(seconds)
 
     def wait_for(self, text, seconds=20):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.pump()
-            if any(text in line for line in self.screen.display):
-                return
-        self.fail("never shown: %r\n%s" % (text, "\n".join(self.screen.display)))
+        self.term.wait_for(lambda: self.term.shows(text), repr(text), seconds)
+
+    def assert_terminal_given_back(self):
+        self.assertEqual(termios.tcgetattr(self.term.slave), self.term.settings_before)
 
     def type_keys(self, keys, seconds=20):
         # The local keyboard keeps only the last key waiting, so the sysop
@@ -162,13 +146,13 @@ class Console(unittest.TestCase):
         # cursor has moved on. The last key may end the door instead.
         for key in keys[:-1]:
             before = (self.screen.cursor.x, self.screen.cursor.y)
-            os.write(self.master, bytes([key]))
+            os.write(self.term.master, bytes([key]))
             deadline = time.monotonic() + seconds
             while (self.screen.cursor.x, self.screen.cursor.y) == before:
                 if time.monotonic() > deadline:
                     self.fail("no echo of %r\n%s" % (bytes([key]), "\n".join(self.screen.display)))
                 self.pump()
-        os.write(self.master, keys[-1:])
+        os.write(self.term.master, keys[-1:])
 
     def finish(self):
         deadline = time.monotonic() + 20
@@ -195,10 +179,10 @@ class Console(unittest.TestCase):
         # drain would open the chat before the menu's input starts, and that
         # input would throw away the caller's keys typed meanwhile.
         self.pump(0.5)
-        os.write(self.master, F1_XTERM)
+        os.write(self.term.master, F1_XTERM)
         self.wait_for("Press <ESC> to exit chat mode!")
         self.assertEqual(self.finish(), 5)
-        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+        self.assert_terminal_given_back()
 
     def chat_with_escape(self, escape, keys):
         """The caller types keys in the chat on a modem with that escape,
@@ -207,7 +191,7 @@ class Console(unittest.TestCase):
                    modem_options=("--escape", escape))
         self.wait_for("Select a Phone Number or Option:")
         self.pump(0.5)
-        os.write(self.master, F1_XTERM)
+        os.write(self.term.master, F1_XTERM)
         self.wait_for("Press <ESC> to exit chat mode!")
         level = self.finish()
         self.modem.wait(timeout=10)
@@ -230,7 +214,7 @@ class Console(unittest.TestCase):
         self.wait_for("Select a Phone Number or Option:")
         self.pump(0.3)
         before = (list(self.screen.display), self.screen.cursor.x, self.screen.cursor.y)
-        os.write(self.master, b"\x1bOQ")  # F2
+        os.write(self.term.master, b"\x1bOQ")  # F2
         deadline = time.monotonic() + 10
         while not os.path.exists(shell[:-3] + ".ran") and time.monotonic() < deadline:
             self.pump()
@@ -243,7 +227,7 @@ class Console(unittest.TestCase):
                          before)
         self.type_keys(b"a\r")
         self.assertEqual(self.finish(), 5)
-        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+        self.assert_terminal_given_back()
 
     def test_a_reason_is_told_once_the_terminal_is_given_back(self):
         # In the DIRECT display mode the end clears "Could not open ..." at
@@ -255,7 +239,7 @@ class Console(unittest.TestCase):
         reason = "tessaly: EXITINFOPATH exitinfo.bbs: no such file or directory (tried exitinfo.bbs)"
         # The line is wider than the terminal and wraps onto the next row.
         self.assertIn(reason, "".join(self.screen.display))
-        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+        self.assert_terminal_given_back()
 
     def test_the_menu_follows_the_greeting_at_once_on_a_fast_line(self):
         # The door's wait for each line of dialogue to drain must wake when
@@ -267,8 +251,8 @@ class Console(unittest.TestCase):
             self.start_door(str(line.port))
             deadline = time.monotonic() + 20
             while PROMPT not in line.received and time.monotonic() < deadline:
-                ready, _, _ = select.select([self.master] + line.handles(), [], [], 0.05)
-                if self.master in ready:
+                ready, _, _ = select.select([self.term.master] + line.handles(), [], [], 0.05)
+                if self.term.master in ready:
                     self.pump(0)
                 if line.handles()[0] in ready and not line.take():
                     break
@@ -283,7 +267,7 @@ class Console(unittest.TestCase):
         self.wait_for("Select a Phone Number or Option:")
         self.door.send_signal(signal.SIGTERM)
         self.assertEqual(self.finish(), -signal.SIGTERM)
-        self.assertEqual(termios.tcgetattr(self.slave), self.before)
+        self.assert_terminal_given_back()
 
 
 if __name__ == "__main__":

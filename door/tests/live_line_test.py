@@ -11,16 +11,14 @@ Usage: live_line_test.py TESSALY_BINARY EXAMPLES_DIR
 
 import concurrent.futures
 import os
-import shutil
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_program_test as real  # noqa: E402
-from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info  # noqa: E402
+from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info, scratch_dir  # noqa: E402
 
 STALL_LIMIT = 2
 # What a frozen server may take beyond the limit: the quiet before it is
@@ -74,8 +72,7 @@ class Visit(Node):
 
 class LiveLine(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-live-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.dir = scratch_dir(self, "tessaly-live-")
 
     def run_visits(self, visits):
         with concurrent.futures.ThreadPoolExecutor(len(visits)) as pool:

@@ -11,15 +11,13 @@ Usage: modem_line_test.py TESSALY_BINARY EXAMPLES_DIR
 import concurrent.futures
 import heapq
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_program_test as real  # noqa: E402
-from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info  # noqa: E402
+from real_program_test import NODE_CONFIG, TO_THE_CALL, Node, exit_info, scratch_dir  # noqa: E402
 
 CONFIG = NODE_CONFIG + ("VALIDGOODBYE valid.txt", "INVALIDGOODBYE invalid.txt",
                         "OFFHOOK ATH1|", "ONHOOK ATH0|",
@@ -62,8 +60,7 @@ class Row(Node):
 
 class ModemLine(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-modem-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.dir = scratch_dir(self, "tessaly-modem-")
 
     def run_rows(self, rows):
         with concurrent.futures.ThreadPoolExecutor(len(rows)) as pool:

@@ -43,6 +43,14 @@ def exit_info(baud=2400, name=b"John Caller", data_phone=b"217-555-0142"):
     return bytes(record) + b"\xee" * 10
 
 
+def scratch_dir(test, prefix):
+    """A directory of the test's own, removed with all it holds when the
+    test ends."""
+    directory = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, directory)
+    return directory
+
+
 def copy_door_for_nobody():
     """A copy of the door that "nobody" can run wherever the build lies.
 
@@ -137,8 +145,7 @@ class Node:
 
 class Door(unittest.TestCase, Node):
     def setUp(self):
-        Node.__init__(self, tempfile.mkdtemp(prefix="tessaly-real-"))
-        self.addCleanup(shutil.rmtree, self.dir)
+        Node.__init__(self, scratch_dir(self, "tessaly-real-"))
         self.addCleanup(self.stop_modem)
 
     def run_door(self, args=(), env=NOWHERE, timeout=60):

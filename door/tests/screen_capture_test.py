@@ -13,12 +13,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_program_test import exit_info  # noqa: E402
+from real_program_test import exit_info, scratch_dir  # noqa: E402
 
 TESSALY = EXAMPLES = test_modem = None
 REGION = slice(4, 23)  # rows 5 to 23
@@ -88,8 +87,7 @@ class Pane:
 
 class WholeVisit(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tessaly-capture-")
-        self.addCleanup(shutil.rmtree, self.dir)
+        self.dir = scratch_dir(self, "tessaly-capture-")
         for name in ("ts.cfg", "valid.txt", "invalid.txt", "ldgoodbye.txt"):
             shutil.copy(os.path.join(EXAMPLES, name), self.dir)
         config = os.path.join(self.dir, "ts.cfg")

@@ -5,23 +5,27 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "platform/file.h"
+#include "platform/tests/child_process.h"
 #include "platform/tests/file_size_limit.h"
+#include "platform/tests/temp_dir.h"
 #include "util/version.h"
 
 namespace logging {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::ChildProcess;
+using platform::testing::readFile;
+using platform::testing::StartGate;
 
 const std::string kRule = "     " + std::string(48, '%');
 
@@ -63,20 +67,10 @@ TEST(ComposeLogHeaderLine, DateAndMinuteWithTwoBlanksBeforeLog) {
 class ActivityLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tessaly-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     config.logEnabled = true;
     config.logPath = dir + "/TS.LOG";
     caller.setUserName("JOHN DOE");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string readFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
   }
   std::string readLog() const { return readFile(config.logPath); }
   // The line as the log should hold it, written now.
@@ -91,7 +85,8 @@ class ActivityLogTest : public ::testing::Test {
     }
   }
 
-  std::string dir;
+  platform::testing::TempDir scratch;
+  const std::string dir = scratch.path();
   config::DoorConfig config;
   platform::DosFiles files;
   platform::VirtualClock clock{{2026, 1, 9, 14, 5, 7}};
@@ -270,31 +265,21 @@ TEST_F(ActivityLogTest, LinesOfSeveralNodesNeverMix) {
   constexpr int kLines = 400;
   const std::string padding(150, 'x');
   log.setLogHeaderLine("%%% header %%%");
-  int startGate[2];
-  ASSERT_EQ(pipe(startGate), 0);
-  std::vector<pid_t> children;
+  StartGate gate;
+  std::deque<ChildProcess> children;
   for (int writer = 0; writer < kWriters; ++writer) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      char byte;
-      ::close(startGate[1]);
-      if (::read(startGate[0], &byte, 1) < 0) _exit(1);
+    children.emplace_back([&, writer] {
+      if (!gate.pass()) return 1;
       for (int n = 0; n < kLines; ++n) {
         config.logPath = dir + "/log" + std::to_string(n % kLogs);
         write(' ', "node " + std::to_string(writer) + " line " + std::to_string(n) + " " + padding);
       }
-      _exit(0);
-    }
-    children.push_back(pid);
+      return 0;
+    });
+    ASSERT_TRUE(children.back().started());
   }
-  ::close(startGate[0]);
-  ::close(startGate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  gate.open();
+  for (ChildProcess& child : children) ASSERT_EQ(child.exitCode(), 0);
 
   const std::string header = headerBlock("%%% header %%%");
   const std::regex whole("  \\d\\d Jan \\d\\d:\\d\\d:\\d\\d TSLY node (\\d) line (\\d+) " +

@@ -29,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCloseFlushTimeout = std::chrono::seconds(1);
 // The rate taken until the server tells the one its port runs at.
 constexpr std::uint32_t kAssumedRate = 2400;
-// Beyond this the socket is left unread, so the server is held back by TCP
-// rather than anything being dropped.
-constexpr std::size_t kReceiveLimit = 65536;
 
 }  // namespace
 
@@ -189,7 +186,7 @@ void Rfc2217Line::prepareWait(WaitSet& set) {
   if (!connected()) return;
   watchServer(Clock::now());
   if (!connected()) return;
-  set.watchStream(socket_, received_.size() < kReceiveLimit, !wire_.empty());
+  set.watchStream(socket_, received_.hasRoom(), !wire_.empty());
   if (!drained_ && lookAgainAt_) set.wakeAt(*lookAgainAt_);
   if (!settled_ && settleAt_) set.wakeAt(*settleAt_);
   if (std::optional<Clock::time_point> at = nextWatch()) set.wakeAt(*at);
@@ -205,14 +202,12 @@ void Rfc2217Line::afterWait(const WaitSet& set) {
 
 std::optional<std::uint8_t> Rfc2217Line::peek() {
   pump();
-  if (received_.empty()) return std::nullopt;
-  return received_.front();
+  return received_.next();
 }
 
 std::optional<std::uint8_t> Rfc2217Line::receive() {
-  std::optional<std::uint8_t> byte = peek();
-  if (byte) received_.pop_front();
-  return byte;
+  pump();
+  return received_.take();
 }
 
 void Rfc2217Line::purgeInput() {
@@ -235,7 +230,7 @@ void Rfc2217Line::pump() {
 
 void Rfc2217Line::readSocket() {
   char chunk[4096];
-  while (connected() && received_.size() < kReceiveLimit) {
+  while (connected() && received_.hasRoom()) {
     ssize_t count = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (count > 0) {
       lastHeard_ = Clock::now();

@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/serial/received_bytes.h"
 #include "platform/serial/transmit_timing.h"
 #include "platform/serial_line.h"
 
@@ -176,7 +176,7 @@ class Rfc2217Line : public SerialLine {
   std::string problem_;
   // Telnet-encoded bytes the socket has not taken yet.
   std::string wire_;
-  std::deque<std::uint8_t> received_;
+  ReceivedBytes received_;
 };
 
 }  // namespace platform

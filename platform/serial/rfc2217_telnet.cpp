@@ -65,7 +65,7 @@ void Rfc2217Line::onTelnetEvent(telnet_t*, telnet_event_t* event, void* self) {
 void Rfc2217Line::handleEvent(const telnet_event_t& event) {
   switch (event.type) {
     case TELNET_EV_DATA:
-      received_.insert(received_.end(), event.data.buffer, event.data.buffer + event.data.size);
+      received_.add(event.data.buffer, event.data.size);
       break;
     case TELNET_EV_SEND:
       wire_.append(event.data.buffer, event.data.size);

@@ -40,8 +40,6 @@ class DeviceModemLines : public ModemLines {
 // Taken bytes beyond this wait: the line refuses them, as a full FOSSIL
 // transmit buffer does.
 constexpr std::size_t kTransmitLimit = 4096;
-// Beyond this the device is left unread, so that nothing is dropped.
-constexpr std::size_t kReceiveLimit = 65536;
 // How often the lines are looked at where the driver cannot wait for a
 // carrier change.
 constexpr auto kCarrierLook = std::chrono::milliseconds(250);
@@ -313,14 +311,12 @@ std::size_t TtyLine::backlog() {
 
 std::optional<std::uint8_t> TtyLine::peek() {
   if (received_.empty()) readAhead();
-  if (received_.empty()) return std::nullopt;
-  return received_.front();
+  return received_.next();
 }
 
 std::optional<std::uint8_t> TtyLine::receive() {
-  std::optional<std::uint8_t> byte = peek();
-  if (byte) received_.pop_front();
-  return byte;
+  if (received_.empty()) readAhead();
+  return received_.take();
 }
 
 void TtyLine::purgeInput() {
@@ -342,7 +338,7 @@ void TtyLine::giveUp(const std::string& why) {
 void TtyLine::prepareWait(WaitSet& set) {
   flush();
   if (!usable()) return;
-  set.watchStream(fd_, received_.size() < kReceiveLimit, !outgoing_.empty());
+  set.watchStream(fd_, received_.hasRoom(), !outgoing_.empty());
   if (watch_->canWait()) {
     set.watch(watch_->handle(), POLLIN);
   } else {
@@ -374,10 +370,10 @@ void TtyLine::lose(int errorNumber) {
 // hung up or went away.
 void TtyLine::readAhead() {
   std::uint8_t chunk[4096];
-  while (usable() && received_.size() < kReceiveLimit) {
+  while (usable() && received_.hasRoom()) {
     ssize_t count = ::read(fd_, chunk, sizeof chunk);
     if (count > 0) {
-      received_.insert(received_.end(), chunk, chunk + count);
+      received_.add(chunk, static_cast<std::size_t>(count));
       continue;
     }
     if (count == 0 || !transient(errno)) lose(count == 0 ? 0 : errno);

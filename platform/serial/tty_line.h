@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "platform/serial/carrier_watch.h"
 #include "platform/serial/line_lock.h"
 #include "platform/serial/modem_lines.h"
+#include "platform/serial/received_bytes.h"
 #include "platform/serial/signal_release.h"
 #include "platform/serial/transmit_timing.h"
 #include "platform/serial_line.h"
@@ -99,7 +99,7 @@ class TtyLine : public SerialLine {
   bool givenUp_ = false;
   std::string problem_;
   std::string outgoing_;  // taken, not yet written to the device
-  std::deque<std::uint8_t> received_;
+  ReceivedBytes received_;
   TransmitTiming timing_{9600};
   Support lineStatus_ = Support::unknown;
   std::optional<Time> lookAgainAt_;  // when output found waiting may have gone

@@ -32,7 +32,7 @@ class Terminal : public WaitSource {
   // Gives the terminal back; on a terminal with an alternate screen the
   // page's text up to the cursor is written on the normal screen, so what
   // the program showed last stays readable.
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 

@@ -6,11 +6,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace platform::testing {
+
+// A whole file's bytes; empty when it cannot be read. The copy through the
+// stream buffer keeps a read error (the path is a directory) from
+// throwing.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 class TempDir {
  public:
@@ -35,10 +45,7 @@ class TempDir {
     std::ofstream(file, std::ios::binary).write(bytes.data(), bytes.size());
     return file;
   }
-  std::string read(std::string_view name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string read(std::string_view name) const { return readFile(*this / name); }
 
  private:
   std::string path_;

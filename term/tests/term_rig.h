@@ -7,6 +7,7 @@
 
 #include "bbsfiles/exit_info.h"
 #include "log/activity_log.h"
+#include "log/tests/log_entries.h"
 #include "platform/tests/temp_dir.h"
 #include "serial/tests/port_rig.h"
 #include "term/caller_io.h"
@@ -39,8 +40,7 @@ struct TermRig : port_rig::PortRig {
     if (log.size() < 2) return "";
     log.resize(log.size() - 2);
     const std::string line = log.substr(log.rfind('\n') + 1);
-    const std::size_t text = line.find(" TSLY ");
-    return text == std::string::npos ? line : line.substr(0, 2) + line.substr(text + 6);
+    return logging::testing::logEntry(line).value_or(line);
   }
 
   // What the local screen was handed through the driver (15h) since a mark.

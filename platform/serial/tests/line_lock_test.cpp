@@ -15,17 +15,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
 #include "platform/keyboard.h"
 #include "platform/serial/tests/tty_rig.h"
+#include "platform/tests/child_process.h"
 #include "platform/text_screen.h"
 
 namespace platform {
 namespace {
 
+using testing::ChildProcess;
 using testing::deviceLine;
 using testing::PtyPair;
 using testing::ScratchPlaces;
@@ -44,33 +47,28 @@ class OtherProcess {
   explicit OtherProcess(const std::function<void()>& first = [] {}) {
     int ready[2];
     EXPECT_EQ(::pipe(ready), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    child_.emplace([&] {
       first();
       [[maybe_unused]] ssize_t told = ::write(ready[1], "r", 1);
       ::pause();
-      ::_exit(0);
-    }
+      return 0;
+    });
     char done = 0;
     EXPECT_EQ(::read(ready[0], &done, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
   }
-  ~OtherProcess() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_->pid(); }
 
  private:
-  pid_t pid_;
+  std::optional<ChildProcess> child_;
 };
 
 // The PID of a process that has ended and been reaped.
 pid_t goneProcess() {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
+  ChildProcess child([] { return 0; });
+  const pid_t pid = child.pid();
+  child.wait();
   return pid;
 }
 
@@ -258,8 +256,7 @@ TEST_F(LineLockTest, ASignalGivesTheLineBackAsFound) {
       const bool chained = run % 2 == 1;
       int ready[2];
       ASSERT_EQ(::pipe(ready), 0);
-      pid_t door = ::fork();
-      if (door == 0) {
+      ChildProcess door([&]() -> int {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (chained) ::signal(sig, [](int s) { ::_exit(100 + s); });
@@ -271,14 +268,14 @@ TEST_F(LineLockTest, ASignalGivesTheLineBackAsFound) {
           tty->close();
           tty->open();
         }
-      }
+      });
       char opened = 0;
       ASSERT_EQ(::read(ready[0], &opened, 1), 1);
       EXPECT_EQ(opened, 'y');
       ::usleep(std::uniform_int_distribution<int>(0, 3000)(random));
-      ::kill(door, sig);
-      int status = 0;
-      ASSERT_EQ(::waitpid(door, &status, 0), door);
+      door.signal(sig);
+      const int status = door.wait();
+      ASSERT_NE(status, -1);
       if (chained) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 100 + sig) << status;
       } else {

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,19 +17,20 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/fossil_driver.h"
 #include "platform/idler.h"
+#include "platform/tests/child_process.h"
 #include "platform/tests/eventually.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
 
+using testing::ChildProcess;
 using testing::eventually;
 using Bytes = std::vector<std::uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
@@ -44,17 +42,17 @@ class TestServer {
   explicit TestServer(std::vector<std::string> options = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::string script =
         (std::filesystem::path(__FILE__).parent_path() / "rfc2217_test_server.py").string();
     std::vector<char*> argv{const_cast<char*>("/usr/bin/python3"), script.data()};
     for (std::string& option : options) argv.push_back(option.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    server_.emplace([&] {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execv(argv[0], argv.data());
+      return 127;
+    });
     ::close(in[0]);
     ::close(out[1]);
     toServer_ = in[1];
@@ -71,10 +69,8 @@ class TestServer {
   // reader.
   ~TestServer() {
     if (toServer_ >= 0) ::close(toServer_);
-    if (pid_ > 0 && !eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; })) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (server_) eventually([&] { return server_->ended(); });
+    server_.reset();
     if (fromServer_ >= 0) ::close(fromServer_);
   }
   TestServer(const TestServer&) = delete;
@@ -141,7 +137,7 @@ class TestServer {
     }
   }
 
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> server_;
   int toServer_ = -1;
   int fromServer_ = -1;
   std::string port_;

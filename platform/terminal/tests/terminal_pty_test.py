@@ -9,11 +9,8 @@ Usage: terminal_pty_test.py PATH_TO_terminal_demo
 
 import fcntl
 import os
-import pty
 import resource
-import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -21,7 +18,7 @@ import termios
 import time
 import unittest
 
-import pyte
+from pty_screen import PtyScreen
 
 DEMO = None
 WAIT = 5.0
@@ -34,18 +31,13 @@ def controlling_terminal():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # an abort leaves no core file
 
 
-class DemoInPty:
+class DemoInPty(PtyScreen):
     """The demo on a fresh pseudo-terminal of 80 by 25 cells."""
 
     def __init__(self, term, shell_name=None, locale="C.UTF-8", ignore_interrupt=False):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.settings_before = termios.tcgetattr(self.slave)
+        super().__init__()
         self.stty_before = subprocess.run(["stty", "-g"], stdin=self.slave,
                                           capture_output=True, text=True).stdout
-        self.raw = b""
-        self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.ByteStream(self.screen)
         env = dict(os.environ, TERM=term, LANG=locale, LC_ALL=locale, PS1="$ ")
         env.pop("ESCDELAY", None)
         args = [DEMO] + ([shell_name] if shell_name else [])
@@ -61,33 +53,10 @@ class DemoInPty:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        os.close(self.master)
-        os.close(self.slave)
-
-    def pump(self, seconds):
-        """Feeds pyte what arrives within seconds; the number of bytes."""
-        got = 0
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                break
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                break
-            got += len(data)
-            self.raw += data
-            self.stream.feed(data)
-        return got
+        super().close()
 
     def wait_for(self, test, what):
-        end = time.monotonic() + WAIT
-        while time.monotonic() < end:
-            if test():
-                return
-            self.pump(0.05)
-        raise AssertionError("never saw %s; screen:\n%s" % (what, "\n".join(self.screen.display)))
+        super().wait_for(test, what, WAIT)
 
     def row(self, number):
         return self.screen.display[number - 1]
