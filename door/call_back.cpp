@@ -90,11 +90,11 @@ void DoorRun::hangUpLine() {
     return;
   }
   switch (modem_.confirmedHangUp()) {
-    case serial::HangUp::Down:
+    case modem::HangUp::Down:
       return;
-    case serial::HangUp::LineLost:
+    case modem::HangUp::LineLost:
       io_.endCarrierLost();
-    case serial::HangUp::StayedUp:
+    case modem::HangUp::StayedUp:
       refuseCallBack();
   }
 }
@@ -138,19 +138,19 @@ void DoorRun::dialAttempts() {
     }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
-    const serial::DialReport dial = modem_.awaitDialResult(ringsBefore);
+    const modem::DialReport dial = modem_.awaitDialResult(ringsBefore);
     state_.attemptCount -= dial.noDialTones;
-    const serial::DialResult result = dial.result;
-    if (result == serial::DialResult::Voice) voiceLockout();
-    if (result == serial::DialResult::LineLost) io_.endCarrierLost();
+    const modem::DialResult result = dial.result;
+    if (result == modem::DialResult::Voice) voiceLockout();
+    if (result == modem::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
       uncounted += counted - state_.attemptCount;
       if (uncounted > config_.maxAttempts) state_.attemptCount = counted;
     }
-    state_.connected = result == serial::DialResult::Connected;
+    state_.connected = result == modem::DialResult::Connected;
     if (state_.connected) return;
     ringsBefore = modem_.ringsSeen();
-    if (result == serial::DialResult::IncomingCall) {
+    if (result == modem::DialResult::IncomingCall) {
       incomingCallFails();
     } else {
       resetLine();

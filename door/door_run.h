@@ -11,11 +11,11 @@
 #include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
 #include "door/hot_keys.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 #include "platform/file.h"
 #include "platform/platform.h"
-#include "serial/fossil_port.h"
-#include "serial/modem.h"
+#include "modem/fossil_port.h"
+#include "modem/modem.h"
 #include "term/caller_io.h"
 #include "term/local_screen.h"
 
@@ -128,10 +128,10 @@ class DoorRun {
   DoorState state_;
   HotKeys hotKeys_;
   logging::ActivityLog log_;
-  serial::FossilPort port_;
+  modem::FossilPort port_;
   term::CallerIo io_;
   term::LocalScreen screen_;
-  serial::Modem modem_;
+  modem::Modem modem_;
   std::vector<std::string> reasons_;
 };
 

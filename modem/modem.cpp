@@ -1,4 +1,4 @@
-#include "serial/modem.h"
+#include "modem/modem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "platform/waits.h"
 #include "util/text.h"
 
-namespace serial {
+namespace modem {
 namespace {
 
 // A burst ends after this many characters even while more keep coming, so
@@ -266,4 +266,4 @@ DialReport Modem::awaitDialResult(int ringsBefore) {
   }
 }
 
-}  // namespace serial
+}  // namespace modem

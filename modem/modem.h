@@ -11,11 +11,11 @@
 
 #include "config/door_config.h"
 #include "platform/clock.h"
-#include "serial/fossil_port.h"
-#include "serial/hayes.h"
+#include "modem/fossil_port.h"
+#include "modem/hayes.h"
 #include "util/step_hook.h"
 
-namespace serial {
+namespace modem {
 
 // What one burst of a modem's answer means; VOICE is tested first.
 struct BurstClass {
@@ -112,4 +112,4 @@ class Modem {
   bool straddling_ = false;       // line_ was begun before a call ended
 };
 
-}  // namespace serial
+}  // namespace modem

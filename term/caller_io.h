@@ -9,9 +9,9 @@
 
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 #include "platform/platform.h"
-#include "serial/fossil_port.h"
+#include "modem/fossil_port.h"
 #include "util/step_hook.h"
 
 namespace term {
@@ -31,7 +31,7 @@ class CallerIo {
   static constexpr std::size_t kMaxPlanNumber = 20;
 
   CallerIo(platform::Platform& platform, const config::DoorConfig& config,
-           const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
+           const bbsfiles::ExitInfoRecord& caller, modem::FossilPort& port,
            logging::ActivityLog& log, util::StepHook& hook);
 
   // The message being printed, composed whole before a print.
@@ -139,7 +139,7 @@ class CallerIo {
   platform::Platform& platform_;
   const config::DoorConfig& config_;
   const bbsfiles::ExitInfoRecord& caller_;
-  serial::FossilPort& port_;
+  modem::FossilPort& port_;
   logging::ActivityLog& log_;
   util::StepHook& hook_;
   // The part of messageBuffer that came from the caller.

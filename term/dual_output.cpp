@@ -5,7 +5,7 @@
 namespace term {
 
 CallerIo::CallerIo(platform::Platform& platform, const config::DoorConfig& config,
-                   const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
+                   const bbsfiles::ExitInfoRecord& caller, modem::FossilPort& port,
                    logging::ActivityLog& log, util::StepHook& hook)
     : platform_(platform), config_(config), caller_(caller), port_(port), log_(log), hook_(hook) {}
 

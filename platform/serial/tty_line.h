@@ -29,7 +29,7 @@
 #include "platform/serial/modem_lines.h"
 #include "platform/serial/signal_release.h"
 #include "platform/serial/transmit_timing.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bbsfiles/exit_info.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 #include "platform/tests/temp_dir.h"
-#include "serial/tests/port_rig.h"
+#include "modem/tests/port_rig.h"
 #include "term/caller_io.h"
 #include "term/door_exit.h"
 
