@@ -1,5 +1,8 @@
 // Output to the local screen and the caller, and line input from both,
 // with the carrier and the caller's time limit watched while waiting.
+// CallerIo is written in caller_io_output.cpp (the output), in
+// caller_io_input.cpp (the keys and lines read, the run's end) and in
+// caller_io_call_watch.cpp (the watch on the call around caller text).
 #pragma once
 
 #include <cstdint>
@@ -97,7 +100,7 @@ class CallerIo {
   // once it is plain that it is not the start of the modem's NO CARRIER.
   std::uint8_t nextKey(bool& fromLine);
 
-  // The watch on the call around caller text (call_watch.cpp).
+  // The watch on the call around caller text (caller_io_call_watch.cpp).
   enum class Verdict { open, caller, modem };
   // The time the modem's NO CARRIER takes at the port's rate (the
   // caller's where the driver cannot tell it), with a margin for a network
