@@ -123,7 +123,7 @@ void DoorRun::dialAttempts() {
   int uncounted = 0;
   int ringsBefore = 0;  // those of the attempts before
   while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
-    step();
+    serveHotKeys();
     hangUpLine();
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +

@@ -175,17 +175,17 @@ void DoorRun::mainFlow() {
   state_.lineSettingCode = modem::lineSettingCode(record_.baudRate());
   state_.expectedPassword = util::upperCased(record_.password());
   hotKeys_.arm();
-  step();
+  serveHotKeys();
   greetCaller();
-  step();
+  serveHotKeys();
   resolveOfferedNumbers();
-  step();
+  serveHotKeys();
   selectPhoneNumber();
-  step();
+  serveHotKeys();
   screenChosenNumber();
-  step();
+  serveHotKeys();
   callBack();
-  step();
+  serveHotKeys();
   verifyCaller();
 }
 

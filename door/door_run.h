@@ -68,8 +68,8 @@ class DoorRun {
   void checkCallerRecord();
   bool callerRecordWillBeWritten() const;
   void saveCallerRecord();
-  // Looks for the hot keys between two steps.
-  void step() { hotKeys_.betweenSteps(); }
+  // Serves the hot keys the sysop pressed since the last step.
+  void serveHotKeys() { hotKeys_.betweenSteps(); }
 
   // The open check and the abort report (aborts.cpp). label is what
   // names the file for the sysop: its keyword in the configuration.

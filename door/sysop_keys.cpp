@@ -60,7 +60,7 @@ void DoorRun::chatHotKey() {
 // either side presses Esc.
 void DoorRun::chatLoop() {
   for (;;) {
-    step();
+    serveHotKeys();
     io_.checkCarrier();
     std::uint8_t key = 0;
     const bool fromLine = !io_.pollLocalKeyboard(key);

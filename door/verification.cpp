@@ -32,7 +32,7 @@ void DoorRun::verifyCaller() {
     showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
-  step();
+  serveHotKeys();
   if (state_.connected) {
     io_.printBoth(config_.sysName1 + crlf);
     io_.printBoth(config_.sysName2 + crlf + crlf);
@@ -47,7 +47,7 @@ void DoorRun::verifyCaller() {
       io_.waitForAnyKey();
     }
   }
-  step();
+  serveHotKeys();
   io_.releasePort();
   if (!validated) {
     log_.writeCallerLine(' ', state_.connected ? "User NOT Validated - " : "NO CONNECT - ");
