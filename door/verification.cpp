@@ -72,13 +72,13 @@ bool DoorRun::askPassword() {
   std::string entry;
   int attempts = 0;
   do {
-    io_.passwordEcho = -1;
+    io_.passwordEcho = term::CallerIo::kEchoMasked;
     io_.show(crlf + "Please enter your password carefully: ");
     ++attempts;
     const std::string& line = io_.readLine();
     entry = line.substr(0, line.empty() ? 0 : line.size() - 1);
   } while (entry != state_.expectedPassword && attempts < kPasswordTries);
-  io_.passwordEcho = 0;
+  io_.passwordEcho = term::CallerIo::kEchoPlain;
   return entry == state_.expectedPassword;
 }
 

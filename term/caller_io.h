@@ -39,8 +39,11 @@ class CallerIo {
 
   // The message being printed, composed whole before a print.
   std::string messageBuffer;
-  // -1 while the password is read: local output and echo show "*".
-  std::int16_t passwordEcho = 0;
+  // The values of passwordEcho: masked while the password is read, when
+  // local output and echo show "*".
+  static constexpr std::int16_t kEchoPlain = 0;
+  static constexpr std::int16_t kEchoMasked = -1;
+  std::int16_t passwordEcho = kEchoPlain;
   // The line read, upper-cased, ending with CR when Enter ended it.
   std::string inputLine;
   std::string lastKey;

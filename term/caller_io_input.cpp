@@ -95,7 +95,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
     return;
   }
   std::uint8_t remote = key;
-  if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
+  if (passwordEcho == kEchoMasked) remote = key == util::kBs ? util::kBs : '*';
   if (runsModemLine(remote) && callerTextOut_) confirmCallUp(false);
   if (fromLine ? port_.offerFromCaller(remote) : port_.offer(remote)) {
     sentToLine(remote, fromLine);

@@ -26,7 +26,7 @@ void CallerIo::printLocal() {
   const bool backspaceOnly = messageBuffer.size() == 1 && messageBuffer[0] == util::kBs;
   for (char original : messageBuffer) {
     std::uint8_t ch = static_cast<std::uint8_t>(original);
-    if (passwordEcho == -1) ch = backspaceOnly ? util::kBs : '*';
+    if (passwordEcho == kEchoMasked) ch = backspaceOnly ? util::kBs : '*';
     if (config_.direct() && ch == util::kBs) {
       platform::CursorPos at = platform_.screen.cursor();
       if (at.col > 1) {
