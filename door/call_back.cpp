@@ -22,7 +22,7 @@ const std::string crlf(kCRLF);
 void DoorRun::callBack() {
   prepareDialNumber();
   checkLongDistanceWindow();
-  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == 'Y')
+  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == DialOne::Yes)
     refuseLongDistance();
   refuseNeverDialled();
   io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
@@ -49,7 +49,7 @@ void DoorRun::callBack() {
 
 void DoorRun::prepareDialNumber() {
   setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                              state_.needsDialOne == 'Y', config_));
+                              state_.needsDialOne == DialOne::Yes, config_));
 }
 
 // The menu refused every number whose local dial reaches a service; the

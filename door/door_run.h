@@ -23,6 +23,10 @@ namespace door {
 
 // The run's own state; the output, input and log fields live with the
 // subsystems that own them.
+// Whether the caller's number is dialled with the long-distance "1": the
+// caller's answer to the question, or what the number tells.
+enum class DialOne : char { Unanswered = 0, Yes = 'Y', No = 'N' };
+
 struct DoorState {
   std::string configPath;
   std::string comspecPath;
@@ -31,7 +35,7 @@ struct DoorState {
   std::vector<std::string> offeredNumbers;
   std::string chosenNumber;  // canonical from the screening on
   std::string dialNumber;
-  char needsDialOne = 0;  // 'Y' or 'N'
+  DialOne needsDialOne = DialOne::Unanswered;
   int attemptCount = 0;
   bool connected = false;
   bbsfiles::PhoneDirRecord phoneDirRecord;
