@@ -73,28 +73,28 @@ void DoorRun::refuseLongDistance() {
 }
 
 void DoorRun::resetLine() {
-  hangUpLine();
+  hangUpOrRefuse();
   port_.sendRaw(config_.offHook);
   platform::waitSeconds(platform_.clock,
                     static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
-  hangUpLine();
+  hangUpOrRefuse();
 }
 
 // For a remote caller every hang-up of the call-back must end with carrier
 // detect off, or no carrier after the dial could tell a call-back from the
 // call that stayed up. A local caller has no call to drop.
-void DoorRun::hangUpLine() {
+void DoorRun::hangUpOrRefuse() {
   if (io_.localCaller()) {
     port_.hangUp();
     return;
   }
-  switch (modem_.confirmedHangUp()) {
-    case modem::HangUp::Down:
+  switch (modem_.hangUpAndCheckCarrier()) {
+    case modem::CarrierAfterHangUp::Down:
       return;
-    case modem::HangUp::LineLost:
+    case modem::CarrierAfterHangUp::LineLost:
       io_.endCarrierLost();
-    case modem::HangUp::StayedUp:
+    case modem::CarrierAfterHangUp::StayedUp:
       refuseCallBack();
   }
 }
@@ -124,7 +124,7 @@ void DoorRun::dialAttempts() {
   int ringsBefore = 0;  // those of the attempts before
   while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
     serveHotKeys();
-    hangUpLine();
+    hangUpOrRefuse();
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
                    std::to_string(state_.attemptCount + 1) + " ");

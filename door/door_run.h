@@ -12,10 +12,10 @@
 #include "config/door_config.h"
 #include "door/hot_keys.h"
 #include "logging/activity_log.h"
-#include "platform/file.h"
-#include "platform/platform.h"
 #include "modem/fossil_port.h"
 #include "modem/modem.h"
+#include "platform/file.h"
+#include "platform/platform.h"
 #include "term/caller_io.h"
 #include "term/local_screen.h"
 
@@ -107,7 +107,8 @@ class DoorRun {
   void refuseNeverDialled();
   void refuseLongDistance();
   void resetLine();
-  void hangUpLine();
+  // Hangs up; a call whose carrier stays on ends the run without a call-back.
+  void hangUpOrRefuse();
   [[noreturn]] void refuseCallBack();
   void dialAttempts();
   void incomingCallFails();

@@ -41,7 +41,8 @@ void DoorRun::screenChosenNumber() {
   // A number of a later area code dialled by its last seven digits rings
   // that line of the own area: that line is the one checked, logged, locked
   // out and stored.
-  const std::string line = lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_);
+  const std::string line =
+      lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_);
   if (!line.empty() && line != state_.chosenNumber) {
     state_.chosenNumber = line;
     setDialNumber(line);

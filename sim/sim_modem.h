@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "modem/hayes.h"
 #include "platform/clock.h"
 #include "platform/serial/serial_line.h"
-#include "modem/hayes.h"
 
 namespace sim {
 

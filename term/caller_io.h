@@ -13,8 +13,8 @@
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
 #include "logging/activity_log.h"
-#include "platform/platform.h"
 #include "modem/fossil_port.h"
+#include "platform/platform.h"
 #include "util/step_hook.h"
 
 namespace term {
@@ -139,7 +139,9 @@ class CallerIo {
   std::uint64_t inputDeadline() const;
   void echo(std::uint8_t key, bool fromLine);
   void writeConsole(std::uint8_t ch);
-  [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel,
+  // The run's end from inside a read: the log line, the hang-up (DTR
+  // drop), the port released, then the ERRORLEVEL.
+  [[noreturn]] void hangUpAndExit(char marker, const char* text, int errorLevel,
                                   bool carrierLost = false);
 
   platform::Platform& platform_;

@@ -3,9 +3,9 @@
 // settings listing shows of the settings the call-back needs.
 #include <memory>
 
-#include "platform/fossil_driver.h"
 #include "modem/fossil_port.h"
 #include "modem/modem.h"
+#include "platform/fossil_driver.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {

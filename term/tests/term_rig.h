@@ -7,8 +7,8 @@
 
 #include "bbsfiles/exit_info.h"
 #include "logging/activity_log.h"
-#include "platform/tests/temp_dir.h"
 #include "modem/tests/port_rig.h"
+#include "platform/tests/temp_dir.h"
 #include "term/caller_io.h"
 #include "term/door_exit.h"
 
