@@ -10,8 +10,9 @@
 #              tscheck links alone)
 #   term/      dual output, line input, the local screen; the ERRORLEVELs
 #              and the way a run ends
-#   serial/    FOSSIL port access, modem control, the Hayes reading
-#   log/       the activity log
+#   modem/     the door's side of the line: FOSSIL port access, the modem
+#              dialogue, the Hayes reading
+#   logging/   the activity log
 #   bbsfiles/  EXITINFO.BBS, the phone directory, the bad-number file
 #   config/    the configuration file and DoorConfig
 #   platform/  the machine, and the utility routines that reach it
@@ -64,14 +65,14 @@ tessaly_layer(util)
 tessaly_layer(platform BELOW util)
 tessaly_layer(config BELOW util)
 tessaly_layer(bbsfiles BELOW platform)
-tessaly_layer(hayes FOLDER serial)
-tessaly_layer(serial BELOW config platform)
-tessaly_layer(log BELOW bbsfiles config)
-tessaly_layer(term BELOW serial log)
+tessaly_layer(hayes FOLDER modem)
+tessaly_layer(modem BELOW config platform)
+tessaly_layer(logging BELOW bbsfiles config)
+tessaly_layer(term BELOW modem logging)
 tessaly_layer(door_rules FOLDER door BELOW bbsfiles config)
 tessaly_layer(door BELOW term door_rules)
 tessaly_layer(dirscrub BELOW bbsfiles config)
-tessaly_layer(tscheck BELOW door_rules serial)
+tessaly_layer(tscheck BELOW door_rules modem)
 tessaly_layer(man BELOW config)
 tessaly_layer(sim BELOW hayes platform)
 tessaly_layer(visit FOLDER sim BELOW sim door)

@@ -22,7 +22,7 @@ const std::string crlf(kCRLF);
 void DoorRun::callBack() {
   prepareDialNumber();
   checkLongDistanceWindow();
-  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == 'Y')
+  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == DialOne::Yes)
     refuseLongDistance();
   refuseNeverDialled();
   io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
@@ -49,7 +49,7 @@ void DoorRun::callBack() {
 
 void DoorRun::prepareDialNumber() {
   setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                              state_.needsDialOne == 'Y', config_));
+                              state_.needsDialOne == DialOne::Yes, config_));
 }
 
 // The menu refused every number whose local dial reaches a service; the
@@ -73,28 +73,28 @@ void DoorRun::refuseLongDistance() {
 }
 
 void DoorRun::resetLine() {
-  hangUpLine();
+  hangUpOrRefuse();
   port_.sendRaw(config_.offHook);
   platform::waitSeconds(platform_.clock,
                     static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
-  hangUpLine();
+  hangUpOrRefuse();
 }
 
 // For a remote caller every hang-up of the call-back must end with carrier
 // detect off, or no carrier after the dial could tell a call-back from the
 // call that stayed up. A local caller has no call to drop.
-void DoorRun::hangUpLine() {
+void DoorRun::hangUpOrRefuse() {
   if (io_.localCaller()) {
     port_.hangUp();
     return;
   }
-  switch (modem_.confirmedHangUp()) {
-    case serial::HangUp::Down:
+  switch (modem_.hangUpAndCheckCarrier()) {
+    case modem::CarrierAfterHangUp::Down:
       return;
-    case serial::HangUp::LineLost:
+    case modem::CarrierAfterHangUp::LineLost:
       io_.endCarrierLost();
-    case serial::HangUp::StayedUp:
+    case modem::CarrierAfterHangUp::StayedUp:
       refuseCallBack();
   }
 }
@@ -123,8 +123,8 @@ void DoorRun::dialAttempts() {
   int uncounted = 0;
   int ringsBefore = 0;  // those of the attempts before
   while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
-    step();
-    hangUpLine();
+    serveHotKeys();
+    hangUpOrRefuse();
     if (state_.attemptCount > 0) screen_.clearTextRegion();
     io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
                    std::to_string(state_.attemptCount + 1) + " ");
@@ -138,19 +138,19 @@ void DoorRun::dialAttempts() {
     }
     port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
     const int counted = ++state_.attemptCount;
-    const serial::DialReport dial = modem_.awaitDialResult(ringsBefore);
+    const modem::DialReport dial = modem_.awaitDialResult(ringsBefore);
     state_.attemptCount -= dial.noDialTones;
-    const serial::DialResult result = dial.result;
-    if (result == serial::DialResult::Voice) voiceLockout();
-    if (result == serial::DialResult::LineLost) io_.endCarrierLost();
+    const modem::DialResult result = dial.result;
+    if (result == modem::DialResult::Voice) voiceLockout();
+    if (result == modem::DialResult::LineLost) io_.endCarrierLost();
     if (state_.attemptCount < counted) {
       uncounted += counted - state_.attemptCount;
       if (uncounted > config_.maxAttempts) state_.attemptCount = counted;
     }
-    state_.connected = result == serial::DialResult::Connected;
+    state_.connected = result == modem::DialResult::Connected;
     if (state_.connected) return;
     ringsBefore = modem_.ringsSeen();
-    if (result == serial::DialResult::IncomingCall) {
+    if (result == modem::DialResult::IncomingCall) {
       incomingCallFails();
     } else {
       resetLine();

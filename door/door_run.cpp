@@ -174,20 +174,20 @@ void DoorRun::mainFlow() {
   loadCallerRecord(config_.exitInfoPath);
   checkCallerRecord();
   screen_.showStatusBar();
-  state_.lineSettingCode = serial::lineSettingCode(record_.baudRate());
+  state_.lineSettingCode = modem::lineSettingCode(record_.baudRate());
   state_.expectedPassword = util::upperCased(record_.password());
   hotKeys_.arm();
-  step();
+  serveHotKeys();
   greetCaller();
-  step();
+  serveHotKeys();
   resolveOfferedNumbers();
-  step();
+  serveHotKeys();
   selectPhoneNumber();
-  step();
+  serveHotKeys();
   screenChosenNumber();
-  step();
+  serveHotKeys();
   callBack();
-  step();
+  serveHotKeys();
   verifyCaller();
 }
 

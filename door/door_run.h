@@ -11,11 +11,11 @@
 #include "bbsfiles/phone_numbers.h"
 #include "config/door_config.h"
 #include "door/hot_keys.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
+#include "modem/fossil_port.h"
+#include "modem/modem.h"
 #include "platform/file.h"
 #include "platform/platform.h"
-#include "serial/fossil_port.h"
-#include "serial/modem.h"
 #include "term/caller_io.h"
 #include "term/local_screen.h"
 
@@ -23,6 +23,10 @@ namespace door {
 
 // The run's own state; the output, input and log fields live with the
 // subsystems that own them.
+// Whether the caller's number is dialled with the long-distance "1": the
+// caller's answer to the question, or what the number tells.
+enum class DialOne : char { Unanswered = 0, Yes = 'Y', No = 'N' };
+
 struct DoorState {
   std::string configPath;
   std::string comspecPath;
@@ -31,7 +35,7 @@ struct DoorState {
   std::vector<std::string> offeredNumbers;
   std::string chosenNumber;  // canonical from the screening on
   std::string dialNumber;
-  char needsDialOne = 0;  // 'Y' or 'N'
+  DialOne needsDialOne = DialOne::Unanswered;
   int attemptCount = 0;
   bool connected = false;
   bbsfiles::PhoneDirRecord phoneDirRecord;
@@ -68,8 +72,8 @@ class DoorRun {
   void checkCallerRecord();
   bool callerRecordWillBeWritten() const;
   void saveCallerRecord();
-  // Looks for the hot keys between two steps.
-  void step() { hotKeys_.betweenSteps(); }
+  // Serves the hot keys the sysop pressed since the last step.
+  void serveHotKeys() { hotKeys_.betweenSteps(); }
 
   // The open check and the abort report (aborts.cpp). label is what
   // names the file for the sysop: its keyword in the configuration.
@@ -103,7 +107,8 @@ class DoorRun {
   void refuseNeverDialled();
   void refuseLongDistance();
   void resetLine();
-  void hangUpLine();
+  // Hangs up; a call whose carrier stays on ends the run without a call-back.
+  void hangUpOrRefuse();
   [[noreturn]] void refuseCallBack();
   void dialAttempts();
   void incomingCallFails();
@@ -128,10 +133,10 @@ class DoorRun {
   DoorState state_;
   HotKeys hotKeys_;
   logging::ActivityLog log_;
-  serial::FossilPort port_;
+  modem::FossilPort port_;
   term::CallerIo io_;
   term::LocalScreen screen_;
-  serial::Modem modem_;
+  modem::Modem modem_;
   std::vector<std::string> reasons_;
 };
 

@@ -16,6 +16,13 @@ namespace {
 using util::kCRLF;
 const std::string crlf(kCRLF);
 
+// The caller's answer to the long-distance question: Y or N, or none.
+DialOne dialOneAnswered(char answer) {
+  if (answer == static_cast<char>(DialOne::Yes)) return DialOne::Yes;
+  if (answer == static_cast<char>(DialOne::No)) return DialOne::No;
+  return DialOne::Unanswered;
+}
+
 }  // namespace
 
 // From here on the chosen number is its canonical form, the line the
@@ -34,7 +41,8 @@ void DoorRun::screenChosenNumber() {
   // A number of a later area code dialled by its last seven digits rings
   // that line of the own area: that line is the one checked, logged, locked
   // out and stored.
-  const std::string line = lineDialled(state_.chosenNumber, state_.needsDialOne == 'Y', config_);
+  const std::string line =
+      lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_);
   if (!line.empty() && line != state_.chosenNumber) {
     state_.chosenNumber = line;
     setDialNumber(line);
@@ -63,18 +71,18 @@ void DoorRun::refuseKnownLine(const bbsfiles::NumberPlan& plan) {
 // North America dialling whole, the local and toll-free ones do.
 void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   if (plan.dialPlan()) {
-    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? 'Y' : 'N';
+    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? DialOne::Yes : DialOne::No;
     return;
   }
   if (plannedWithoutAsking(state_.chosenNumber, config_)) {
-    state_.needsDialOne = 'N';
+    state_.needsDialOne = DialOne::No;
     return;
   }
-  state_.needsDialOne = 0;
-  while (state_.needsDialOne != 'Y' && state_.needsDialOne != 'N') {
+  state_.needsDialOne = DialOne::Unanswered;
+  while (state_.needsDialOne == DialOne::Unanswered) {
     io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
              "? <Y/N>");
-    state_.needsDialOne = io_.readAnswer();
+    state_.needsDialOne = dialOneAnswered(io_.readAnswer());
   }
 }
 

@@ -76,7 +76,7 @@ std::string keyList(std::size_t count) {
 void DoorRun::selectPhoneNumber() {
   char choice = 0;
   for (;;) {
-    step();
+    serveHotKeys();
     if (choice == 0) {
       choice = askMenu();
       continue;

@@ -19,9 +19,12 @@ class MaskingOff {
  public:
   explicit MaskingOff(std::int16_t& passwordEcho)
       : passwordEcho_(passwordEcho), saved_(passwordEcho) {
-    passwordEcho_ = 0;
+    passwordEcho_ = term::CallerIo::kEchoPlain;
   }
-  ~MaskingOff() { passwordEcho_ = saved_ != 0 ? -1 : 0; }
+  ~MaskingOff() {
+    passwordEcho_ = saved_ != term::CallerIo::kEchoPlain ? term::CallerIo::kEchoMasked
+                                                         : term::CallerIo::kEchoPlain;
+  }
   MaskingOff(const MaskingOff&) = delete;
   MaskingOff& operator=(const MaskingOff&) = delete;
 
@@ -60,7 +63,7 @@ void DoorRun::chatHotKey() {
 // either side presses Esc.
 void DoorRun::chatLoop() {
   for (;;) {
-    step();
+    serveHotKeys();
     io_.checkCarrier();
     std::uint8_t key = 0;
     const bool fromLine = !io_.pollLocalKeyboard(key);

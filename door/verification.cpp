@@ -32,7 +32,7 @@ void DoorRun::verifyCaller() {
     showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
-  step();
+  serveHotKeys();
   if (state_.connected) {
     io_.printBoth(config_.sysName1 + crlf);
     io_.printBoth(config_.sysName2 + crlf + crlf);
@@ -47,7 +47,7 @@ void DoorRun::verifyCaller() {
       io_.waitForAnyKey();
     }
   }
-  step();
+  serveHotKeys();
   io_.releasePort();
   if (!validated) {
     log_.writeCallerLine(' ', state_.connected ? "User NOT Validated - " : "NO CONNECT - ");
@@ -72,13 +72,13 @@ bool DoorRun::askPassword() {
   std::string entry;
   int attempts = 0;
   do {
-    io_.passwordEcho = -1;
+    io_.passwordEcho = term::CallerIo::kEchoMasked;
     io_.show(crlf + "Please enter your password carefully: ");
     ++attempts;
     const std::string& line = io_.readLine();
     entry = line.substr(0, line.empty() ? 0 : line.size() - 1);
   } while (entry != state_.expectedPassword && attempts < kPasswordTries);
-  io_.passwordEcho = 0;
+  io_.passwordEcho = term::CallerIo::kEchoPlain;
   return entry == state_.expectedPassword;
 }
 

@@ -146,8 +146,8 @@ class ModemLines:
         pass
 
 
-# The Hayes reading, the door's own (serial/hayes.cpp) in Python; the
-# table in serial/tests/hayes_cases.txt holds both to the same answers.
+# The Hayes reading, the door's own (modem/hayes.cpp) in Python; the
+# table in modem/tests/hayes_cases.txt holds both to the same answers.
 
 class CommandLineReader:
     """Text as it reaches a modem in command mode, one character at a

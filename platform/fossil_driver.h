@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/fossil_words.h"
 #include "platform/keyboard.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 #include "platform/text_screen.h"
 #include "platform/wait_set.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/ending_signals.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 namespace platform {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "modem/hayes.h"
 #include "platform/clock.h"
-#include "platform/serial_line.h"
-#include "serial/hayes.h"
+#include "platform/serial/serial_line.h"
 
 namespace sim {
 
@@ -170,7 +170,7 @@ class SimModem : public platform::SerialLine {
   void commandByte(const Byte& byte);
   void execute(const std::string& line);
   bool runsOnline(char letter);
-  bool executeOne(const serial::hayes::Command& command);
+  bool executeOne(const modem::hayes::Command& command);
   bool setAmpersand(char letter, int value);
   // H1: off-hook; a ringing call is picked up and nobody speaks.
   void goOffHook();
@@ -225,7 +225,7 @@ class SimModem : public platform::SerialLine {
   std::string recentData_;
   std::deque<std::uint8_t> toDoor_;
   std::string typing_;
-  serial::hayes::CommandLineReader lines_;
+  modem::hayes::CommandLineReader lines_;
   bool previousStray_ = false, lineStray_ = false;
   std::string transcript_;
   std::string commandText_;

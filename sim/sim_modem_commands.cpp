@@ -3,7 +3,7 @@
 // each character read on seven bits as a modem that takes any parity does;
 // its commands, read by the shared Hayes reading, run in order and the
 // modem answers OK or ERROR, or with the result of a dial or an answer.
-#include "serial/hayes.h"
+#include "modem/hayes.h"
 #include "sim/sim_modem.h"
 
 namespace sim {
@@ -12,7 +12,7 @@ namespace sim {
 void SimModem::commandByte(const Byte& byte) {
   const bool inLine = lines_.inLine();
   const std::optional<std::string> line =
-      lines_.take(serial::hayes::commandCharacter(static_cast<char>(byte.value)));
+      lines_.take(modem::hayes::commandCharacter(static_cast<char>(byte.value)));
   if (!inLine) {
     if (lines_.inLine()) lineStray_ = previousStray_ || byte.withCarrier;
     previousStray_ = byte.withCarrier;
@@ -29,7 +29,7 @@ void SimModem::commandByte(const Byte& byte) {
 // answer or a return online answers for itself.
 void SimModem::execute(const std::string& line) {
   bool ok = true, replied = false;
-  for (const serial::hayes::Command& command : serial::hayes::commandsOf(line.substr(2))) {
+  for (const modem::hayes::Command& command : modem::hayes::commandsOf(line.substr(2))) {
     if (!ok) break;
     if (!command.prefix &&
         (command.letter == 'D' || command.letter == 'A' || command.letter == 'O')) {
@@ -61,7 +61,7 @@ bool SimModem::runsOnline(char letter) {
 
 // One command of a line that is not a dial, an answer or ATO; false for
 // one this modem does not know.
-bool SimModem::executeOne(const serial::hayes::Command& command) {
+bool SimModem::executeOne(const modem::hayes::Command& command) {
   if (command.prefix == '&') return setAmpersand(command.letter, command.number);
   if (command.prefix) return true;
   switch (command.letter) {

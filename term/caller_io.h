@@ -1,5 +1,8 @@
 // Output to the local screen and the caller, and line input from both,
 // with the carrier and the caller's time limit watched while waiting.
+// CallerIo is written in caller_io_output.cpp (the output), in
+// caller_io_input.cpp (the keys and lines read, the run's end) and in
+// caller_io_call_watch.cpp (the watch on the call around caller text).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +12,9 @@
 
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
+#include "modem/fossil_port.h"
 #include "platform/platform.h"
-#include "serial/fossil_port.h"
 #include "util/step_hook.h"
 
 namespace term {
@@ -31,13 +34,16 @@ class CallerIo {
   static constexpr std::size_t kMaxPlanNumber = 20;
 
   CallerIo(platform::Platform& platform, const config::DoorConfig& config,
-           const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
+           const bbsfiles::ExitInfoRecord& caller, modem::FossilPort& port,
            logging::ActivityLog& log, util::StepHook& hook);
 
   // The message being printed, composed whole before a print.
   std::string messageBuffer;
-  // -1 while the password is read: local output and echo show "*".
-  std::int16_t passwordEcho = 0;
+  // The values of passwordEcho: masked while the password is read, when
+  // local output and echo show "*".
+  static constexpr std::int16_t kEchoPlain = 0;
+  static constexpr std::int16_t kEchoMasked = -1;
+  std::int16_t passwordEcho = kEchoPlain;
   // The line read, upper-cased, ending with CR when Enter ended it.
   std::string inputLine;
   std::string lastKey;
@@ -97,7 +103,7 @@ class CallerIo {
   // once it is plain that it is not the start of the modem's NO CARRIER.
   std::uint8_t nextKey(bool& fromLine);
 
-  // The watch on the call around caller text (call_watch.cpp).
+  // The watch on the call around caller text (caller_io_call_watch.cpp).
   enum class Verdict { open, caller, modem };
   // The time the modem's NO CARRIER takes at the port's rate (the
   // caller's where the driver cannot tell it), with a margin for a network
@@ -133,13 +139,15 @@ class CallerIo {
   std::uint64_t inputDeadline() const;
   void echo(std::uint8_t key, bool fromLine);
   void writeConsole(std::uint8_t ch);
-  [[noreturn]] void endWithHangUp(char marker, const char* text, int errorLevel,
+  // The run's end from inside a read: the log line, the hang-up (DTR
+  // drop), the port released, then the ERRORLEVEL.
+  [[noreturn]] void hangUpAndExit(char marker, const char* text, int errorLevel,
                                   bool carrierLost = false);
 
   platform::Platform& platform_;
   const config::DoorConfig& config_;
   const bbsfiles::ExitInfoRecord& caller_;
-  serial::FossilPort& port_;
+  modem::FossilPort& port_;
   logging::ActivityLog& log_;
   util::StepHook& hook_;
   // The part of messageBuffer that came from the caller.

@@ -11,7 +11,7 @@
 
 #include "bbsfiles/exit_info.h"
 #include "config/door_config.h"
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 #include "platform/platform.h"
 #include "term/caller_io.h"
 

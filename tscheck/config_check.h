@@ -12,7 +12,7 @@
 
 #include "config/door_config.h"
 #include "platform/environment.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 #include "tscheck/modem_talk.h"
 
 namespace tscheck {

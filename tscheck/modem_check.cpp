@@ -3,9 +3,9 @@
 // settings listing shows of the settings the call-back needs.
 #include <memory>
 
+#include "modem/fossil_port.h"
+#include "modem/modem.h"
 #include "platform/fossil_driver.h"
-#include "serial/fossil_port.h"
-#include "serial/modem.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
@@ -62,7 +62,7 @@ std::uint32_t Checker::modemRate(int line, const std::string& com,
   const std::uint16_t speed = callerSpeed_.value_or(0);
   const std::uint32_t rate =
       setting.lockedRate ? setting.lockedRate
-                         : platform::rateOfLineSetting(serial::lineSettingCode(speed) & 0xFF);
+                         : platform::rateOfLineSetting(modem::lineSettingCode(speed) & 0xFF);
   modemRate_ = std::to_string(rate) + " bit/s";
   const std::string why = setting.lockedRate ? "the port's locked rate"
                           : callerSpeed_ ? "the rate the door sets for the caller's speed in the "
@@ -121,7 +121,7 @@ void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& t
            com + ": an answer ended without OK or ERROR at " + rate +
                ": a wrong rate garbles the answers, and a string that does not end in \"|\" is "
                "never done");
-  } else if (anyNumeric && !anyRefused && serial::numericResultsOf(config_)) {
+  } else if (anyNumeric && !anyRefused && modem::numericResultsOf(config_)) {
     report(line, Severity::note,
            com + ": the modem answered OK at " + rate +
                ", in digits (V0), as the modem strings set it: the door reads its codes");
@@ -146,7 +146,7 @@ void Checker::reportListing(int line, const std::string& com, const Exchange& li
     return;
   }
   std::string holding, unlisted;
-  const bool numericAsSet = serial::numericResultsOf(config_);
+  const bool numericAsSet = modem::numericResultsOf(config_);
   for (const Needed& needed : kNeeded) {
     const std::optional<int> value = listed.*needed.setting;
     // Numeric results the modem strings ask for are read as such.

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "config/words.h"
-#include "serial/hayes.h"
+#include "modem/hayes.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
 
-using serial::hayes::Settings;
+using modem::hayes::Settings;
 
 namespace {
 
@@ -81,8 +81,8 @@ void Checker::checkModemStrings() {
   const bool initSent = given("MODEMINIT");
   Settings settings;
   int executed = 0;
-  if (resetSent) executed += serial::hayes::applyCommandLines(config_.modemReset, settings);
-  if (initSent) executed += serial::hayes::applyCommandLines(config_.modemInit, settings);
+  if (resetSent) executed += modem::hayes::applyCommandLines(config_.modemReset, settings);
+  if (initSent) executed += modem::hayes::applyCommandLines(config_.modemInit, settings);
   const std::string key = initSent ? "MODEMINIT" : "MODEMRESET";
   const bool both = resetSent && initSent;
   const std::string subject = both ? "MODEMRESET and MODEMINIT"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/door_config.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 namespace tscheck {
 

@@ -187,7 +187,7 @@ class HayesReading(unittest.TestCase):
     to one table of strings and the settings they leave."""
 
     def test_the_test_modem_reads_the_shared_table_as_the_door_does(self):
-        table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "serial",
+        table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "modem",
                              "tests", "hayes_cases.txt")
         with open(table) as f:
             rows = [line.rstrip("\n").split("\t") for line in f

@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "platform/serial/received_bytes.h"
+#include "platform/serial/serial_line.h"
 #include "platform/serial/transmit_timing.h"
-#include "platform/serial_line.h"
 
 struct telnet_t;
 union telnet_event_t;

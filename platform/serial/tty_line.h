@@ -27,9 +27,9 @@
 #include "platform/serial/line_lock.h"
 #include "platform/serial/modem_lines.h"
 #include "platform/serial/received_bytes.h"
+#include "platform/serial/serial_line.h"
 #include "platform/serial/signal_release.h"
 #include "platform/serial/transmit_timing.h"
-#include "platform/serial_line.h"
 
 namespace platform {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "bbsfiles/exit_info.h"
-#include "log/activity_log.h"
-#include "log/tests/log_entries.h"
+#include "logging/activity_log.h"
+#include "logging/tests/log_entries.h"
+#include "modem/tests/port_rig.h"
 #include "platform/tests/temp_dir.h"
-#include "serial/tests/port_rig.h"
 #include "term/caller_io.h"
 #include "term/door_exit.h"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/idler.h"
+#include "platform/serial/serial_line.h"
 #include "platform/serial/tests/tty_rig.h"
-#include "platform/serial_line.h"
 
 namespace platform {
 namespace {

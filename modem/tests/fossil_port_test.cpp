@@ -1,12 +1,12 @@
 // The port operations as the FOSSIL driver sees them: which requests go
 // out, with which port, when, and what the door makes of the answers.
-#include "serial/fossil_port.h"
+#include "modem/fossil_port.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "serial/tests/port_rig.h"
+#include "modem/tests/port_rig.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(FossilPort, EveryRequestCarriesTheConfiguredPort) {
     rig.port.setPortNumber(portNumber);
     const std::size_t from = rig.mark();
     rig.port.openPort();
-    rig.port.setLineRate(serial::lineSettingCode(2400));
+    rig.port.setLineRate(modem::lineSettingCode(2400));
     rig.port.sendRaw("AT\r");
     rig.port.waitOutputDrained();
     rig.world.modem.sendLater("OK", 0);
@@ -48,7 +48,7 @@ TEST(FossilPort, LineSettingCodeFollowsTheCallersSpeed) {
   } cases[] = {{300, 0x43},   {1200, 0x83}, {2400, 0xA3}, {9600, 0xE3},
                {19200, 0x03}, {0, 0xA3},    {14400, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(serial::lineSettingCode(c.baudRate), c.code) << c.baudRate;
+    EXPECT_EQ(modem::lineSettingCode(c.baudRate), c.code) << c.baudRate;
   }
 }
 
@@ -65,7 +65,7 @@ TEST(FossilPort, OpenPortNeedsTheDriversAnswer) {
     sim::World world;
     world.modem.setFailOpen(fails);
     util::NoStepHook hook;
-    serial::FossilPort port(world.platform(), hook);
+    modem::FossilPort port(world.platform(), hook);
     EXPECT_EQ(port.openPort(), !fails);
     ASSERT_EQ(world.requests().size(), 1u);
     EXPECT_EQ(world.requests()[0].ax, 0x0400);

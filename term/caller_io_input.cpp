@@ -35,10 +35,10 @@ void CallerIo::checkCarrier() {
 void CallerIo::endCarrierLost() {
   port_.noteCarrierLost();
   printLocal("Carrier Lost... Aborting.");
-  endWithHangUp('!', "Lost Carrier ", term::errorLevel::kCarrierLost, true);
+  hangUpAndExit('!', "Lost Carrier ", term::errorLevel::kCarrierLost, true);
 }
 
-void CallerIo::endWithHangUp(char marker, const char* text, int errorLevel, bool carrierLost) {
+void CallerIo::hangUpAndExit(char marker, const char* text, int errorLevel, bool carrierLost) {
   log_.writeCallerLine(marker, text);
   port_.hangUp();
   if (carrierLost) clearModemCommandLine();
@@ -60,7 +60,7 @@ std::uint8_t CallerIo::nextKey(bool& fromLine) {
     checkCarrier();
     const std::uint64_t deadline = timeLimited() ? inputDeadline() : platform::Idler::kNoDeadline;
     if (platform_.clock.ticks() >= deadline) {
-      endWithHangUp(' ', "Inactivity - ", term::errorLevel::kInactivity);
+      hangUpAndExit(' ', "Inactivity - ", term::errorLevel::kInactivity);
     }
     if (localCaller()) {
       if (platform_.keyboard.keyWaiting()) return platform_.keyboard.takeKey() & 0xFF;
@@ -95,7 +95,7 @@ void CallerIo::echo(std::uint8_t key, bool fromLine) {
     return;
   }
   std::uint8_t remote = key;
-  if (passwordEcho == -1) remote = key == util::kBs ? util::kBs : '*';
+  if (passwordEcho == kEchoMasked) remote = key == util::kBs ? util::kBs : '*';
   if (runsModemLine(remote) && callerTextOut_) confirmCallUp(false);
   if (fromLine ? port_.offerFromCaller(remote) : port_.offer(remote)) {
     sentToLine(remote, fromLine);

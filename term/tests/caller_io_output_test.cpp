@@ -12,6 +12,9 @@ using port_rig::trace;
 using term_rig::exitLevelOf;
 using term_rig::TermRig;
 
+constexpr std::int16_t kPlain = term::CallerIo::kEchoPlain;
+constexpr std::int16_t kMasked = term::CallerIo::kEchoMasked;
+
 // A rig in the "DIRECT" mode with the print region of the door's layout.
 struct DirectRig : TermRig {
   DirectRig() {
@@ -66,14 +69,14 @@ TEST(DualOutput, PasswordEchoMasksOnlyTheLocalRoute) {
     std::string message;
     std::string local, remote;
   } cases[] = {
-      {false, -1, "x", "*", ""},
-      {false, -1, "\b", "\b", ""},
-      {false, -1, "a\b", "**", ""},
-      {false, -1, "Carrier Lost... Aborting.", std::string(25, '*'), ""},
-      {false, 0, "a\b", "a\b", ""},
-      {true, -1, "pw\b", "pw\b", "pw\b"},
-      {true, 0, "\r", "\r", "\r"},
-      {true, 0, "", "", ""},
+      {false, kMasked, "x", "*", ""},
+      {false, kMasked, "\b", "\b", ""},
+      {false, kMasked, "a\b", "**", ""},
+      {false, kMasked, "Carrier Lost... Aborting.", std::string(25, '*'), ""},
+      {false, kPlain, "a\b", "a\b", ""},
+      {true, kMasked, "pw\b", "pw\b", "pw\b"},
+      {true, kPlain, "\r", "\r", "\r"},
+      {true, kPlain, "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -147,7 +150,7 @@ TEST(DualOutput, DirectBackspaceErasesTheCellBeforeTheCursor) {
   const struct {
     int col;
     std::int16_t passwordEcho;
-  } cases[] = {{10, 0}, {10, -1}, {1, 0}};
+  } cases[] = {{10, kPlain}, {10, kMasked}, {1, kPlain}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.col);
     DirectRig rig;

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "util/step_hook.h"
 
-namespace serial {
+namespace modem {
 
 // The setLineRate parameter for a caller's speed: 8N1 at that rate, the
 // 2400 setting for a local caller (0), and 0 for a speed not in the table.
@@ -93,4 +93,4 @@ class FossilPort {
   int plusesInARow_ = 0;        // at the end of what the line took
 };
 
-}  // namespace serial
+}  // namespace modem

@@ -1,7 +1,7 @@
 // Tests of the activity log: the two line layouts, the header block, the
 // appended caller, the abort report, logs that cannot be written, and
 // several nodes appending to one log at once.
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

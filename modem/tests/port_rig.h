@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/door_config.h"
-#include "serial/fossil_port.h"
+#include "modem/fossil_port.h"
 #include "sim/world.h"
 #include "util/step_hook.h"
 
@@ -103,7 +103,7 @@ struct PortRig {
   sim::World world;
   config::DoorConfig config;
   ScriptedHook hook;
-  serial::FossilPort port{world.platform(), hook};
+  modem::FossilPort port{world.platform(), hook};
 };
 
 }  // namespace port_rig

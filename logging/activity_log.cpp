@@ -1,6 +1,6 @@
 // The activity log: line layouts, the header block of a new file, and the
 // append that several nodes may make to one log at the same time.
-#include "log/activity_log.h"
+#include "logging/activity_log.h"
 
 #include <string_view>
 

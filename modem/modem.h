@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "config/door_config.h"
+#include "modem/fossil_port.h"
+#include "modem/hayes.h"
 #include "platform/clock.h"
-#include "serial/fossil_port.h"
-#include "serial/hayes.h"
 #include "util/step_hook.h"
 
-namespace serial {
+namespace modem {
 
 // What one burst of a modem's answer means; VOICE is tested first.
 struct BurstClass {
@@ -40,9 +40,10 @@ struct DialReport {
   int noDialTones = 0;
 };
 
-// Down: carrier detect fell. StayedUp: it stayed on through the DTR drop
-// and the escape with ATH0.
-enum class HangUp { Down, StayedUp, LineLost };
+// What carrier detect did through a hang-up. Down: it fell. StayedUp: it
+// stayed on through the DTR drop and the escape with ATH0. LineLost: the
+// port itself went away.
+enum class CarrierAfterHangUp { Down, StayedUp, LineLost };
 
 // True when MODEMRESET (unless NOATZ) and MODEMINIT leave the modem
 // answering in numeric result codes (V0).
@@ -64,7 +65,7 @@ class Modem {
   // still on, the Hayes escape and ATH0. The first one starts the watch
   // for rings, which then goes on for the rest of the run: a RING result,
   // its numeric code, the ring indicator.
-  HangUp confirmedHangUp();
+  CarrierAfterHangUp hangUpAndCheckCarrier();
   // The rings seen since the watch began, the answers and the ring
   // indicator read first.
   int ringsSeen();
@@ -96,7 +97,8 @@ class Modem {
   void ringSeen(bool newRing);
   // Waits at most ticks for carrier detect to fall; true once it has.
   bool carrierFalls(std::uint64_t ticks);
-  void sendEscapeAndHangUp();
+  // The hang-up by command: the Hayes escape ("+++"), then ATH0.
+  void sendHangUpCommand();
 
   const config::DoorConfig& config_;
   FossilPort& port_;
@@ -112,4 +114,4 @@ class Modem {
   bool straddling_ = false;       // line_ was begun before a call ended
 };
 
-}  // namespace serial
+}  // namespace modem

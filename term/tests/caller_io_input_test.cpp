@@ -10,6 +10,9 @@ namespace {
 using term_rig::exitLevelOf;
 using term_rig::TermRig;
 
+constexpr std::int16_t kPlain = term::CallerIo::kEchoPlain;
+constexpr std::int16_t kMasked = term::CallerIo::kEchoMasked;
+
 struct LineCase {
   const char* name;
   std::int16_t passwordEcho;
@@ -22,26 +25,26 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    {"letters and Enter", 0, "", "", "ab\r", "AB\r", "ab\r", "ab\r", ""},
-    {"sixteen characters end the line", 0, "", "", "0123456789abcdefXY", "0123456789ABCDEF",
+    {"letters and Enter", kPlain, "", "", "ab\r", "AB\r", "ab\r", "ab\r", ""},
+    {"sixteen characters end the line", kPlain, "", "", "0123456789abcdefXY", "0123456789ABCDEF",
      "0123456789abcdef", "0123456789abcdef", "XY"},
-    {"fifteen and Enter", 0, "", "", "0123456789abcde\rX", "0123456789ABCDE\r", "0123456789abcde\r",
-     "0123456789abcde\r", "X"},
-    {"backspace on an empty line is echoed", 0, "", "", "\b\r", "\r", "\b\r", "\b\r", ""},
-    {"DEL on an empty line is a backspace", 0, "", "", "\x7f\r", "\r", "\b\r", "\b\r", ""},
+    {"fifteen and Enter", kPlain, "", "", "0123456789abcde\rX", "0123456789ABCDE\r",
+     "0123456789abcde\r", "0123456789abcde\r", "X"},
+    {"backspace on an empty line is echoed", kPlain, "", "", "\b\r", "\r", "\b\r", "\b\r", ""},
+    {"DEL on an empty line is a backspace", kPlain, "", "", "\x7f\r", "\r", "\b\r", "\b\r", ""},
     // The caller's screen loses the character too: backspace, blank,
     // backspace.
-    {"backspace removes the last character", 0, "", "", "ab\bc\r", "AC\r", "ab\bc\r", "ab\b \bc\r",
-     ""},
-    {"a number mended with DEL", 0, "", "", "217-555-01299\x7f\r", "217-555-0129\r",
+    {"backspace removes the last character", kPlain, "", "", "ab\bc\r", "AC\r", "ab\bc\r",
+     "ab\b \bc\r", ""},
+    {"a number mended with DEL", kPlain, "", "", "217-555-01299\x7f\r", "217-555-0129\r",
      "217-555-01299\b\r", "217-555-01299\b \b\r", ""},
-    {"masked echo", -1, "", "", "x\by\r", "Y\r", "*\b**", "*\b \b**", ""},
-    {"a password mended with DEL", -1, "", "",
+    {"masked echo", kMasked, "", "", "x\by\r", "Y\r", "*\b**", "*\b \b**", ""},
+    {"a password mended with DEL", kMasked, "", "",
      "sx\x7f\x7f"
      "ec\r",
      "EC\r", "**\b\b***", "**\b \b\b \b***", ""},
-    {"of two local keys only the second counts", 0, "", "ab", "\r", "B\r", "b\r", "b\r", ""},
-    {"type-ahead is thrown away", 0, "zz", "", "k\r", "K\r", "k\r", "k\r", ""},
+    {"of two local keys only the second counts", kPlain, "", "ab", "\r", "B\r", "b\r", "b\r", ""},
+    {"type-ahead is thrown away", kPlain, "zz", "", "k\r", "K\r", "k\r", "k\r", ""},
 };
 
 TEST(ReadLine, EditsAndEchoesEachKey) {

@@ -5,7 +5,7 @@
 namespace term {
 
 CallerIo::CallerIo(platform::Platform& platform, const config::DoorConfig& config,
-                   const bbsfiles::ExitInfoRecord& caller, serial::FossilPort& port,
+                   const bbsfiles::ExitInfoRecord& caller, modem::FossilPort& port,
                    logging::ActivityLog& log, util::StepHook& hook)
     : platform_(platform), config_(config), caller_(caller), port_(port), log_(log), hook_(hook) {}
 
@@ -26,7 +26,7 @@ void CallerIo::printLocal() {
   const bool backspaceOnly = messageBuffer.size() == 1 && messageBuffer[0] == util::kBs;
   for (char original : messageBuffer) {
     std::uint8_t ch = static_cast<std::uint8_t>(original);
-    if (passwordEcho == -1) ch = backspaceOnly ? util::kBs : '*';
+    if (passwordEcho == kEchoMasked) ch = backspaceOnly ? util::kBs : '*';
     if (config_.direct() && ch == util::kBs) {
       platform::CursorPos at = platform_.screen.cursor();
       if (at.col > 1) {

@@ -1,10 +1,10 @@
-#include "serial/hayes.h"
+#include "modem/hayes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-namespace serial::hayes {
+namespace modem::hayes {
 namespace {
 
 char upper(char ch) {
@@ -183,4 +183,4 @@ Result resultOf(std::string_view line, bool numeric) {
   return resultOfText(text);
 }
 
-}  // namespace serial::hayes
+}  // namespace modem::hayes

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace serial::hayes {
+namespace modem::hayes {
 
 // One command of a command line, upper-cased: its letter, with the prefix
 // of an extended set (&C1, \N3, %C1, +MS=...), and its number (none reads
@@ -87,4 +87,4 @@ enum class Result { Ok, Connect, Ring, NoCarrier, Error, NoDialTone, Busy, NoAns
 // "NO DIALTONE" is "NO DIAL TONE"; case does not matter.
 Result resultOf(std::string_view line, bool numeric);
 
-}  // namespace serial::hayes
+}  // namespace modem::hayes

@@ -1,4 +1,4 @@
-#include "serial/fossil_port.h"
+#include "modem/fossil_port.h"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "platform/fossil_words.h"
 #include "platform/waits.h"
 
-namespace serial {
+namespace modem {
 
 namespace fossil = platform::fossil;
 using fossil::Function;
@@ -174,4 +174,4 @@ void FossilPort::settle() {
   }
 }
 
-}  // namespace serial
+}  // namespace modem

@@ -1,6 +1,6 @@
 // The Hayes reading: the command lines and commands a modem takes, the
 // settings modem strings leave, and the result codes, in texts and numbers.
-#include "serial/hayes.h"
+#include "modem/hayes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace serial::hayes {
+namespace modem::hayes {
 namespace {
 
 // "&C1 &D2 S0=0 V0" as the settings it names.
@@ -31,7 +31,7 @@ Settings settingsNamed(const std::string& names) {
 
 // The shared table: the Python test modem reads the same strings the same way.
 TEST(HayesReading, LeavesTheSettingsOfTheSharedTable) {
-  std::ifstream cases(TESSALY_SOURCE_DIR "/serial/tests/hayes_cases.txt");
+  std::ifstream cases(TESSALY_SOURCE_DIR "/modem/tests/hayes_cases.txt");
   ASSERT_TRUE(cases);
   int rows = 0;
   for (std::string row; std::getline(cases, row);) {
@@ -102,4 +102,4 @@ TEST(HayesResults, ReadsTextsAndNumericCodes) {
 }
 
 }  // namespace
-}  // namespace serial::hayes
+}  // namespace modem::hayes

@@ -1,6 +1,6 @@
 // Which back end serves a FOSSIL port, and the wrapper that locks a port at
 // one rate.
-#include "platform/serial_line.h"
+#include "platform/serial/serial_line.h"
 
 #include <charconv>
 #include <optional>

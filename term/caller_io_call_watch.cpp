@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "serial/hayes.h"
-#include "serial/modem.h"
+#include "modem/hayes.h"
+#include "modem/modem.h"
 #include "term/caller_io.h"
 #include "util/characters.h"
 #include "util/text.h"
@@ -84,7 +84,7 @@ bool CallerIo::noCarrierAhead() {
       line += ch;
       continue;
     }
-    if (serial::hayes::resultOf(line, numericResults()) == serial::hayes::Result::NoCarrier) {
+    if (modem::hayes::resultOf(line, numericResults()) == modem::hayes::Result::NoCarrier) {
       return true;
     }
     line.clear();
@@ -93,7 +93,7 @@ bool CallerIo::noCarrierAhead() {
 }
 
 bool CallerIo::numericResults() {
-  if (!numeric_) numeric_ = serial::numericResultsOf(config_);
+  if (!numeric_) numeric_ = modem::numericResultsOf(config_);
   return *numeric_;
 }
 
@@ -149,7 +149,7 @@ void CallerIo::confirmCallUp(bool afterEnter) {
 // A modem reads commands with any parity: a CR with the high bit set ends
 // a command line too.
 bool CallerIo::runsModemLine(std::uint8_t byte) {
-  return serial::hayes::commandCharacter(static_cast<char>(byte)) == '\r';
+  return modem::hayes::commandCharacter(static_cast<char>(byte)) == '\r';
 }
 
 // A CR leaves nothing waiting in a modem's command line.

@@ -1,27 +1,27 @@
 // The modem: what a burst of its answer means, how one dial is followed
 // to its end, and the pacing of the reset and initialisation strings.
-#include "serial/modem.h"
+#include "modem/modem.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "serial/tests/port_rig.h"
+#include "modem/tests/port_rig.h"
 
 namespace {
 
+using modem::DialResult;
 using port_rig::trace;
-using serial::DialResult;
 
 struct ModemRig : port_rig::PortRig {
   using PortRig::PortRig;
   std::vector<std::string> shown;
-  serial::Modem modem{config, port, world.platform(), hook,
-                      [this](std::string_view burst) { shown.emplace_back(burst); }};
+  modem::Modem modem{config, port, world.platform(), hook,
+                     [this](std::string_view burst) { shown.emplace_back(burst); }};
 };
 
 TEST(ClassifyBurst, FindsThePhrasesInAnyCaseAndTheCodesOfItsLines) {
-  using serial::hayes::Result;
+  using modem::hayes::Result;
   const struct {
     const char* burst;
     std::vector<Result> lines;
@@ -46,8 +46,7 @@ TEST(ClassifyBurst, FindsThePhrasesInAnyCaseAndTheCodesOfItsLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.burst);
-    const serial::BurstClass meaning =
-        serial::classifyBurst(c.burst, c.lines, c.badNumberConfigured);
+    const modem::BurstClass meaning = modem::classifyBurst(c.burst, c.lines, c.badNumberConfigured);
     EXPECT_EQ(meaning.voice, c.voice);
     EXPECT_EQ(meaning.noDialTone, c.noDialTone);
     EXPECT_EQ(meaning.busy, c.busy);
@@ -117,7 +116,7 @@ TEST(AwaitDialResult, FollowsOneAttemptToItsEnd) {
     rig.hook.limitTo(5000);
     const std::uint64_t start = rig.now();
 
-    const serial::DialReport dial = rig.modem.awaitDialResult(0);
+    const modem::DialReport dial = rig.modem.awaitDialResult(0);
     EXPECT_EQ(dial.result, c.result);
     EXPECT_GE(rig.now() - start, c.minTicks);
     EXPECT_LE(rig.now() - start, c.maxTicks);
@@ -199,37 +198,37 @@ TEST(ResetAndInitModem, PacedInitTakesThreeTicksACharacter) {
 // one that ignores it gets the escape and ATH0 (which a modem without the
 // escape takes as data); one whose carrier detect cannot fall, or whose
 // escape is off, leaves carrier on.
-TEST(ConfirmedHangUp, EndsWithCarrierDetectOffOrSaysItStayedOn) {
+TEST(HangUpAndCheckCarrier, EndsWithCarrierDetectOffOrSaysItStayedOn) {
   using sim::Escape;
   const struct {
     const char* name;
     sim::ModemProfile profile;
-    serial::HangUp result;
+    modem::CarrierAfterHangUp result;
     bool ath0Executed;
   } cases[] = {
-      {"&D2", {2, true, Escape::GuardTime, 0}, serial::HangUp::Down, false},
-      {"&D0, guard time", {0, true, Escape::GuardTime, 0}, serial::HangUp::Down, true},
-      {"&D0, TIES", {0, true, Escape::Ties, 0}, serial::HangUp::Down, true},
-      {"&D1, no escape", {1, true, Escape::None, 0}, serial::HangUp::Down, true},
-      {"&D0, no escape", {0, true, Escape::None, 0}, serial::HangUp::StayedUp, false},
-      {"&C0", {2, false, Escape::GuardTime, 0}, serial::HangUp::StayedUp, true},
+      {"&D2", {2, true, Escape::GuardTime, 0}, modem::CarrierAfterHangUp::Down, false},
+      {"&D0, guard time", {0, true, Escape::GuardTime, 0}, modem::CarrierAfterHangUp::Down, true},
+      {"&D0, TIES", {0, true, Escape::Ties, 0}, modem::CarrierAfterHangUp::Down, true},
+      {"&D1, no escape", {1, true, Escape::None, 0}, modem::CarrierAfterHangUp::Down, true},
+      {"&D0, no escape", {0, true, Escape::None, 0}, modem::CarrierAfterHangUp::StayedUp, false},
+      {"&C0", {2, false, Escape::GuardTime, 0}, modem::CarrierAfterHangUp::StayedUp, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ModemRig rig;
     rig.world.modem.setProfile(c.profile);
     rig.hook.limitTo(500);
-    EXPECT_EQ(rig.modem.confirmedHangUp(), c.result);
+    EXPECT_EQ(rig.modem.hangUpAndCheckCarrier(), c.result);
     const std::vector<std::string>& commands = rig.world.modem.commands();
     EXPECT_EQ(!commands.empty() && commands.back().ends_with("ATH0"), c.ath0Executed);
-    EXPECT_EQ(rig.world.modem.carrier(), c.result == serial::HangUp::StayedUp);
+    EXPECT_EQ(rig.world.modem.carrier(), c.result == modem::CarrierAfterHangUp::StayedUp);
   }
 }
 
-TEST(ConfirmedHangUp, APortThatIsGoneIsSaidSo) {
+TEST(HangUpAndCheckCarrier, APortThatIsGoneIsSaidSo) {
   ModemRig rig;
   rig.world.modem.loseLine("gone");
-  EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::LineLost);
+  EXPECT_EQ(rig.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::LineLost);
 }
 
 // Rings count from the first hang-up on and are never forgotten: a RING
@@ -257,7 +256,7 @@ TEST(RingWatch, ARingFromTheFirstHangUpOnIsAnIncomingCall) {
     rig.world.modem.setProfile({2, true, sim::Escape::GuardTime, 0, !c.numeric, 14, c.quiet});
     rig.world.modem.sendLater("\r\nRING\r\n", 0);  // of the call that ends
     rig.world.clock.advance(1);
-    EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+    EXPECT_EQ(rig.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::Down);
     EXPECT_EQ(rig.modem.ringsSeen(), 0);
     rig.world.modem.callIn(c.ringAfter == 0 ? 5 : c.ringAfter);
     if (c.ringAfter == 0) rig.world.clock.advance(10);
@@ -297,7 +296,7 @@ TEST(RingWatch, ARingSplitAsDtrRisesIsARing) {
     probe.world.modem.setOnline(false);
     const std::uint64_t start = probe.now();
     const std::size_t from = probe.mark();
-    EXPECT_EQ(probe.modem.confirmedHangUp(), serial::HangUp::Down);
+    EXPECT_EQ(probe.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::Down);
     for (const sim::FossilRequest& request : probe.since(from)) {
       if (request.ax == 0x0601) rise = request.tick - start;
     }
@@ -311,7 +310,7 @@ TEST(RingWatch, ARingSplitAsDtrRisesIsARing) {
     rig.world.modem.sendLater(c.tail, 1);
     rig.world.modem.sendLater(c.first, rise);
     rig.world.modem.sendLater(c.rest, rise + 1);
-    EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+    EXPECT_EQ(rig.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::Down);
     EXPECT_EQ(rig.modem.ringsSeen(), 1);
   }
 }
@@ -324,7 +323,7 @@ TEST(RingWatch, TheDialWaitsForAQuietLine) {
   rig.world.modem.setOnline(false);
   rig.hook.limitTo(5000);
   const std::uint64_t start = rig.now();
-  EXPECT_EQ(rig.modem.confirmedHangUp(), serial::HangUp::Down);
+  EXPECT_EQ(rig.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::Down);
   EXPECT_TRUE(rig.modem.awaitQuietLine(0));
   EXPECT_EQ(rig.now() - start, quietTicks);
   ASSERT_EQ(rig.shown.size(), 1u);
@@ -334,7 +333,7 @@ TEST(RingWatch, TheDialWaitsForAQuietLine) {
   ModemRig ringing;
   ringing.world.modem.setOnline(false);
   ringing.hook.limitTo(5000);
-  EXPECT_EQ(ringing.modem.confirmedHangUp(), serial::HangUp::Down);
+  EXPECT_EQ(ringing.modem.hangUpAndCheckCarrier(), modem::CarrierAfterHangUp::Down);
   ringing.world.modem.callIn(20);
   EXPECT_FALSE(ringing.modem.awaitQuietLine(0));
   const std::uint64_t rang = ringing.now();

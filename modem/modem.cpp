@@ -1,4 +1,4 @@
-#include "serial/modem.h"
+#include "modem/modem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "platform/waits.h"
 #include "util/text.h"
 
-namespace serial {
+namespace modem {
 namespace {
 
 // A burst ends after this many characters even while more keep coming, so
@@ -182,7 +182,7 @@ bool Modem::awaitQuietLine(int ringsBefore) {
 // hang up. What the modem said before DTR rose again belongs to the call
 // that ended, but a ring in it is still a ring. At the first hang-up the
 // call that ends is the caller's, and what came from it was the caller's.
-HangUp Modem::confirmedHangUp() {
+CarrierAfterHangUp Modem::hangUpAndCheckCarrier() {
   platform::Clock& clock = platform_.clock;
   if (!watchFrom_) {
     port_.purgeInput();
@@ -198,20 +198,20 @@ HangUp Modem::confirmedHangUp() {
   port_.purgeInput();
   endCallersLine();
   platform::waitSeconds(clock, 1);
-  if (port_.lineGone()) return HangUp::LineLost;
-  if (!port_.carrierPresent()) return HangUp::Down;
-  sendEscapeAndHangUp();
+  if (port_.lineGone()) return CarrierAfterHangUp::LineLost;
+  if (!port_.carrierPresent()) return CarrierAfterHangUp::Down;
+  sendHangUpCommand();
   const bool fell = carrierFalls(kCarrierFallTicks);
-  if (port_.lineGone()) return HangUp::LineLost;
+  if (port_.lineGone()) return CarrierAfterHangUp::LineLost;
   readAnswers();
   port_.purgeInput();
   endCallersLine();
-  return fell ? HangUp::Down : HangUp::StayedUp;
+  return fell ? CarrierAfterHangUp::Down : CarrierAfterHangUp::StayedUp;
 }
 
 // The guard-time escape works on a modem that wants silence around
 // "+++"; a TIES modem takes the "+++" followed by the AT command.
-void Modem::sendEscapeAndHangUp() {
+void Modem::sendHangUpCommand() {
   port_.waitOutputDrained();
   platform::waitTicks(platform_.clock, kGuardTicks);
   port_.sendRaw("+++");
@@ -266,4 +266,4 @@ DialReport Modem::awaitDialResult(int ringsBefore) {
   }
 }
 
-}  // namespace serial
+}  // namespace modem
