@@ -85,7 +85,7 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
   if (!file.open(path, platform::File::Mode::Read) && file.notFound()) {
     // Only the node that creates the file writes the title; a node that
     // finds it made meanwhile reads it.
-    if (file.createWith(path, badNumberTitle(versionText) + std::string(util::kCRLF))) {
+    if (file.createWith(path, badNumberTitle(versionText) + util::kCRLF)) {
       return {Result::Passed, {}};
     }
     std::string cannotCreate = file.problem();
@@ -106,8 +106,7 @@ platform::Outcome appendBadNumber(const std::string& path, const std::string& nu
   file.lock();
   // The sysop's editor may have left the last entry without its ending:
   // the number must not run into it.
-  const std::string line =
-      std::string(file.lineBreakBeforeAppend()) + number + std::string(util::kCRLF);
+  const std::string line = std::string(file.lineBreakBeforeAppend()) + number + util::kCRLF;
   const bool written = file.append(line);
   file.unlock();
   return written ? platform::Outcome() : platform::Outcome::failed(file.problem());

@@ -19,8 +19,7 @@ platform::File DoorRun::openOrAbort(std::string_view label, const std::string& n
 void DoorRun::abortUnopened(std::string_view label, const std::string& name,
                             const std::string& problem) {
   reasons_.push_back(platform_.files.describeProblem(label, name, problem));
-  io_.printLocal(std::string(kCRLF) + "Could not open " + name + " - aborting run." +
-                 std::string(kCRLF));
+  io_.printLocal(kCRLF + "Could not open " + name + " - aborting run." + kCRLF);
   if (name != state_.configPath) reportAbort({.errorText = name});
   io_.releasePort();
   term::exitDoor(term::errorLevel::kFileMissing);
@@ -29,8 +28,7 @@ void DoorRun::abortUnopened(std::string_view label, const std::string& name,
 void DoorRun::reportAbort(const logging::AbortReason& reason) {
   io_.sendToCaller(std::string(1, util::kBell));
   io_.waitOutputDrained();
-  io_.show(std::string(kCRLF) + "Tessaly is aborting... Please notify the Sysop." +
-           std::string(kCRLF));
+  io_.show(kCRLF + "Tessaly is aborting... Please notify the Sysop." + kCRLF);
   log_.logAbort(reason);
 }
 
@@ -53,8 +51,7 @@ std::string DoorRun::readTextFile(std::string_view label, const std::string& nam
 
 void DoorRun::showText(const std::string& text) {
   io_.printBoth(kCRLF);
-  for (const std::string& line : platform::splitLines(text))
-    io_.printBoth(line + std::string(kCRLF));
+  for (const std::string& line : platform::splitLines(text)) io_.printBoth(line + kCRLF);
   io_.waitOutputDrained();
 }
 

@@ -15,7 +15,6 @@ namespace door {
 namespace {
 
 using util::kCRLF;
-const std::string crlf(kCRLF);
 
 }  // namespace
 
@@ -25,22 +24,22 @@ void DoorRun::callBack() {
   if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == DialOne::Yes)
     refuseLongDistance();
   refuseNeverDialled();
-  io_.show(crlf + "Prepare for an incoming call to your system.  If your modem" + crlf);
-  io_.show("will not auto-answer then when you see the word RING on your screen" + crlf);
-  io_.show("type ATA and hit your <ENTER> key...." + crlf + crlf);
+  io_.show(kCRLF + "Prepare for an incoming call to your system.  If your modem" + kCRLF);
+  io_.show("will not auto-answer then when you see the word RING on your screen" + kCRLF);
+  io_.show("type ATA and hit your <ENTER> key...." + kCRLF + kCRLF);
   io_.show("When you are ready to start, Press <ENTER>.");
   io_.readLine();
-  io_.printLocal(crlf + "Proceeding Normally.");
-  io_.show(crlf + crlf + "Click!");
+  io_.printLocal(kCRLF + "Proceeding Normally.");
+  io_.show(kCRLF + kCRLF + "Click!");
   resetLine();
   screen_.clearTextRegion();
   io_.printLocal("Initializing Modem using " + std::string(" ") +
-                 std::to_string(record_.baudRate()) + " baud." + crlf);
+                 std::to_string(record_.baudRate()) + " baud." + kCRLF);
   port_.setLineRate(state_.lineSettingCode);
   modem_.resetAndInitModem();
   if (io_.localCaller()) {
     state_.connected = true;
-    io_.printLocal("* LOCAL *" + crlf);
+    io_.printLocal("* LOCAL *" + kCRLF);
     port_.sendRaw(config_.offHook);
     return;
   }
@@ -58,7 +57,7 @@ void DoorRun::prepareDialNumber() {
 void DoorRun::refuseNeverDialled() {
   const std::string why = dialReachesService(digitsOf(state_.dialNumber), config_);
   if (why.empty()) return;
-  io_.show(crlf + "Can't call that number... Returning you to the BBS..." + crlf);
+  io_.show(kCRLF + "Can't call that number... Returning you to the BBS..." + kCRLF);
   logNumberRefused(state_.dialNumber, why);
   io_.releasePort();
   term::exitDoor(term::errorLevel::kBadNumber);
@@ -66,7 +65,7 @@ void DoorRun::refuseNeverDialled() {
 
 void DoorRun::refuseLongDistance() {
   log_.writeCallerLine(' ', "Long Distance - ");
-  io_.printLocal(crlf + "Long Distance Checking enabled - informing user...");
+  io_.printLocal(kCRLF + "Long Distance Checking enabled - informing user...");
   showTextFile("LDGOODBYE", config_.ldGoodbye);
   io_.releasePort();
   term::exitDoor(term::errorLevel::kLongDistanceRefused);
@@ -76,7 +75,7 @@ void DoorRun::resetLine() {
   hangUpOrRefuse();
   port_.sendRaw(config_.offHook);
   platform::waitSeconds(platform_.clock,
-                    static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
+                        static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
   port_.sendRaw(config_.onHook);
   hangUpOrRefuse();
 }
@@ -104,7 +103,7 @@ void DoorRun::refuseCallBack() {
                           ": carrier detect stayed on after the hang-up (DTR dropped, then +++ and "
                           "ATH0); set the modem to hang up on DTR (&D2) and to report carrier "
                           "(&C1); no call-back was made";
-  io_.printLocal(crlf + why + crlf);
+  io_.printLocal(kCRLF + why + kCRLF);
   reasons_.push_back(why);
   log_.writeCallerLine(' ', "NO CONNECT - ");
   io_.releasePort();
@@ -136,7 +135,7 @@ void DoorRun::dialAttempts() {
       incomingCallFails();
       continue;
     }
-    port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + crlf);
+    port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + kCRLF);
     const int counted = ++state_.attemptCount;
     const modem::DialReport dial = modem_.awaitDialResult(ringsBefore);
     state_.attemptCount -= dial.noDialTones;
@@ -159,12 +158,12 @@ void DoorRun::dialAttempts() {
 }
 
 void DoorRun::incomingCallFails() {
-  io_.printLocal("RING - an incoming call, not the call-back" + crlf);
+  io_.printLocal("RING - an incoming call, not the call-back" + kCRLF);
   resetLine();
 }
 
 void DoorRun::voiceLockout() {
-  io_.printLocal("VOICE Connection... Aborting with Lockout." + crlf);
+  io_.printLocal("VOICE Connection... Aborting with Lockout." + kCRLF);
   const platform::Outcome locked =
       bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
   if (!locked) {

@@ -63,8 +63,7 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
   // no console, so standard error tells it too.
   reasons_.push_back("more than one word on the command line (" + std::string(commandTail) +
                      "): the door takes one, the configuration file's name");
-  screen_.teletype(std::string(kCRLF) + "Invalid # of Command Line Arguments... Aborting" +
-                   std::string(kCRLF));
+  screen_.teletype(kCRLF + "Invalid # of Command Line Arguments... Aborting" + kCRLF);
   platform::waitSeconds(platform_.clock, 3);
   term::exitDoor(term::errorLevel::kTooManyArguments);
 }
@@ -91,7 +90,7 @@ void DoorRun::readConfig() {
 void DoorRun::refuseConfigValue(const std::string& refusal) {
   const std::string why = state_.configPath + " " + refusal;
   reasons_.push_back(why);
-  io_.printLocal(std::string(kCRLF) + why + " - aborting run." + std::string(kCRLF));
+  io_.printLocal(kCRLF + why + " - aborting run." + kCRLF);
   io_.releasePort();
   term::exitDoor(term::errorLevel::kFileMissing);
 }
@@ -119,8 +118,7 @@ void DoorRun::checkSysopName() {
 
 void DoorRun::openPort() {
   if (port_.openPort()) return;
-  io_.printLocal(std::string(kCRLF) + "Tessaly could not Initialize FOSSIL driver." +
-                 std::string(kCRLF));
+  io_.printLocal(kCRLF + "Tessaly could not Initialize FOSSIL driver." + kCRLF);
   reportAbort({.errorText = "NO FOSSIL"});
   io_.releasePort();
   term::exitDoor(term::errorLevel::kNoFossil);
@@ -192,7 +190,7 @@ void DoorRun::mainFlow() {
 }
 
 void DoorRun::greetCaller() {
-  io_.show(std::string(kCRLF) + "Tessaly " + std::string(util::kVersionText) + std::string(kCRLF));
+  io_.show(kCRLF + "Tessaly " + std::string(util::kVersionText) + kCRLF);
   io_.checkCarrier();
   io_.show(kCRLF);
   io_.checkCarrier();

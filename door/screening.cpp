@@ -14,7 +14,6 @@ namespace door {
 namespace {
 
 using util::kCRLF;
-const std::string crlf(kCRLF);
 
 // The caller's answer to the long-distance question: Y or N, or none.
 DialOne dialOneAnswered(char answer) {
@@ -80,7 +79,7 @@ void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   }
   state_.needsDialOne = DialOne::Unanswered;
   while (state_.needsDialOne == DialOne::Unanswered) {
-    io_.show(crlf + crlf + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
+    io_.show(kCRLF + kCRLF + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
              "? <Y/N>");
     state_.needsDialOne = dialOneAnswered(io_.readAnswer());
   }
@@ -94,7 +93,7 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
     abortUnopened("BADNUMBER", config_.badNumber, check.problem);
   }
   if (check.result == Result::Passed) return;
-  io_.printBoth(crlf + "Your number has been flagged as a BAD number..." + crlf);
+  io_.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);
   reportAbort({.abortDetail = record_.userName() + " at " + state_.chosenNumber,
                .errorText = "Bad Number Detection"});
   io_.releasePort();
@@ -103,9 +102,9 @@ void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
 
 void DoorRun::endAsDuplicate() {
   io_.waitOutputDrained();
-  io_.show(crlf + "This Phone Number is already in use.  Please leave a note to" + crlf);
-  io_.show("the Sysop informing him if there is a problem." + crlf);
-  io_.show(crlf + "Returning you to the BBS..." + crlf);
+  io_.show(kCRLF + "This Phone Number is already in use.  Please leave a note to" + kCRLF);
+  io_.show("the Sysop informing him if there is a problem." + kCRLF);
+  io_.show(kCRLF + "Returning you to the BBS..." + kCRLF);
   log_.writeCallerLine('#', "Phone Dupe - ");
   state_.phoneDirectory.close();
   io_.releasePort();

@@ -12,7 +12,6 @@ namespace door {
 namespace {
 
 using util::kCRLF;
-const std::string crlf(kCRLF);
 
 // What the caller is told about a number the door will not call, in the
 // menu and in the edit dialogue; each is followed by the dialogue's own
@@ -89,17 +88,18 @@ void DoorRun::selectPhoneNumber() {
 // Shows the menu and reads a choice; 0 for anything that is not one.
 char DoorRun::askMenu() {
   const std::size_t count = state_.offeredNumbers.size();
-  io_.show(crlf + "I have" + countWords(count) + "for you:" + crlf);
+  io_.show(kCRLF + "I have" + countWords(count) + "for you:" + kCRLF);
   for (std::size_t i = 0; i < count; ++i) {
-    io_.show(crlf + "<" + std::to_string(i + 1) + "> ", term::FromCaller{state_.offeredNumbers[i]});
+    io_.show(kCRLF + "<" + std::to_string(i + 1) + "> ",
+             term::FromCaller{state_.offeredNumbers[i]});
   }
-  io_.show(crlf + "<A> Abort Validation Procedure" + crlf);
-  if (config_.editAllowed) io_.show("<E> Edit Phone #" + crlf);
-  io_.show(crlf + "Select a Phone Number or Option: " + keyList(count) + " ");
+  io_.show(kCRLF + "<A> Abort Validation Procedure" + kCRLF);
+  if (config_.editAllowed) io_.show("<E> Edit Phone #" + kCRLF);
+  io_.show(kCRLF + "Select a Phone Number or Option: " + keyList(count) + " ");
   char choice = io_.readAnswer();
   const bool listed = choice >= '1' && choice <= static_cast<char>('0' + count);
   if (choice != 'A' && choice != 'E' && !listed) choice = 0;
-  io_.printBoth(crlf);
+  io_.printBoth(kCRLF);
   return choice;
 }
 
@@ -107,7 +107,7 @@ char DoorRun::askMenu() {
 bool DoorRun::takeChoice(char choice) {
   state_.chosenNumber.clear();
   if (choice == 'A') {
-    io_.show(crlf + crlf + "Returning you to the BBS..." + crlf);
+    io_.show(kCRLF + kCRLF + "Returning you to the BBS..." + kCRLF);
     log_.writeCallerLine('*', "User Abort - ");
     io_.releasePort();
     term::exitDoor(term::errorLevel::kCallerAborted);
@@ -124,7 +124,7 @@ bool DoorRun::takeChoice(char choice) {
     const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(crlf + refusalFor(judged.fault, numberPlanOf(config_)).menu +
+      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).menu +
                     "... Edit your number!!");
       state_.chosenNumber.clear();
     }
@@ -137,19 +137,20 @@ std::string DoorRun::editPhoneNumber() {
   bbsfiles::ChosenNumber judged;
   char answer = 0;
   while (answer != 'Y') {
-    io_.printBoth(crlf + "Enter New Phone Number: ");
+    io_.printBoth(kCRLF + "Enter New Phone Number: ");
     // A line ended by its length holds no CR: every character is the
     // caller's.
     entry = io_.readLine(config_.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
                                                     : term::CallerIo::kMaxLine);
     if (entry.ends_with(util::kCR)) entry.pop_back();
-    io_.printBoth(crlf + "You entered ", term::FromCaller{entry});
-    io_.printBoth(crlf + "Is this correct? ");
+    io_.printBoth(kCRLF + "You entered ", term::FromCaller{entry});
+    io_.printBoth(kCRLF + "Is this correct? ");
     answer = io_.readAnswer();
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(crlf + refusalFor(judged.fault, numberPlanOf(config_)).edit + "... Try again.");
+      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).edit +
+                    "... Try again.");
       answer = 'N';
     }
   }
@@ -158,7 +159,7 @@ std::string DoorRun::editPhoneNumber() {
     // a number nobody called. The canonical digits always fit.
     const bool fits = entry.size() <= record_.layout().phoneWidth;
     const std::string dataPhone = fits ? entry : judged.canonical;
-    io_.show(crlf + "Your DATA Phone number will be changed permanently to ",
+    io_.show(kCRLF + "Your DATA Phone number will be changed permanently to ",
              term::FromCaller{dataPhone});
     record_.setDataPhone(dataPhone);
   }

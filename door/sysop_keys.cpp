@@ -10,7 +10,6 @@ namespace door {
 namespace {
 
 using util::kCRLF;
-const std::string crlf(kCRLF);
 
 // Masking is off while a handler runs and back on afterwards. Each handler
 // keeps its own saved state, so one started inside another restores the
@@ -44,17 +43,17 @@ void DoorRun::bindHotKeys() {
 void DoorRun::chatHotKey() {
   MaskingOff masking(io_.passwordEcho);
   if (io_.localCaller()) {
-    io_.printLocal(crlf + "Talking to yourself again??" + crlf);
+    io_.printLocal(kCRLF + "Talking to yourself again??" + kCRLF);
     platform::waitSeconds(platform_.clock, 1);
     return;
   }
   screen_.openChatPage();
-  io_.printLocal(crlf + "Press <ESC> to exit chat mode!" + crlf);
-  io_.show(crlf + "Here's " + config_.sysopName + crlf);
+  io_.printLocal(kCRLF + "Press <ESC> to exit chat mode!" + kCRLF);
+  io_.show(kCRLF + "Here's " + config_.sysopName + kCRLF);
   chatLoop();
   platform::flushKeyboard(platform_.keyboard);
-  io_.show(std::string(util::kFF) + crlf + crlf +
-           "Returning you to Tessaly - Hit <ENTER> to continue!" + crlf);
+  io_.show(std::string(util::kFF) + kCRLF + kCRLF +
+           "Returning you to Tessaly - Hit <ENTER> to continue!" + kCRLF);
   screen_.restoreScreen();
 }
 
@@ -77,7 +76,7 @@ void DoorRun::chatLoop() {
     } else {
       io_.sendToCaller(io_.lastKey);
     }
-    io_.printLocal(key == '\r' ? crlf : io_.lastKey);
+    io_.printLocal(key == '\r' ? kCRLF : io_.lastKey);
     if (key == util::kEsc) return;
   }
 }
@@ -92,8 +91,8 @@ void DoorRun::dosShellHotKey() {
 
 void DoorRun::twitHotKey() {
   screen_.clearTextRegion();
-  io_.show(crlf + config_.twitLine + crlf);  // the caller reads it whole before the hang-up
-  io_.printLocal(crlf + crlf + "TWITTING this user . . .");
+  io_.show(kCRLF + config_.twitLine + kCRLF);  // the caller reads it whole before the hang-up
+  io_.printLocal(kCRLF + kCRLF + "TWITTING this user . . .");
   record_.setSecurityLevel(0);
   saveCallerRecord();
   log_.writeCallerLine('!', "Twitted User ");

@@ -13,7 +13,6 @@ namespace door {
 namespace {
 
 using util::kCRLF;
-const std::string crlf(kCRLF);
 constexpr int kPasswordTries = 3;
 
 }  // namespace
@@ -28,15 +27,15 @@ void DoorRun::verifyCaller() {
   // abort report made before it (a goodbye file that cannot be opened).
   log_.appendCallerToNextLine();
   if (state_.connected && !validated) {
-    io_.printLocal(crlf + "Validation Unsuccessful - Displaying File..." + crlf);
+    io_.printLocal(kCRLF + "Validation Unsuccessful - Displaying File..." + kCRLF);
     showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
   }
   if (validated) upgradeCaller();
   serveHotKeys();
   if (state_.connected) {
-    io_.printBoth(config_.sysName1 + crlf);
-    io_.printBoth(config_.sysName2 + crlf + crlf);
-    io_.sendToCaller(term::bannerLine1() + crlf + crlf);
+    io_.printBoth(config_.sysName1 + kCRLF);
+    io_.printBoth(config_.sysName2 + kCRLF + kCRLF);
+    io_.sendToCaller(term::bannerLine1() + kCRLF + kCRLF);
     io_.waitOutputDrained();
     // A line that was lost meanwhile (a server that stopped answering)
     // never brought the caller the goodbye.
@@ -55,7 +54,7 @@ void DoorRun::verifyCaller() {
   platform::waitSeconds(platform_.clock, 1);
   if (!validated) term::exitDoor(term::errorLevel::kNotVerified);
   screen_.clearScreen();
-  io_.printLocal(crlf + "Thanks for using Tessaly." + crlf + crlf);
+  io_.printLocal(kCRLF + "Thanks for using Tessaly." + kCRLF + kCRLF);
 }
 
 // The greeting on the new connection and up to three tries; true when the
@@ -63,17 +62,18 @@ void DoorRun::verifyCaller() {
 bool DoorRun::askPassword() {
   screen_.clearTextRegion();
   const platform::DateTime now = platform_.clock.now();
-  io_.printLocal("Connection on " + platform::longDate(now) + " at " + platform::timeOfDay(now) + crlf);
-  io_.show(crlf + crlf + crlf + "Tessaly - Automatic Validation System" + crlf + crlf);
-  io_.show(config_.sysName1 + crlf);
-  io_.show(config_.sysName2 + crlf + crlf);
-  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + crlf);
-  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + crlf);
+  io_.printLocal("Connection on " + platform::longDate(now) + " at " + platform::timeOfDay(now) +
+                 kCRLF);
+  io_.show(kCRLF + kCRLF + kCRLF + "Tessaly - Automatic Validation System" + kCRLF + kCRLF);
+  io_.show(config_.sysName1 + kCRLF);
+  io_.show(config_.sysName2 + kCRLF + kCRLF);
+  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + kCRLF);
+  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + kCRLF);
   std::string entry;
   int attempts = 0;
   do {
     io_.passwordEcho = term::CallerIo::kEchoMasked;
-    io_.show(crlf + "Please enter your password carefully: ");
+    io_.show(kCRLF + "Please enter your password carefully: ");
     ++attempts;
     const std::string& line = io_.readLine();
     entry = line.substr(0, line.empty() ? 0 : line.size() - 1);
@@ -89,24 +89,24 @@ void DoorRun::upgradeCaller() {
   storeNumber();
   updateCallerRecord();
   log_.writeCallerLine('+', "User Validated - ");
-  io_.printLocal(crlf + "Validation Successful - Displaying File...");
+  io_.printLocal(kCRLF + "Validation Successful - Displaying File...");
   showText(goodbye);
 }
 
 void DoorRun::updateCallerRecord() {
   if (config_.secLevelConfigured) {
-    io_.printLocal(crlf + "Updating User's Security Level and Time Limit...");
+    io_.printLocal(kCRLF + "Updating User's Security Level and Time Limit...");
     record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));
     if (config_.timeLimit != 0) record_.setTimeLimit(static_cast<std::uint16_t>(config_.timeLimit));
   }
   if (config_.flagPatternsConfigured) {
-    io_.printLocal(crlf + "Updating User's Flags...");
+    io_.printLocal(kCRLF + "Updating User's Flags...");
     for (int set = 0; set < config::kFlagSets; ++set) {
       if (config_.flagSetConfigured[set]) record_.setFlagSet(set, config_.newFlagBytes[set]);
     }
   }
   if (callerRecordWillBeWritten()) {
-    io_.printLocal(crlf + "Updating EXITINFO.BBS...");
+    io_.printLocal(kCRLF + "Updating EXITINFO.BBS...");
     saveCallerRecord();
   }
 }

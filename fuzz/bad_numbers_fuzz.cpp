@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (exists) {
     fuzz::require(before == given, "the check changes nothing");
   } else {
-    fuzz::require(before == title + std::string(util::kCRLF),
+    fuzz::require(before == title + util::kCRLF,
                   "a missing file is created holding the title line");
   }
   // A file the check had to create passes the number whatever its title

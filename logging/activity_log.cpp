@@ -95,9 +95,9 @@ void ActivityLog::writeLogLine(char marker, std::string_view text) {
 // An empty LOGPATH names no file: the line is lost like any unwritable one.
 void ActivityLog::append(const std::string& line) {
   const platform::Outcome written =
-      config_.logPath.empty() ? platform::Outcome::failed("no file name")
-                              : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine,
-                                            line + std::string(util::kCRLF));
+      config_.logPath.empty()
+          ? platform::Outcome::failed("no file name")
+          : appendToLog(files_.resolve(config_.logPath), state_.logHeaderLine, line + util::kCRLF);
   if (!written && lostLines_++ == 0) problem_ = written.why();
 }
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "door/door_run.h"
-#include "log/tests/log_entries.h"
+#include "logging/tests/log_entries.h"
 
 namespace sim {
 

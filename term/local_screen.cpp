@@ -92,8 +92,7 @@ std::string updateMarks(const config::DoorConfig& config) {
 }
 
 std::string statusLine1(const bbsfiles::ExitInfoRecord& caller) {
-  return withLegend(" " + caller.userName() + "  " + caller.location() + "   ",
-                    kUpdateLegend);
+  return withLegend(" " + caller.userName() + "  " + caller.location() + "   ", kUpdateLegend);
 }
 
 std::string statusLine2(const bbsfiles::ExitInfoRecord& caller, std::string_view marks) {
@@ -173,8 +172,8 @@ void LocalScreen::showBanner() {
     writeDirect(platform_.screen, line1, 2, 2, textAttribute(), 0);
     writeDirect(platform_.screen, line2, 3, 2, textAttribute(), 0);
   } else {
-    io_.printLocal(line1 + " " + std::string(util::kCRLF));
-    io_.printLocal(line2 + " " + std::string(util::kCRLF));
+    io_.printLocal(line1 + " " + util::kCRLF);
+    io_.printLocal(line2 + " " + util::kCRLF);
   }
   setPrintRegion();
 }
@@ -192,11 +191,10 @@ void LocalScreen::showStatusBar() {
     return;
   }
   const std::string dashes(80, '-');
-  const std::string crlf(util::kCRLF);
   io_.printLocal(dashes);
-  io_.printLocal(line1 + crlf);
-  io_.printLocal(line2 + crlf);
-  io_.printLocal(dashes + crlf);
+  io_.printLocal(line1 + util::kCRLF);
+  io_.printLocal(line2 + util::kCRLF);
+  io_.printLocal(dashes + util::kCRLF);
 }
 
 void LocalScreen::setPrintRegion() {
