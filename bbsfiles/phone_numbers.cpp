@@ -219,6 +219,19 @@ ChosenNumber judgedInRegion(std::string_view entry, const NumberPlan& plan) {
   return {NumberFault::none, national, {}};
 }
 
+// A short local number of a small exchange ("1234"), which a caller may
+// choose and a sysop may write as it is dialled: a valid number of the
+// own area, as the caller's choice reads it, and no emergency or service
+// code of the country ("112"). Few stored numbers are this short, so the
+// library reads only these.
+bool shortLocalOfOwnArea(const std::string& digits, const NumberPlan& plan) {
+  const std::string own = plan.ownAreaCode();
+  return plan.kind == Kind::trunk && !own.empty() && !digits.empty() &&
+         !digits.starts_with(plan.trunkPrefix) && !reachesEmergency(digits, plan.region) &&
+         serviceNumberAtStart(digits, plan.region).empty() &&
+         !readInRegion(plan.trunkPrefix + own + digits, plan.region).national.empty();
+}
+
 // A directory record or bad-number entry in a country the library
 // knows, read by its digits: "+" and the digits for an international
 // form (none of another country), the digits for any other.
@@ -228,6 +241,9 @@ std::string storedInRegion(std::string_view text, const NumberPlan& plan) {
   if (!international && !plan.intlPrefix.empty() && digits.starts_with(plan.intlPrefix)) {
     digits.erase(0, plan.intlPrefix.size());
     international = true;
+  }
+  if (!international && digits.size() < kShortestNational) {
+    return shortLocalOfOwnArea(digits, plan) ? digits : std::string();
   }
   if (digits.size() < kShortestNational) return {};
   if (!international) return digits;

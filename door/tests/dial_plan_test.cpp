@@ -220,6 +220,22 @@ TEST(CountryPlan, Germany) {
           });
 }
 
+// A short local number is that line however the sysop, an older tool or
+// the caller writes it: a bad-number entry and a record in the form it is
+// dialled keep it from being called, and it is stored with its area code.
+TEST(CountryPlan, GermanyShortLocalNumbers) {
+  runRows(country({"COUNTRYCODE 49", "AREACODE 30"}, {"2345"}, "1234\r\n"),
+          {
+              {"1234", false, "", 11, "0301234", "", ""},
+              {"030 1234", false, "", 11, "0301234", "", ""},
+              {"+49 30 1234", false, "", 11, "0301234", "", ""},
+              {"2345", false, "", 4, "0302345", "", ""},
+              {"0049 30 2345", false, "", 4, "0302345", "", ""},
+              {"3456", false, "", 0, "3456", "0303456     ", ""},
+              {"089 1234", false, "", 7, "0891234", "", ""},
+          });
+}
+
 TEST(CountryPlan, UnitedKingdom) {
   runRows(country({"COUNTRYCODE 44", "AREACODE 20"}, {"02079460000"}, "07400 123456\r\n"),
           {
