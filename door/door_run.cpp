@@ -81,6 +81,7 @@ void DoorRun::readConfig() {
   }
   port_.setPortNumber(config_.port);
   takeCountryPlan(config_);
+  plan_ = numberPlanOf(config_);
   refuseNulInFileNames();
 }
 

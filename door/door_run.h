@@ -97,10 +97,10 @@ class DoorRun {
   void screenChosenNumber();
   // The number to dial, which the log's lines that name the caller give.
   void setDialNumber(const std::string& number);
-  void refuseKnownLine(const bbsfiles::NumberPlan& plan);
-  void askLongDistance(const bbsfiles::NumberPlan& plan);
+  void refuseKnownLine();
+  void askLongDistance();
   [[noreturn]] void endAsDuplicate();
-  void refuseBadNumber(const bbsfiles::NumberPlan& plan);
+  void refuseBadNumber();
   void checkLongDistanceWindow();
   void callBack();
   void prepareDialNumber();
@@ -129,6 +129,8 @@ class DoorRun {
 
   platform::Platform& platform_;
   config::DoorConfig config_;
+  // The dial plan config_ describes, built once it is read.
+  bbsfiles::NumberPlan plan_;
   bbsfiles::ExitInfoRecord record_;
   DoorState state_;
   HotKeys hotKeys_;

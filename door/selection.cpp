@@ -124,8 +124,7 @@ bool DoorRun::takeChoice(char choice) {
     const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).menu +
-                    "... Edit your number!!");
+      io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).menu + "... Edit your number!!");
       state_.chosenNumber.clear();
     }
   }
@@ -149,8 +148,7 @@ std::string DoorRun::editPhoneNumber() {
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).edit +
-                    "... Try again.");
+      io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).edit + "... Try again.");
       answer = 'N';
     }
   }
@@ -169,21 +167,21 @@ std::string DoorRun::editPhoneNumber() {
 // An empty number is no choice yet and is not judged: the menu comes back.
 bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
   if (number.empty()) return {};
-  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
+  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, plan_);
   // No valid number, it is refused all the same; the log tells when its
   // digits would have reached what the door never dials.
   const bool invalid = judged.fault == bbsfiles::NumberFault::notValid;
   if (judged.fault != bbsfiles::NumberFault::none && (!invalid || judged.canonical.empty())) {
     return judged;
   }
-  const std::string why = neverDialledBecause(judged.canonical, config_);
+  const std::string why = neverDialledBecause(judged.canonical, config_, plan_);
   if (why.empty()) return judged;
   return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};
 }
 
 void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
   if (judged.fault != bbsfiles::NumberFault::neverDialled) return;
-  logNumberRefused(dialNumberFor(judged.canonical, false, config_), judged.why);
+  logNumberRefused(dialNumberFor(judged.canonical, false, config_, plan_), judged.why);
 }
 
 // The sysop learns why a number the door never dials was refused, and
