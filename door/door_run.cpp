@@ -181,9 +181,9 @@ void DoorRun::mainFlow() {
   serveHotKeys();
   resolveOfferedNumbers();
   serveHotKeys();
-  selectPhoneNumber();
+  const bbsfiles::ChosenNumber chosen = selectPhoneNumber();
   serveHotKeys();
-  screenChosenNumber();
+  screenChosenNumber(chosen);
   serveHotKeys();
   callBack();
   serveHotKeys();

@@ -27,10 +27,10 @@ DialOne dialOneAnswered(char answer) {
 // From here on the chosen number is its canonical form, the line the
 // door calls: the checks, the dial, the log and the store all take it, so
 // no way of writing a number lets it pass a check as one line and be
-// called or stored as another. The choice let only callable numbers
-// through.
-void DoorRun::screenChosenNumber() {
-  state_.chosenNumber = bbsfiles::judgeChosenNumber(state_.chosenNumber, plan_).canonical;
+// called or stored as another. The menu judged the choice and let only
+// callable numbers through; its canonical number is the one taken here.
+void DoorRun::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
+  state_.chosenNumber = chosen.canonical;
   setDialNumber(state_.chosenNumber);
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();

@@ -2,6 +2,8 @@
 // where the configuration allows it, or aborts. A number is judged by its
 // digits as soon as it is chosen, so one the door will not call is
 // refused here.
+#include <optional>
+
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "platform/waits.h"
@@ -70,9 +72,16 @@ std::string keyList(std::size_t count) {
   }
 }
 
+// A judged entry is a choice unless it is empty: then the menu comes back.
+std::optional<bbsfiles::ChosenNumber> choiceOf(const std::string& entry,
+                                               const bbsfiles::ChosenNumber& judged) {
+  if (entry.empty()) return std::nullopt;
+  return judged;
+}
+
 }  // namespace
 
-void DoorRun::selectPhoneNumber() {
+bbsfiles::ChosenNumber DoorRun::selectPhoneNumber() {
   char choice = 0;
   for (;;) {
     serveHotKeys();
@@ -80,7 +89,7 @@ void DoorRun::selectPhoneNumber() {
       choice = askMenu();
       continue;
     }
-    if (takeChoice(choice)) return;
+    if (std::optional<bbsfiles::ChosenNumber> chosen = takeChoice(choice)) return *chosen;
     choice = 0;
   }
 }
@@ -103,35 +112,31 @@ char DoorRun::askMenu() {
   return choice;
 }
 
-// Acts on a valid choice; true once a number is chosen.
-bool DoorRun::takeChoice(char choice) {
-  state_.chosenNumber.clear();
+// Acts on a valid choice; the chosen number's judgement once there is one.
+std::optional<bbsfiles::ChosenNumber> DoorRun::takeChoice(char choice) {
   if (choice == 'A') {
     io_.show(kCRLF + kCRLF + "Returning you to the BBS..." + kCRLF);
     log_.writeCallerLine('*', "User Abort - ");
     io_.releasePort();
     term::exitDoor(term::errorLevel::kCallerAborted);
   }
-  if (choice == 'E' && config_.editAllowed) {
-    state_.chosenNumber = editPhoneNumber();
-  } else if (choice == 'E') {
+  if (choice == 'E' && config_.editAllowed) return editPhoneNumber();
+  if (choice == 'E') {
     io_.show("Option Not Available!");
     io_.sendToCaller(std::string(1, util::kBell));
     io_.waitOutputDrained();
     platform::waitSeconds(platform_.clock, 1);
-  } else {
-    state_.chosenNumber = state_.offeredNumbers[choice - '1'];
-    const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);
-    if (judged.fault != bbsfiles::NumberFault::none) {
-      logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).menu + "... Edit your number!!");
-      state_.chosenNumber.clear();
-    }
+    return std::nullopt;
   }
-  return !state_.chosenNumber.empty();
+  const std::string& listed = state_.offeredNumbers[choice - '1'];
+  const bbsfiles::ChosenNumber judged = judgedNumber(listed);
+  if (judged.fault == bbsfiles::NumberFault::none) return choiceOf(listed, judged);
+  logRefusal(judged);
+  io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).menu + "... Edit your number!!");
+  return std::nullopt;
 }
 
-std::string DoorRun::editPhoneNumber() {
+std::optional<bbsfiles::ChosenNumber> DoorRun::editPhoneNumber() {
   std::string entry;
   bbsfiles::ChosenNumber judged;
   char answer = 0;
@@ -161,7 +166,7 @@ std::string DoorRun::editPhoneNumber() {
              term::FromCaller{dataPhone});
     record_.setDataPhone(dataPhone);
   }
-  return entry;
+  return choiceOf(entry, judged);
 }
 
 // An empty number is no choice yet and is not judged: the menu comes back.
