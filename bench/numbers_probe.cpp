@@ -42,8 +42,9 @@ int judgeAVisit() {
   const char* numbers[][2] = {{"2175550142", "9115551234"}, {"0301234567", "09001234567"}};
   int refused = 0;
   for (int plan = 0; plan < 2; ++plan) {
+    const bbsfiles::NumberPlan numberPlan = door::numberPlanOf(plans[plan]);
     for (const char* number : numbers[plan]) {
-      refused += door::neverDialledBecause(number, plans[plan]).empty() ? 0 : 1;
+      refused += door::neverDialledBecause(number, plans[plan], numberPlan).empty() ? 0 : 1;
     }
   }
   return refused;

@@ -48,14 +48,14 @@ void DoorRun::callBack() {
 
 void DoorRun::prepareDialNumber() {
   setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                              state_.needsDialOne == DialOne::Yes, config_));
+                              state_.needsDialOne == DialOne::Yes, config_, plan_));
 }
 
 // The menu refused every number whose local dial reaches a service; the
 // dial of a long-distance answer is looked at here, exactly as the modem
 // would get it.
 void DoorRun::refuseNeverDialled() {
-  const std::string why = dialReachesService(digitsOf(state_.dialNumber), config_);
+  const std::string why = dialReachesService(digitsOf(state_.dialNumber), plan_);
   if (why.empty()) return;
   io_.show(kCRLF + "Can't call that number... Returning you to the BBS..." + kCRLF);
   logNumberRefused(state_.dialNumber, why);

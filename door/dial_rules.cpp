@@ -57,8 +57,8 @@ std::string northAmericanDial(const std::string& number, bool needsDialOne,
 // A plan: only a number in the own area may drop its trunk prefix and
 // area code. The local part of a number in another area would ring the
 // line of that local number in the own area.
-std::string planDial(const std::string& number, const config::DoorConfig& config) {
-  const bbsfiles::NumberPlan plan = numberPlanOf(config);
+std::string planDial(const std::string& number, const config::DoorConfig& config,
+                     const bbsfiles::NumberPlan& plan) {
   const std::string own = plan.ownAreaCode();
   const bool byLocalPart = config.stripLocalToSeven && !config.localDialWhole;
   if (plan.kind != Kind::trunk || own.empty() || !byLocalPart) return number;
@@ -69,9 +69,12 @@ std::string planDial(const std::string& number, const config::DoorConfig& config
 // What the exchange routes for a number, whatever the caller answers to
 // the long-distance question: the dial of a local call and, in North
 // America, the digits behind the "1" of a long-distance one.
-std::vector<std::string> dialsOf(const std::string& number, const config::DoorConfig& config) {
-  std::vector<std::string> dials{dialNumberFor(number, false, config)};
-  if (!config.dialPlanConfigured) dials.push_back(dialNumberFor(number, true, config).substr(1));
+std::vector<std::string> dialsOf(const std::string& number, const config::DoorConfig& config,
+                                 const bbsfiles::NumberPlan& plan) {
+  std::vector<std::string> dials{dialNumberFor(number, false, config, plan)};
+  if (!config.dialPlanConfigured) {
+    dials.push_back(dialNumberFor(number, true, config, plan).substr(1));
+  }
   return dials;
 }
 
@@ -113,22 +116,23 @@ std::string refusedType(const std::string& form, const config::DoorConfig& confi
 }  // namespace
 
 std::string lineDialled(const std::string& number, bool needsDialOne,
-                        const config::DoorConfig& config) {
+                        const config::DoorConfig& config, const bbsfiles::NumberPlan& plan) {
   if (config.dialPlanConfigured) return number;
-  const std::string dial = dialNumberFor(number, needsDialOne, config);
-  return bbsfiles::storedLine(needsDialOne ? dial.substr(1) : dial, numberPlanOf(config));
+  const std::string dial = dialNumberFor(number, needsDialOne, config, plan);
+  return bbsfiles::storedLine(needsDialOne ? dial.substr(1) : dial, plan);
 }
 
-std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config) {
-  const std::string region = numberPlanOf(config).region;
-  const std::vector<std::string> dials = dialsOf(number, config);
+std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config,
+                                const bbsfiles::NumberPlan& plan) {
+  const std::string& region = plan.region;
+  const std::vector<std::string> dials = dialsOf(number, config, plan);
   for (const std::string& dial : dials) {
     if (std::string why = serviceReached(dial, region); !why.empty()) return why;
     if (bbsfiles::dialsAbroad(dial, region)) return "an international number";
   }
   std::vector<std::string> forms = dials;
   forms.push_back(number);
-  for (bool answer : {false, true}) forms.push_back(lineDialled(number, answer, config));
+  for (bool answer : {false, true}) forms.push_back(lineDialled(number, answer, config, plan));
   // North America's national form has the long-distance 1 in front.
   if (!config.dialPlanConfigured) forms.push_back("1" + number);
   // The exchange connects a number as soon as its digits are in, so each
@@ -144,8 +148,8 @@ std::string neverDialledBecause(const std::string& number, const config::DoorCon
   return {};
 }
 
-std::string dialReachesService(const std::string& dialled, const config::DoorConfig& config) {
-  return serviceReached(dialled, numberPlanOf(config).region);
+std::string dialReachesService(const std::string& dialled, const bbsfiles::NumberPlan& plan) {
+  return serviceReached(dialled, plan.region);
 }
 
 bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config) {
@@ -176,8 +180,8 @@ void takeCountryPlan(config::DoorConfig& config) {
 }
 
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
-                          const config::DoorConfig& config) {
-  if (config.dialPlanConfigured) return planDial(number, config);
+                          const config::DoorConfig& config, const bbsfiles::NumberPlan& plan) {
+  if (config.dialPlanConfigured) return planDial(number, config, plan);
   return northAmericanDial(number, needsDialOne, config);
 }
 

@@ -14,7 +14,9 @@ using bbsfiles::digitsOf;
 
 // The dial plan of the TRUNKPREFIX, INTLPREFIX, COUNTRYCODE and AREACODE
 // lines: North America's without TRUNKPREFIX; a closed plan when its
-// value holds no digit (NONE).
+// value holds no digit (NONE). The run builds it once, after
+// takeCountryPlan, and hands it to the rules below with the configuration
+// it was built from.
 bbsfiles::NumberPlan numberPlanOf(const config::DoorConfig& config);
 
 // COUNTRYCODE of a country the library knows (North America's 1 aside)
@@ -31,7 +33,7 @@ void takeCountryPlan(config::DoorConfig& config);
 // and the area code (whole with YOURCODELD NOSTRIP or LOCALDIAL WHOLE),
 // every other number as it is.
 std::string dialNumberFor(const std::string& number, bool needsDialOne,
-                          const config::DoorConfig& config);
+                          const config::DoorConfig& config, const bbsfiles::NumberPlan& plan);
 
 // The line a dial string rings, as a canonical number: in North America
 // the digits behind the long-distance "1", a 7-digit number in the own
@@ -39,7 +41,7 @@ std::string dialNumberFor(const std::string& number, bool needsDialOne,
 // rings that line of the own area); under a plan the number itself, whose
 // local part is dialled only in the own area.
 std::string lineDialled(const std::string& number, bool needsDialOne,
-                        const config::DoorConfig& config);
+                        const config::DoorConfig& config, const bbsfiles::NumberPlan& plan);
 
 // Why the door never dials a canonical number, for the log; empty when it
 // may. Refused are dial strings that reach an emergency number of the
@@ -49,11 +51,12 @@ std::string lineDialled(const std::string& number, bool needsDialOne,
 // call and the number behind the "1" of a long-distance one, and every
 // line they ring, so that the caller's answer to the long-distance
 // question changes nothing.
-std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config);
+std::string neverDialledBecause(const std::string& number, const config::DoorConfig& config,
+                                const bbsfiles::NumberPlan& plan);
 
 // The same test of a dial string exactly as the modem gets it: the
 // emergency or service number it reaches, or empty.
-std::string dialReachesService(const std::string& dialled, const config::DoorConfig& config);
+std::string dialReachesService(const std::string& dialled, const bbsfiles::NumberPlan& plan);
 
 // Under a plan the number itself tells whether calling it is long
 // distance: a trunk-prefix number outside the AREACODE areas. A closed

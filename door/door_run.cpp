@@ -81,6 +81,7 @@ void DoorRun::readConfig() {
   }
   port_.setPortNumber(config_.port);
   takeCountryPlan(config_);
+  plan_ = numberPlanOf(config_);
   refuseNulInFileNames();
 }
 
@@ -180,9 +181,9 @@ void DoorRun::mainFlow() {
   serveHotKeys();
   resolveOfferedNumbers();
   serveHotKeys();
-  selectPhoneNumber();
+  const bbsfiles::ChosenNumber chosen = selectPhoneNumber();
   serveHotKeys();
-  screenChosenNumber();
+  screenChosenNumber(chosen);
   serveHotKeys();
   callBack();
   serveHotKeys();

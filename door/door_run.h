@@ -2,6 +2,7 @@
 // validation steps, the sysop's hot keys, and every way the run ends.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,7 @@ struct DoorState {
   std::uint16_t lineSettingCode = 0;
   std::string expectedPassword;
   std::vector<std::string> offeredNumbers;
-  std::string chosenNumber;  // canonical from the screening on
+  std::string chosenNumber;  // canonical, set by the screening
   std::string dialNumber;
   DialOne needsDialOne = DialOne::Unanswered;
   int attemptCount = 0;
@@ -87,20 +88,22 @@ class DoorRun {
 
   // The validation steps (selection.cpp, screening.cpp, call_back.cpp,
   // verification.cpp).
-  void selectPhoneNumber();
+  // The chosen number as the menu judged it: callable, in its canonical
+  // form, which the screening takes.
+  bbsfiles::ChosenNumber selectPhoneNumber();
   char askMenu();
-  bool takeChoice(char choice);
-  std::string editPhoneNumber();
+  std::optional<bbsfiles::ChosenNumber> takeChoice(char choice);
+  std::optional<bbsfiles::ChosenNumber> editPhoneNumber();
   bbsfiles::ChosenNumber judgedNumber(const std::string& number) const;
   void logRefusal(const bbsfiles::ChosenNumber& judged);
   void logNumberRefused(const std::string& dialled, const std::string& why);
-  void screenChosenNumber();
+  void screenChosenNumber(const bbsfiles::ChosenNumber& chosen);
   // The number to dial, which the log's lines that name the caller give.
   void setDialNumber(const std::string& number);
-  void refuseKnownLine(const bbsfiles::NumberPlan& plan);
-  void askLongDistance(const bbsfiles::NumberPlan& plan);
+  void refuseKnownLine();
+  void askLongDistance();
   [[noreturn]] void endAsDuplicate();
-  void refuseBadNumber(const bbsfiles::NumberPlan& plan);
+  void refuseBadNumber();
   void checkLongDistanceWindow();
   void callBack();
   void prepareDialNumber();
@@ -129,6 +132,8 @@ class DoorRun {
 
   platform::Platform& platform_;
   config::DoorConfig config_;
+  // The dial plan config_ describes, built once it is read.
+  bbsfiles::NumberPlan plan_;
   bbsfiles::ExitInfoRecord record_;
   DoorState state_;
   HotKeys hotKeys_;

@@ -27,50 +27,49 @@ DialOne dialOneAnswered(char answer) {
 // From here on the chosen number is its canonical form, the line the
 // door calls: the checks, the dial, the log and the store all take it, so
 // no way of writing a number lets it pass a check as one line and be
-// called or stored as another. The choice let only callable numbers
-// through.
-void DoorRun::screenChosenNumber() {
-  const bbsfiles::NumberPlan plan = numberPlanOf(config_);
-  state_.chosenNumber = bbsfiles::judgeChosenNumber(state_.chosenNumber, plan).canonical;
+// called or stored as another. The menu judged the choice and let only
+// callable numbers through; its canonical number is the one taken here.
+void DoorRun::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
+  state_.chosenNumber = chosen.canonical;
   setDialNumber(state_.chosenNumber);
   screen_.showPhone(state_.chosenNumber);
   io_.checkCarrier();
-  refuseKnownLine(plan);
-  askLongDistance(plan);
+  refuseKnownLine();
+  askLongDistance();
   // A number of a later area code dialled by its last seven digits rings
   // that line of the own area: that line is the one checked, logged, locked
   // out and stored.
   const std::string line =
-      lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_);
+      lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_, plan_);
   if (!line.empty() && line != state_.chosenNumber) {
     state_.chosenNumber = line;
     setDialNumber(line);
     screen_.showPhone(line);
-    refuseKnownLine(plan);
+    refuseKnownLine();
   }
   state_.phoneDirRecord =
-      bbsfiles::PhoneDirRecord::prepare(bbsfiles::storedForm(state_.chosenNumber, plan), record_,
+      bbsfiles::PhoneDirRecord::prepare(bbsfiles::storedForm(state_.chosenNumber, plan_), record_,
                                         platform::shortDate(platform_.clock.now()));
 }
 
 // The files that protect callers must work: one that cannot be used stops
 // the run before anyone is called.
-void DoorRun::refuseKnownLine(const bbsfiles::NumberPlan& plan) {
+void DoorRun::refuseKnownLine() {
   if (config_.phoneDirConfigured) {
     bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
     if (!directory.opened() && !directory.open(platform_.files.resolve(config_.userDir))) {
       abortUnopened("USERDIR", config_.userDir, directory.problem());
     }
-    if (directory.scan(state_.chosenNumber, plan)) endAsDuplicate();
+    if (directory.scan(state_.chosenNumber, plan_)) endAsDuplicate();
   }
-  if (config_.badNumberConfigured) refuseBadNumber(plan);
+  if (config_.badNumberConfigured) refuseBadNumber();
 }
 
 // Under a dial plan the number tells whether it is long distance; in
 // North America dialling whole, the local and toll-free ones do.
-void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
-  if (plan.dialPlan()) {
-    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan) ? DialOne::Yes : DialOne::No;
+void DoorRun::askLongDistance() {
+  if (plan_.dialPlan()) {
+    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan_) ? DialOne::Yes : DialOne::No;
     return;
   }
   if (plannedWithoutAsking(state_.chosenNumber, config_)) {
@@ -85,10 +84,10 @@ void DoorRun::askLongDistance(const bbsfiles::NumberPlan& plan) {
   }
 }
 
-void DoorRun::refuseBadNumber(const bbsfiles::NumberPlan& plan) {
+void DoorRun::refuseBadNumber() {
   using Result = bbsfiles::BadNumberCheck::Result;
   const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
-      platform_.files.resolve(config_.badNumber), state_.chosenNumber, plan, util::kVersionText);
+      platform_.files.resolve(config_.badNumber), state_.chosenNumber, plan_, util::kVersionText);
   if (check.result == Result::Unusable) {
     abortUnopened("BADNUMBER", config_.badNumber, check.problem);
   }

@@ -2,6 +2,8 @@
 // where the configuration allows it, or aborts. A number is judged by its
 // digits as soon as it is chosen, so one the door will not call is
 // refused here.
+#include <optional>
+
 #include "door/dial_rules.h"
 #include "door/door_run.h"
 #include "platform/waits.h"
@@ -70,9 +72,16 @@ std::string keyList(std::size_t count) {
   }
 }
 
+// A judged entry is a choice unless it is empty: then the menu comes back.
+std::optional<bbsfiles::ChosenNumber> choiceOf(const std::string& entry,
+                                               const bbsfiles::ChosenNumber& judged) {
+  if (entry.empty()) return std::nullopt;
+  return judged;
+}
+
 }  // namespace
 
-void DoorRun::selectPhoneNumber() {
+bbsfiles::ChosenNumber DoorRun::selectPhoneNumber() {
   char choice = 0;
   for (;;) {
     serveHotKeys();
@@ -80,7 +89,7 @@ void DoorRun::selectPhoneNumber() {
       choice = askMenu();
       continue;
     }
-    if (takeChoice(choice)) return;
+    if (std::optional<bbsfiles::ChosenNumber> chosen = takeChoice(choice)) return *chosen;
     choice = 0;
   }
 }
@@ -103,36 +112,31 @@ char DoorRun::askMenu() {
   return choice;
 }
 
-// Acts on a valid choice; true once a number is chosen.
-bool DoorRun::takeChoice(char choice) {
-  state_.chosenNumber.clear();
+// Acts on a valid choice; the chosen number's judgement once there is one.
+std::optional<bbsfiles::ChosenNumber> DoorRun::takeChoice(char choice) {
   if (choice == 'A') {
     io_.show(kCRLF + kCRLF + "Returning you to the BBS..." + kCRLF);
     log_.writeCallerLine('*', "User Abort - ");
     io_.releasePort();
     term::exitDoor(term::errorLevel::kCallerAborted);
   }
-  if (choice == 'E' && config_.editAllowed) {
-    state_.chosenNumber = editPhoneNumber();
-  } else if (choice == 'E') {
+  if (choice == 'E' && config_.editAllowed) return editPhoneNumber();
+  if (choice == 'E') {
     io_.show("Option Not Available!");
     io_.sendToCaller(std::string(1, util::kBell));
     io_.waitOutputDrained();
     platform::waitSeconds(platform_.clock, 1);
-  } else {
-    state_.chosenNumber = state_.offeredNumbers[choice - '1'];
-    const bbsfiles::ChosenNumber judged = judgedNumber(state_.chosenNumber);
-    if (judged.fault != bbsfiles::NumberFault::none) {
-      logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).menu +
-                    "... Edit your number!!");
-      state_.chosenNumber.clear();
-    }
+    return std::nullopt;
   }
-  return !state_.chosenNumber.empty();
+  const std::string& listed = state_.offeredNumbers[choice - '1'];
+  const bbsfiles::ChosenNumber judged = judgedNumber(listed);
+  if (judged.fault == bbsfiles::NumberFault::none) return choiceOf(listed, judged);
+  logRefusal(judged);
+  io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).menu + "... Edit your number!!");
+  return std::nullopt;
 }
 
-std::string DoorRun::editPhoneNumber() {
+std::optional<bbsfiles::ChosenNumber> DoorRun::editPhoneNumber() {
   std::string entry;
   bbsfiles::ChosenNumber judged;
   char answer = 0;
@@ -149,8 +153,7 @@ std::string DoorRun::editPhoneNumber() {
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, numberPlanOf(config_)).edit +
-                    "... Try again.");
+      io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).edit + "... Try again.");
       answer = 'N';
     }
   }
@@ -163,27 +166,27 @@ std::string DoorRun::editPhoneNumber() {
              term::FromCaller{dataPhone});
     record_.setDataPhone(dataPhone);
   }
-  return entry;
+  return choiceOf(entry, judged);
 }
 
 // An empty number is no choice yet and is not judged: the menu comes back.
 bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
   if (number.empty()) return {};
-  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, numberPlanOf(config_));
+  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, plan_);
   // No valid number, it is refused all the same; the log tells when its
   // digits would have reached what the door never dials.
   const bool invalid = judged.fault == bbsfiles::NumberFault::notValid;
   if (judged.fault != bbsfiles::NumberFault::none && (!invalid || judged.canonical.empty())) {
     return judged;
   }
-  const std::string why = neverDialledBecause(judged.canonical, config_);
+  const std::string why = neverDialledBecause(judged.canonical, config_, plan_);
   if (why.empty()) return judged;
   return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};
 }
 
 void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
   if (judged.fault != bbsfiles::NumberFault::neverDialled) return;
-  logNumberRefused(dialNumberFor(judged.canonical, false, config_), judged.why);
+  logNumberRefused(dialNumberFor(judged.canonical, false, config_, plan_), judged.why);
 }
 
 // The sysop learns why a number the door never dials was refused, and

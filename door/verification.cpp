@@ -119,7 +119,7 @@ void DoorRun::updateCallerRecord() {
 void DoorRun::storeNumber() {
   if (!config_.phoneDirConfigured || io_.localCaller()) return;
   bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, numberPlanOf(config_))) {
+  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, plan_)) {
     case bbsfiles::PhoneDirectory::Store::Stored:
       notePartialRecord(directory.replacedTail());
       return;

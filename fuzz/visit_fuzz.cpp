@@ -156,10 +156,11 @@ void checkDialCommands(const sim::SimModem& modem, const DoorConfig& config) {
                        command.size() - config.dialPrefix.size() - config.modemSuffix.size());
     fuzz::require(!number.empty() && std::all_of(number.begin(), number.end(), isDigit),
                   "a dial command dials digits only, at least one");
-    fuzz::require(door::dialReachesService(number, config).empty() &&
-                      bbsfiles::numberType(number, door::numberPlanOf(config).region) !=
-                          bbsfiles::NumberType::premiumRate,
-                  "a dial command reaches no emergency, service or premium-rate number");
+    const bbsfiles::NumberPlan plan = door::numberPlanOf(config);
+    fuzz::require(
+        door::dialReachesService(number, plan).empty() &&
+            bbsfiles::numberType(number, plan.region) != bbsfiles::NumberType::premiumRate,
+        "a dial command reaches no emergency, service or premium-rate number");
   }
 }
 

@@ -36,13 +36,16 @@ TEST(DialNumberFor, FollowsTheAreaCodeTable) {
       {"555 1234567", false, false, "1234567"},  // the blank counts as a character
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(door::dialNumberFor(c.number, c.dialOne, areaCodes(c.noStrip)), c.dialled)
+    const config::DoorConfig config = areaCodes(c.noStrip);
+    EXPECT_EQ(door::dialNumberFor(c.number, c.dialOne, config, door::numberPlanOf(config)),
+              c.dialled)
         << c.number << " dialOne " << c.dialOne << " noStrip " << c.noStrip;
   }
 }
 
 TEST(DialNumberFor, WithoutAreaCodesNothingIsShortened) {
-  EXPECT_EQ(door::dialNumberFor("5551234567", false, config::DoorConfig{}), "5551234567");
+  const config::DoorConfig none;
+  EXPECT_EQ(door::dialNumberFor("5551234567", false, none, door::numberPlanOf(none)), "5551234567");
 }
 
 config::DoorConfig trunkPlan(std::vector<std::string> lines) {
@@ -71,8 +74,9 @@ TEST(DialNumberFor, UnderAPlanTheOwnAreaIsDialledByItsLocalPart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    EXPECT_EQ(door::isLongDistance(c.number, door::numberPlanOf(c.config)), c.longDistance);
-    EXPECT_EQ(door::dialNumberFor(c.number, c.longDistance, c.config), c.dialled);
+    const bbsfiles::NumberPlan plan = door::numberPlanOf(c.config);
+    EXPECT_EQ(door::isLongDistance(c.number, plan), c.longDistance);
+    EXPECT_EQ(door::dialNumberFor(c.number, c.longDistance, c.config, plan), c.dialled);
   }
 }
 
