@@ -6,9 +6,8 @@
 // number out keeps every entry as it was and adds the number as one entry
 // of its own, which the next check flags when it is a line the door calls.
 //
-// Input: a byte (bit 0: the file exists), a byte choosing the block size
-// and the line length kept for the look at the line reader, the number up
-// to LF, then the file's bytes.
+// Input: a byte (bit 0: the file exists), the number up to LF, then the
+// file's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,30 +50,11 @@ Result check(const std::string& path, const std::string& number) {
   return checked.result;
 }
 
-// The reader hands on the lines splitLines makes, cut to what it keeps,
-// whatever the block size.
-void checkLineReader(const std::string& path, const std::string& content, std::uint8_t shape) {
-  const std::size_t blockSize = 1 + shape % 16;
-  const std::size_t maxKept = shape / 16;
-  std::vector<std::string> expected;
-  for (const std::string& line : platform::splitLines(content)) {
-    expected.push_back(line.substr(0, maxKept) + (line.size() <= maxKept ? "+" : "-"));
-  }
-  std::vector<std::string> read;
-  platform::LineReader reader(maxKept, blockSize);
-  reader.read(fuzz::opened(path, platform::File::Mode::Read), [&](const platform::TextLine& line) {
-    read.push_back(std::string(line.text) + (line.whole ? "+" : "-"));
-    return true;
-  });
-  fuzz::require(read == expected, "the line reader sees the lines as they are, cut where told");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const bool exists = in.byte() & 1;
-  const std::uint8_t readerShape = in.byte();
   const std::string number = typedNumber(in.line());
   const std::string given = exists ? in.rest() : std::string();
   const std::string path = fuzz::scratchFile("BADNUM.TXT", given, exists);
@@ -92,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // line would say (no number of digits ends with it).
   fuzz::require((flagged == Result::Flagged) == (exists && flaggedByALine(before, number)),
                 "a number is flagged exactly when a line of an existing file flags it");
-  checkLineReader(path, before, readerShape);
 
   fuzz::require(bbsfiles::appendBadNumber(path, number).done(), "the lock-out is written");
   const std::string after = fuzz::fileContent(path);

@@ -226,15 +226,15 @@ SEEDS = {
                                         steps=VERIFYING + [(HIT_ANY_KEY, LINE, b"x")]),
     },
     "bad_numbers": {
-        "entries": b"\x01" + b"\x35" + b"2175550142\n" +
+        "entries": b"\x01" + b"2175550142\n" +
                    b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n5550142\r\n3095551234 \r\n",
-        "lone_cr_end": b"\x01" + b"\x35" + b"5551234\n" + b"8005550000\r",
-        "blank_line": b"\x01" + b"\x35" + b"5551234\n" + b"111\r\n\r\n222",
-        "missing": b"\x00" + b"\x35" + b"5551234\n",
+        "lone_cr_end": b"\x01" + b"5551234\n" + b"8005550000\r",
+        "blank_line": b"\x01" + b"5551234\n" + b"111\r\n\r\n222",
+        "missing": b"\x00" + b"5551234\n",
         # A created file passes the number even when its title would match.
-        "missing_title_number": b"\x00" + b"\x35" +
+        "missing_title_number": b"\x00" +
                                 b"%%% Tessaly 1.25R  -  Bad Number Control File %%%\n",
-        "empty_file": b"\x01" + b"\x35" + b"5551234\n",
+        "empty_file": b"\x01" + b"5551234\n",
     },
 }
 

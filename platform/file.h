@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,35 +109,5 @@ class File {
 // Splits text into lines ended by CR LF (a lone LF ends a line too); the
 // last line may lack its ending.
 std::vector<std::string> splitLines(std::string_view text);
-
-// One line of a text file as LineReader hands it on: without its LF and
-// without a CR right before it (or before the end of the file). A line
-// longer than the reader keeps holds its first characters only, and whole
-// is false.
-struct TextLine {
-  std::string_view text;
-  bool whole;
-};
-
-// Goes through a file's lines the way splitLines splits them, reading a
-// block at a time and holding no more than the line at hand (at most
-// maxKept characters of it), so memory stays the same whatever the file's
-// size. onLine returns false to stop; read returns false when it did.
-class LineReader {
- public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-
-  explicit LineReader(std::size_t maxKept, std::size_t blockSize = kBlockSize);
-  bool read(const File& file, const std::function<bool(const TextLine&)>& onLine);
-
- private:
-  void keep(std::string_view part);
-  bool deliver(std::string_view raw, bool cut, const std::function<bool(const TextLine&)>& onLine);
-
-  std::size_t maxKept_;
-  std::vector<char> block_;
-  std::string line_;
-  bool cut_ = false;
-};
 
 }  // namespace platform

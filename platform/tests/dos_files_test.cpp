@@ -134,59 +134,5 @@ TEST(File, SplitLinesAtCrLfOrALoneLf) {
   for (const auto& [text, lines] : cases) EXPECT_EQ(splitLines(text), lines) << text;
 }
 
-
-std::vector<TextLine> linesRead(const std::string& path, std::size_t maxKept, std::size_t block,
-                                std::vector<std::string>& texts) {
-  File file;
-  EXPECT_TRUE(file.open(path, File::Mode::Read));
-  std::vector<TextLine> lines;
-  texts.clear();
-  LineReader(maxKept, block).read(file, [&](const TextLine& line) {
-    texts.emplace_back(line.text);
-    lines.push_back(line);
-    return true;
-  });
-  return lines;
-}
-
-// Read a block at a time, the lines are the ones splitLines finds in the
-// whole text, wherever the blocks happen to cut them.
-TEST(LineReader, FindsTheLinesOfTheWholeTextWhateverTheBlockSize) {
-  TempDir dir;
-  const std::string texts[] = {
-      "",
-      "a\r\nbb\r\nccc\r\n",
-      "a\r\nbb",
-      "one\ntwo\n",
-      "\r\n\r\n",
-      "x\ry\r\n",
-      "last\r",
-      "\n",
-      std::string(100, 'z') + "\r\n" + std::string(7, 'y'),
-  };
-  for (const std::string& text : texts) {
-    const std::string path = dir.write("lines.txt", text);
-    for (std::size_t block : {1, 2, 3, 7, 64 * 1024}) {
-      std::vector<std::string> read;
-      for (const TextLine& line : linesRead(path, 1000, block, read)) EXPECT_TRUE(line.whole);
-      EXPECT_EQ(read, splitLines(text)) << "block " << block << " text " << text;
-    }
-  }
-}
-
-// Only maxKept characters of a line are held; a longer line says it is
-// cut, and a CR right after maxKept characters still ends it whole.
-TEST(LineReader, HoldsNoMoreOfALineThanItKeeps) {
-  TempDir dir;
-  const std::string path = dir.write("lines.txt", "ab\r\nabcd\r\nabc\r\nabcdefgh");
-  for (std::size_t block : {1, 2, 64 * 1024}) {
-    std::vector<std::string> texts;
-    std::vector<bool> whole;
-    for (const TextLine& line : linesRead(path, 3, block, texts)) whole.push_back(line.whole);
-    EXPECT_EQ(texts, (std::vector<std::string>{"ab", "abc", "abc", "abc"})) << block;
-    EXPECT_EQ(whole, (std::vector<bool>{true, false, true, false})) << block;
-  }
-}
-
 }  // namespace
 }  // namespace platform
