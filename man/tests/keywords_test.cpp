@@ -1,6 +1,7 @@
 // ts.cfg(5) describes every keyword the door reads, each as an entry of its
 // own with the keyword's value form and the words the door gives a meaning
-// to, and no keyword the door does not read.
+// to, and no keyword the door does not read; its traps and tscheck(1) name
+// every word a blank beside it takes the meaning from.
 #include "config/keywords.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,17 @@
 
 namespace {
 
-std::string page() {
-  std::ifstream in(TS_CFG_PAGE);
+std::string page(const char* path = TS_CFG_PAGE) {
+  std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The text of a page from the first place that holds `from` to the next
+// line that starts with `to`.
+std::string partOf(const std::string& text, std::string_view from, std::string_view to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find("\n" + std::string(to), start + 1) - start);
 }
 
 // The form word an entry's head shows after the keyword.
@@ -82,6 +91,30 @@ TEST(ConfigPage, DescribesNoKeywordTheDoorDoesNotRead) {
     EXPECT_NE(config::findKeyword((*it)[1].str()), nullptr) << (*it)[1];
   }
   EXPECT_EQ(entries, static_cast<int>(config::keywords().size()));
+}
+
+// A word that only looks like itself with a blank beside it does something
+// else; the pages that warn of that name each such word (the EDITPHONE
+// digits by their keyword), as a word of its own: NOLDCALL does not name
+// LDCALL.
+void expectNamesTheWordsABlankChanges(const std::string& list, const char* page) {
+  ASSERT_FALSE(list.empty()) << page;
+  for (const config::Keyword& keyword : config::keywords()) {
+    for (const config::MeaningfulWord& word : keyword.words) {
+      if (word.otherwise.empty()) continue;
+      const bool digits = word.word.find_first_not_of("0123456789") == std::string_view::npos;
+      const std::string_view named = digits ? keyword.name : word.word;
+      EXPECT_TRUE(std::regex_search(list, std::regex("\\b" + std::string(named) + "\\b")))
+          << page << ": " << keyword.name << " " << named;
+    }
+  }
+}
+
+TEST(ConfigPage, TrapsNameEveryWordABlankChanges) {
+  expectNamesTheWordsABlankChanges(
+      partOf(page(), "The value is everything after the first blank", ".IP"), "ts.cfg.5");
+  expectNamesTheWordsABlankChanges(
+      partOf(page(TSCHECK_PAGE), "Values whose blanks, tabs or letter case", ".IP"), "tscheck.1");
 }
 
 }  // namespace
