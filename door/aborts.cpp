@@ -1,6 +1,5 @@
-// The open check, the abort report, and the goodbye files.
-#include "door/door_run.h"
-#include "platform/file.h"
+#include "door/aborts.h"
+
 #include "term/door_exit.h"
 #include "util/characters.h"
 
@@ -8,51 +7,56 @@ namespace door {
 
 using util::kCRLF;
 
-platform::File DoorRun::openOrAbort(std::string_view label, const std::string& name) {
+StepOutcome<platform::File> openOrAbort(const RunParts& run, std::string_view label,
+                                        const std::string& name) {
   platform::File file;
-  if (name.empty() || !file.open(platform_.files.resolve(name), platform::File::Mode::Read)) {
-    abortUnopened(label, name, file.problem());
+  if (name.empty() || !file.open(run.platform.files.resolve(name), platform::File::Mode::Read)) {
+    return abortUnopened(run, label, name, file.problem());
   }
   return file;
 }
 
-void DoorRun::abortUnopened(std::string_view label, const std::string& name,
-                            const std::string& problem) {
-  reasons_.push_back(platform_.files.describeProblem(label, name, problem));
-  io_.printLocal(kCRLF + "Could not open " + name + " - aborting run." + kCRLF);
-  if (name != state_.configPath) reportAbort({.errorText = name});
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kFileMissing);
+RunEnd abortUnopened(const RunParts& run, std::string_view label, const std::string& name,
+                     const std::string& problem) {
+  run.reasons.push_back(run.platform.files.describeProblem(label, name, problem));
+  run.io.printLocal(kCRLF + "Could not open " + name + " - aborting run." + kCRLF);
+  if (name != run.configPath) reportAbort(run, {.errorText = name});
+  run.io.releasePort();
+  return {term::errorLevel::kFileMissing};
 }
 
-void DoorRun::reportAbort(const logging::AbortReason& reason) {
-  io_.sendToCaller(std::string(1, util::kBell));
-  io_.waitOutputDrained();
-  io_.show(kCRLF + "Tessaly is aborting... Please notify the Sysop." + kCRLF);
-  log_.logAbort(reason);
+void reportAbort(const RunParts& run, const logging::AbortReason& reason) {
+  run.io.sendToCaller(std::string(1, util::kBell));
+  run.io.waitOutputDrained();
+  run.io.show(kCRLF + "Tessaly is aborting... Please notify the Sysop." + kCRLF);
+  run.log.logAbort(reason);
 }
 
-std::vector<std::string> DoorRun::reasons() const {
-  std::vector<std::string> all = reasons_;
-  if (std::string lost = log_.lostLinesReason(); !lost.empty()) all.push_back(lost);
-  return all;
-}
-
-void DoorRun::showTextFile(std::string_view label, const std::string& name) {
-  showText(readTextFile(label, name));
-}
-
-std::string DoorRun::readTextFile(std::string_view label, const std::string& name) {
-  platform::File file = openOrAbort(label, name);
-  std::string text = file.readAll();
-  file.close();
+StepOutcome<std::string> readTextFile(const RunParts& run, std::string_view label,
+                                      const std::string& name) {
+  StepOutcome<platform::File> file = openOrAbort(run, label, name);
+  if (file.ended()) return file.end();
+  std::string text = file->readAll();
+  file->close();
   return text;
 }
 
-void DoorRun::showText(const std::string& text) {
-  io_.printBoth(kCRLF);
-  for (const std::string& line : platform::splitLines(text)) io_.printBoth(line + kCRLF);
-  io_.waitOutputDrained();
+StepOutcome<> showTextFile(const RunParts& run, std::string_view label, const std::string& name) {
+  StepOutcome<std::string> text = readTextFile(run, label, name);
+  if (text.ended()) return text.end();
+  showText(run, *text);
+  return {};
+}
+
+void showText(const RunParts& run, const std::string& text) {
+  run.io.printBoth(kCRLF);
+  for (const std::string& line : platform::splitLines(text)) run.io.printBoth(line + kCRLF);
+  run.io.waitOutputDrained();
+}
+
+void logNumberRefused(const RunParts& run, const std::string& dialled, const std::string& why) {
+  run.log.writeLogLine('!',
+                       "Number Refused - " + run.record.userName() + " at " + dialled + ": " + why);
 }
 
 }  // namespace door

@@ -1,113 +1,136 @@
-// The call-back: the number rewritten into the digits to dial, the
-// long-distance refusal, the line dropped, the modem made ready, and up to
-// MAXATTEMPTS dials.
+#include "door/call_back.h"
+
 #include <algorithm>
 
 #include "bbsfiles/bad_numbers.h"
 #include "config/words.h"
+#include "door/aborts.h"
 #include "door/dial_rules.h"
-#include "door/door_run.h"
 #include "platform/waits.h"
 #include "term/door_exit.h"
 #include "util/characters.h"
 
 namespace door {
-namespace {
 
 using util::kCRLF;
 
-}  // namespace
-
-void DoorRun::callBack() {
+StepOutcome<Connection> CallBack::callBack() {
   prepareDialNumber();
-  checkLongDistanceWindow();
-  if (config_.longDistanceMode == config::words::kNoLdCall && state_.needsDialOne == DialOne::Yes)
-    refuseLongDistance();
-  refuseNeverDialled();
-  io_.show(kCRLF + "Prepare for an incoming call to your system.  If your modem" + kCRLF);
-  io_.show("will not auto-answer then when you see the word RING on your screen" + kCRLF);
-  io_.show("type ATA and hit your <ENTER> key...." + kCRLF + kCRLF);
-  io_.show("When you are ready to start, Press <ENTER>.");
-  io_.readLine();
-  io_.printLocal(kCRLF + "Proceeding Normally.");
-  io_.show(kCRLF + kCRLF + "Click!");
-  resetLine();
-  screen_.clearTextRegion();
-  io_.printLocal("Initializing Modem using " + std::string(" ") +
-                 std::to_string(record_.baudRate()) + " baud." + kCRLF);
-  port_.setLineRate(state_.lineSettingCode);
-  modem_.resetAndInitModem();
-  if (io_.localCaller()) {
-    state_.connected = true;
-    io_.printLocal("* LOCAL *" + kCRLF);
-    port_.sendRaw(config_.offHook);
-    return;
+  if (longDistanceRefused()) return refuseLongDistance();
+  if (StepOutcome<> refused = refuseNeverDialled(); refused.ended()) return refused.end();
+  askCallerToGetReady();
+  if (StepOutcome<> reset = resetLine(); reset.ended()) return reset.end();
+  initModem();
+  if (run_.io.localCaller()) {
+    connection_.connected = true;
+    run_.io.printLocal("* LOCAL *" + kCRLF);
+    run_.port.sendRaw(run_.config.offHook);
+    return connection_;
   }
-  dialAttempts();
+  if (StepOutcome<> dialled = dialAttempts(); dialled.ended()) return dialled.end();
+  return connection_;
 }
 
-void DoorRun::prepareDialNumber() {
-  setDialNumber(dialNumberFor(bbsfiles::stripPhonePunctuation(state_.dialNumber),
-                              state_.needsDialOne == DialOne::Yes, config_, plan_));
+// The log's lines that name the caller give the number dialled.
+void CallBack::prepareDialNumber() {
+  connection_.dialNumber =
+      dialNumberFor(bbsfiles::stripPhonePunctuation(line_.chosenNumber),
+                    line_.needsDialOne == DialOne::Yes, run_.config, run_.plan);
+  run_.log.setDialNumber(connection_.dialNumber);
+}
+
+// Outside the long-distance hours the door calls as under NOLDCALL, and
+// the status bar tells so from then on.
+bool CallBack::longDistanceRefused() {
+  config::DoorConfig& config = run_.config;
+  if (config.ldWindowConfigured) {
+    const platform::DateTime now = run_.platform.clock.now();
+    if (outsideLongDistanceHours(now.hour * 100 + now.minute, config)) {
+      config.longDistanceMode = config::words::kNoLdCall;
+    }
+  }
+  return config.longDistanceMode == config::words::kNoLdCall && line_.needsDialOne == DialOne::Yes;
+}
+
+RunEnd CallBack::refuseLongDistance() {
+  run_.log.writeCallerLine(' ', "Long Distance - ");
+  run_.io.printLocal(kCRLF + "Long Distance Checking enabled - informing user...");
+  if (StepOutcome<> shown = showTextFile(run_, "LDGOODBYE", run_.config.ldGoodbye); shown.ended()) {
+    return shown.end();
+  }
+  run_.io.releasePort();
+  return {term::errorLevel::kLongDistanceRefused};
 }
 
 // The menu refused every number whose local dial reaches a service; the
 // dial of a long-distance answer is looked at here, exactly as the modem
 // would get it.
-void DoorRun::refuseNeverDialled() {
-  const std::string why = dialReachesService(digitsOf(state_.dialNumber), plan_);
-  if (why.empty()) return;
-  io_.show(kCRLF + "Can't call that number... Returning you to the BBS..." + kCRLF);
-  logNumberRefused(state_.dialNumber, why);
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kBadNumber);
+StepOutcome<> CallBack::refuseNeverDialled() {
+  const std::string why = dialReachesService(digitsOf(connection_.dialNumber), run_.plan);
+  if (why.empty()) return {};
+  run_.io.show(kCRLF + "Can't call that number... Returning you to the BBS..." + kCRLF);
+  logNumberRefused(run_, connection_.dialNumber, why);
+  run_.io.releasePort();
+  return RunEnd{term::errorLevel::kBadNumber};
 }
 
-void DoorRun::refuseLongDistance() {
-  log_.writeCallerLine(' ', "Long Distance - ");
-  io_.printLocal(kCRLF + "Long Distance Checking enabled - informing user...");
-  showTextFile("LDGOODBYE", config_.ldGoodbye);
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kLongDistanceRefused);
+void CallBack::askCallerToGetReady() {
+  term::CallerIo& io = run_.io;
+  io.show(kCRLF + "Prepare for an incoming call to your system.  If your modem" + kCRLF);
+  io.show("will not auto-answer then when you see the word RING on your screen" + kCRLF);
+  io.show("type ATA and hit your <ENTER> key...." + kCRLF + kCRLF);
+  io.show("When you are ready to start, Press <ENTER>.");
+  io.readLine();
+  io.printLocal(kCRLF + "Proceeding Normally.");
+  io.show(kCRLF + kCRLF + "Click!");
 }
 
-void DoorRun::resetLine() {
-  hangUpOrRefuse();
-  port_.sendRaw(config_.offHook);
-  platform::waitSeconds(platform_.clock,
-                        static_cast<std::uint16_t>(std::max<int>(config_.waitTime, 0)));
-  port_.sendRaw(config_.onHook);
-  hangUpOrRefuse();
+void CallBack::initModem() {
+  run_.screen.clearTextRegion();
+  run_.io.printLocal("Initializing Modem using " + std::string(" ") +
+                     std::to_string(run_.record.baudRate()) + " baud." + kCRLF);
+  run_.port.setLineRate(lineSettingCode_);
+  run_.modem.resetAndInitModem();
+}
+
+StepOutcome<> CallBack::resetLine() {
+  if (StepOutcome<> hungUp = hangUpOrRefuse(); hungUp.ended()) return hungUp;
+  run_.port.sendRaw(run_.config.offHook);
+  platform::waitSeconds(run_.platform.clock,
+                        static_cast<std::uint16_t>(std::max<int>(run_.config.waitTime, 0)));
+  run_.port.sendRaw(run_.config.onHook);
+  return hangUpOrRefuse();
 }
 
 // For a remote caller every hang-up of the call-back must end with carrier
 // detect off, or no carrier after the dial could tell a call-back from the
 // call that stayed up. A local caller has no call to drop.
-void DoorRun::hangUpOrRefuse() {
-  if (io_.localCaller()) {
-    port_.hangUp();
-    return;
+StepOutcome<> CallBack::hangUpOrRefuse() {
+  if (run_.io.localCaller()) {
+    run_.port.hangUp();
+    return {};
   }
-  switch (modem_.hangUpAndCheckCarrier()) {
+  switch (run_.modem.hangUpAndCheckCarrier()) {
     case modem::CarrierAfterHangUp::Down:
-      return;
+      return {};
     case modem::CarrierAfterHangUp::LineLost:
-      io_.endCarrierLost();
+      run_.io.endCarrierLost();
     case modem::CarrierAfterHangUp::StayedUp:
-      refuseCallBack();
+      break;
   }
+  return refuseCallBack();
 }
 
-void DoorRun::refuseCallBack() {
-  const std::string why = "COM" + std::to_string(config_.port + 1) +
+RunEnd CallBack::refuseCallBack() {
+  const std::string why = "COM" + std::to_string(run_.config.port + 1) +
                           ": carrier detect stayed on after the hang-up (DTR dropped, then +++ and "
                           "ATH0); set the modem to hang up on DTR (&D2) and to report carrier "
                           "(&C1); no call-back was made";
-  io_.printLocal(kCRLF + why + kCRLF);
-  reasons_.push_back(why);
-  log_.writeCallerLine(' ', "NO CONNECT - ");
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kNotVerified);
+  run_.io.printLocal(kCRLF + why + kCRLF);
+  run_.reasons.push_back(why);
+  run_.log.writeCallerLine(' ', "NO CONNECT - ");
+  run_.io.releasePort();
+  return {term::errorLevel::kNotVerified};
 }
 
 // Attempts that heard no dial tone do not count, but only MAXATTEMPTS of
@@ -118,63 +141,72 @@ void DoorRun::refuseCallBack() {
 // the dial command (looked at once the wait for quiet is over), fails the
 // attempt. The dial waits for a line that has shown no ring for a full
 // ring cadence.
-void DoorRun::dialAttempts() {
-  int uncounted = 0;
-  int ringsBefore = 0;  // those of the attempts before
-  while (!state_.connected && state_.attemptCount < config_.maxAttempts) {
-    serveHotKeys();
-    hangUpOrRefuse();
-    if (state_.attemptCount > 0) screen_.clearTextRegion();
-    io_.printLocal("Calling " + record_.userName() + " at " + state_.dialNumber + " : Attempt # " +
-                   std::to_string(state_.attemptCount + 1) + " ");
-    if (modem_.ringsSeen() > ringsBefore || !modem_.awaitQuietLine(ringsBefore) ||
-        port_.carrierPresent()) {
-      if (port_.lineGone()) io_.endCarrierLost();
-      ++state_.attemptCount;
-      ringsBefore = modem_.ringsSeen();
-      incomingCallFails();
-      continue;
-    }
-    port_.sendRaw(config_.dialPrefix + digitsOf(state_.dialNumber) + config_.modemSuffix + kCRLF);
-    const int counted = ++state_.attemptCount;
-    const modem::DialReport dial = modem_.awaitDialResult(ringsBefore);
-    state_.attemptCount -= dial.noDialTones;
-    const modem::DialResult result = dial.result;
-    if (result == modem::DialResult::Voice) voiceLockout();
-    if (result == modem::DialResult::LineLost) io_.endCarrierLost();
-    if (state_.attemptCount < counted) {
-      uncounted += counted - state_.attemptCount;
-      if (uncounted > config_.maxAttempts) state_.attemptCount = counted;
-    }
-    state_.connected = result == modem::DialResult::Connected;
-    if (state_.connected) return;
-    ringsBefore = modem_.ringsSeen();
-    if (result == modem::DialResult::IncomingCall) {
-      incomingCallFails();
-    } else {
-      resetLine();
-    }
+StepOutcome<> CallBack::dialAttempts() {
+  Tally tally;
+  while (!connection_.connected && connection_.attemptCount < run_.config.maxAttempts) {
+    run_.hotKeys.betweenSteps();
+    if (StepOutcome<> hungUp = hangUpOrRefuse(); hungUp.ended()) return hungUp;
+    if (connection_.attemptCount > 0) run_.screen.clearTextRegion();
+    run_.io.printLocal("Calling " + run_.record.userName() + " at " + connection_.dialNumber +
+                       " : Attempt # " + std::to_string(connection_.attemptCount + 1) + " ");
+    StepOutcome<> tried = quietLine(tally.ringsBefore) ? dial(tally) : ringBeforeDial(tally);
+    if (tried.ended()) return tried;
   }
+  return {};
 }
 
-void DoorRun::incomingCallFails() {
-  io_.printLocal("RING - an incoming call, not the call-back" + kCRLF);
-  resetLine();
+bool CallBack::quietLine(int ringsBefore) {
+  return run_.modem.ringsSeen() <= ringsBefore && run_.modem.awaitQuietLine(ringsBefore) &&
+         !run_.port.carrierPresent();
 }
 
-void DoorRun::voiceLockout() {
-  io_.printLocal("VOICE Connection... Aborting with Lockout." + kCRLF);
+StepOutcome<> CallBack::ringBeforeDial(Tally& tally) {
+  if (run_.port.lineGone()) run_.io.endCarrierLost();
+  ++connection_.attemptCount;
+  tally.ringsBefore = run_.modem.ringsSeen();
+  return incomingCallFails();
+}
+
+StepOutcome<> CallBack::dial(Tally& tally) {
+  run_.port.sendRaw(run_.config.dialPrefix + digitsOf(connection_.dialNumber) +
+                    run_.config.modemSuffix + kCRLF);
+  int& attempts = connection_.attemptCount;
+  const int counted = ++attempts;
+  const modem::DialReport report = run_.modem.awaitDialResult(tally.ringsBefore);
+  attempts -= report.noDialTones;
+  const modem::DialResult result = report.result;
+  if (result == modem::DialResult::Voice) return voiceLockout();
+  if (result == modem::DialResult::LineLost) run_.io.endCarrierLost();
+  if (attempts < counted) {
+    tally.uncounted += counted - attempts;
+    if (tally.uncounted > run_.config.maxAttempts) attempts = counted;
+  }
+  connection_.connected = result == modem::DialResult::Connected;
+  if (connection_.connected) return {};
+  tally.ringsBefore = run_.modem.ringsSeen();
+  return result == modem::DialResult::IncomingCall ? incomingCallFails() : resetLine();
+}
+
+StepOutcome<> CallBack::incomingCallFails() {
+  run_.io.printLocal("RING - an incoming call, not the call-back" + kCRLF);
+  return resetLine();
+}
+
+RunEnd CallBack::voiceLockout() {
+  run_.io.printLocal("VOICE Connection... Aborting with Lockout." + kCRLF);
+  const std::string& badNumber = run_.config.badNumber;
+  const std::string& chosen = line_.chosenNumber;
   const platform::Outcome locked =
-      bbsfiles::appendBadNumber(platform_.files.resolve(config_.badNumber), state_.chosenNumber);
+      bbsfiles::appendBadNumber(run_.platform.files.resolve(badNumber), chosen);
   if (!locked) {
-    reasons_.push_back(
-        platform_.files.describeProblem("BADNUMBER", config_.badNumber, locked.why()) + ": " +
-        state_.chosenNumber + " was not locked out");
+    run_.reasons.push_back(
+        run_.platform.files.describeProblem("BADNUMBER", badNumber, locked.why()) + ": " + chosen +
+        " was not locked out");
   }
-  log_.logAbort({.abortDetail = record_.userName() + " at " + state_.dialNumber,
-                 .errorText = "Voice Connection - " + state_.chosenNumber});
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kVoiceAnswer);
+  run_.log.logAbort({.abortDetail = run_.record.userName() + " at " + connection_.dialNumber,
+                     .errorText = "Voice Connection - " + chosen});
+  run_.io.releasePort();
+  return {term::errorLevel::kVoiceAnswer};
 }
 
 }  // namespace door

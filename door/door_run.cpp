@@ -3,8 +3,12 @@
 #include "config/config_reader.h"
 #include "config/keywords.h"
 #include "config/words.h"
+#include "door/aborts.h"
+#include "door/caller_record.h"
 #include "door/command_line.h"
 #include "door/dial_rules.h"
+#include "door/selection.h"
+#include "door/verification.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/waits.h"
@@ -25,38 +29,60 @@ DoorRun::DoorRun(platform::Platform& platform)
       io_(platform, config_, record_, port_, log_, hotKeys_),
       screen_(platform, config_, record_, io_, log_),
       modem_(config_, port_, platform, hotKeys_,
-             [this](std::string_view text) { io_.printLocal(text); }) {}
+             [this](std::string_view text) { io_.printLocal(text); }),
+      parts_{.platform = platform,
+             .config = config_,
+             .plan = plan_,
+             .record = record_,
+             .hotKeys = hotKeys_,
+             .log = log_,
+             .port = port_,
+             .io = io_,
+             .screen = screen_,
+             .modem = modem_,
+             .reasons = reasons_,
+             .configPath = state_.configPath},
+      sysopKeys_(parts_, state_.comspecPath) {}
 
+// A verified caller's run ends on the thanks, the directory closed by the
+// store; every other ending closes it and clears the text region.
 int DoorRun::run(std::string_view commandTail) {
-  try {
-    startUp(commandTail);
-    mainFlow();
-    return term::errorLevel::kVerified;
-  } catch (const term::DoorExit& exit) {
+  const RunEnd end = visit(commandTail);
+  if (end.errorLevel != term::errorLevel::kVerified) {
     state_.phoneDirectory.close();
     screen_.clearTextRegion();
-    return exit.errorLevel;
+  }
+  return end.errorLevel;
+}
+
+RunEnd DoorRun::visit(std::string_view commandTail) {
+  try {
+    if (StepOutcome<> started = startUp(commandTail); started.ended()) return started.end();
+    return mainFlow();
+  } catch (const term::DoorExit& exit) {
+    return {exit.errorLevel};
   }
 }
 
-void DoorRun::startUp(std::string_view commandTail) {
-  bindHotKeys();
+StepOutcome<> DoorRun::startUp(std::string_view commandTail) {
+  sysopKeys_.bindHotKeys();
   screen_.homeCursor();
-  readCommandLine(commandTail);
+  if (StepOutcome<> read = readCommandLine(commandTail); read.ended()) return read;
   state_.comspecPath = findComspec(platform_.environment);
-  readConfig();
-  checkSysopName();
+  if (StepOutcome<> read = readConfig(); read.ended()) return read;
+  if (StepOutcome<> named = checkSysopName(); named.ended()) return named;
   screen_.showBanner();
-  openPort();
+  if (StepOutcome<> opened = openPort(); opened.ended()) return opened;
   platform::waitSeconds(platform_.clock, 1);
   screen_.clearTextRegion();
+  return {};
 }
 
-void DoorRun::readCommandLine(std::string_view commandTail) {
+StepOutcome<> DoorRun::readCommandLine(std::string_view commandTail) {
   CommandWords words = splitCommandTail(commandTail);
   if (words.count <= kMaxArgs) {
     state_.configPath = words.count == 0 ? "ts.cfg" : words.first;
-    return;
+    return {};
   }
   // The port is not open and the display mode not known yet: straight to
   // the console, and nothing to release. A door without a terminal shows
@@ -65,113 +91,78 @@ void DoorRun::readCommandLine(std::string_view commandTail) {
                      "): the door takes one, the configuration file's name");
   screen_.teletype(kCRLF + "Invalid # of Command Line Arguments... Aborting" + kCRLF);
   platform::waitSeconds(platform_.clock, 3);
-  term::exitDoor(term::errorLevel::kTooManyArguments);
+  return RunEnd{term::errorLevel::kTooManyArguments};
 }
 
-void DoorRun::readConfig() {
-  platform::File file = openOrAbort("configuration", state_.configPath);
-  const std::string text = file.readAll();
-  file.close();
-  config::ConfigReader reader(config_, [this](int set, const std::string& exitInfoPath) {
-    loadCallerRecord(exitInfoPath);
+// A flag line reads the caller's record; one that cannot be read ends the
+// run at that line.
+StepOutcome<> DoorRun::readConfig() {
+  StepOutcome<platform::File> file = openOrAbort(parts_, "configuration", state_.configPath);
+  if (file.ended()) return file.end();
+  const std::string text = file->readAll();
+  file->close();
+  StepOutcome<> loaded;
+  config::ConfigReader reader(config_, [&](int set, const std::string& exitInfoPath) {
+    loaded = loadCallerRecord(parts_, exitInfoPath);
     return record_.flagSet(set);
   });
   for (const std::string& line : config::configLines(text)) {
-    if (!reader.applyLine(line)) refuseConfigValue(reader.refusal());
+    const bool applied = reader.applyLine(line);
+    if (loaded.ended()) return loaded;
+    if (!applied) return refuseConfigValue(reader.refusal());
   }
   port_.setPortNumber(config_.port);
   takeCountryPlan(config_);
   plan_ = numberPlanOf(config_);
-  refuseNulInFileNames();
+  return refuseNulInFileNames();
 }
 
 // A value the door cannot use (a 100 KB DIALPREFIX would keep the modem
 // busy for minutes) ends the run at its line, before anyone is called, as
 // an unreadable configuration does: no abort report, no log line.
-void DoorRun::refuseConfigValue(const std::string& refusal) {
+RunEnd DoorRun::refuseConfigValue(const std::string& refusal) {
   const std::string why = state_.configPath + " " + refusal;
   reasons_.push_back(why);
   io_.printLocal(kCRLF + why + " - aborting run." + kCRLF);
   io_.releasePort();
-  term::exitDoor(term::errorLevel::kFileMissing);
+  return {term::errorLevel::kFileMissing};
 }
 
 // The system ends a file name at a NUL byte, so such a name would lead to
 // a file other than the one written (USERS.DIR for USERS.DIR<NUL>.junk):
 // it names no file, and the run ends as for a file that cannot be opened,
 // before anyone is called.
-void DoorRun::refuseNulInFileNames() {
+StepOutcome<> DoorRun::refuseNulInFileNames() {
   for (const config::FileSetting& setting : config::fileSettings(config_)) {
     if (platform::holdsNul(setting.name)) {
-      abortUnopened(setting.keyword, setting.name, platform::kNulInName);
+      return abortUnopened(parts_, setting.keyword, setting.name, platform::kNulInName);
     }
   }
+  return {};
 }
 
-void DoorRun::checkSysopName() {
-  if (!config_.sysopName.empty()) return;
+StepOutcome<> DoorRun::checkSysopName() {
+  if (!config_.sysopName.empty()) return {};
   reasons_.push_back(state_.configPath + " has no SYSOPNAME, or an empty one (read " +
                      platform_.files.resolve(state_.configPath) + ")");
-  reportAbort({.errorText = "SysopName missing in " + state_.configPath});
+  reportAbort(parts_, {.errorText = "SysopName missing in " + state_.configPath});
   io_.releasePort();
-  term::exitDoor(term::errorLevel::kNoSysopName);
+  return RunEnd{term::errorLevel::kNoSysopName};
 }
 
-void DoorRun::openPort() {
-  if (port_.openPort()) return;
+StepOutcome<> DoorRun::openPort() {
+  if (port_.openPort()) return {};
   io_.printLocal(kCRLF + "Tessaly could not Initialize FOSSIL driver." + kCRLF);
-  reportAbort({.errorText = "NO FOSSIL"});
+  reportAbort(parts_, {.errorText = "NO FOSSIL"});
   io_.releasePort();
-  term::exitDoor(term::errorLevel::kNoFossil);
+  return RunEnd{term::errorLevel::kNoFossil};
 }
 
-// A file too short to hold a record is refused like a missing one (read
-// as zeros it would be a nameless local caller), and so is one whose size
-// tells no layout for sure (read by the wrong offsets, a field the caller
-// filled would be taken as the password).
-void DoorRun::loadCallerRecord(const std::string& name) {
-  platform::File file = openOrAbort("EXITINFOPATH", name);
-  if (!bbsfiles::readExitInfo(file, record_)) {
-    abortUnopened("EXITINFOPATH", name, bbsfiles::refusedSize(file.size()));
+RunEnd DoorRun::mainFlow() {
+  if (StepOutcome<> read = loadCallerRecord(parts_, config_.exitInfoPath); read.ended()) {
+    return read.end();
   }
-}
-
-// What would only fail after the password is found now, before anyone is
-// called: a password that cannot be checked, a record that cannot be
-// written back.
-void DoorRun::checkCallerRecord() {
-  const std::string& name = config_.exitInfoPath;
-  if (record_.remoteAccess2() && record_.password().empty()) {
-    abortUnopened("EXITINFOPATH", name,
-                  "a RemoteAccess 2.x record with an empty plain password (RA 2.0x keeps only a "
-                  "CRC of it), so the caller's password cannot be checked");
-  }
-  if (!callerRecordWillBeWritten()) return;
-  if (const platform::Outcome replace = bbsfiles::canReplaceExitInfo(platform_.files.resolve(name));
-      !replace) {
-    abortUnopened("EXITINFOPATH", name, replace.why());
-  }
-}
-
-bool DoorRun::callerRecordWillBeWritten() const {
-  return config_.secLevelConfigured || config_.flagPatternsConfigured;
-}
-
-// A record that cannot be written back ends the run like a missing file,
-// with the old record in place, so the log never tells of an upgrade or a
-// twit that did not happen.
-void DoorRun::saveCallerRecord() {
-  const std::string& name = config_.exitInfoPath;
-  if (const platform::Outcome written =
-          bbsfiles::writeExitInfo(platform_.files.resolve(name), record_);
-      !written) {
-    abortUnopened("EXITINFOPATH", name, written.why());
-  }
-}
-
-void DoorRun::mainFlow() {
-  loadCallerRecord(config_.exitInfoPath);
-  checkCallerRecord();
+  if (StepOutcome<> checked = checkCallerRecord(parts_); checked.ended()) return checked.end();
   screen_.showStatusBar();
   state_.lineSettingCode = modem::lineSettingCode(record_.baudRate());
   state_.expectedPassword = util::upperCased(record_.password());
@@ -181,13 +172,40 @@ void DoorRun::mainFlow() {
   serveHotKeys();
   resolveOfferedNumbers();
   serveHotKeys();
-  const bbsfiles::ChosenNumber chosen = selectPhoneNumber();
+  return validationSteps();
+}
+
+// Each step takes what the one before it found; none goes back.
+RunEnd DoorRun::validationSteps() {
+  StepOutcome<bbsfiles::ChosenNumber> chosen =
+      NumberMenu(parts_, state_.offeredNumbers).selectPhoneNumber();
+  if (chosen.ended()) return chosen.end();
   serveHotKeys();
-  screenChosenNumber(chosen);
+  StepOutcome<ScreenedLine> line =
+      Screening(parts_, state_.phoneDirectory).screenChosenNumber(*chosen);
+  if (line.ended()) return line.end();
+  keepScreenedLine(*line);
   serveHotKeys();
-  callBack();
+  StepOutcome<Connection> connection = CallBack(parts_, *line, state_.lineSettingCode).callBack();
+  if (connection.ended()) return connection.end();
+  keepConnection(*connection);
   serveHotKeys();
-  verifyCaller();
+  return Verification(parts_, state_.phoneDirectory, *line, state_.expectedPassword,
+                      state_.connected)
+      .verifyCaller();
+}
+
+void DoorRun::keepScreenedLine(const ScreenedLine& line) {
+  state_.chosenNumber = line.chosenNumber;
+  state_.dialNumber = line.chosenNumber;
+  state_.needsDialOne = line.needsDialOne;
+  state_.phoneDirRecord = line.phoneDirRecord;
+}
+
+void DoorRun::keepConnection(const Connection& connection) {
+  state_.dialNumber = connection.dialNumber;
+  state_.attemptCount = connection.attemptCount;
+  state_.connected = connection.connected;
 }
 
 void DoorRun::greetCaller() {
@@ -195,11 +213,6 @@ void DoorRun::greetCaller() {
   io_.checkCarrier();
   io_.show(kCRLF);
   io_.checkCarrier();
-}
-
-void DoorRun::setDialNumber(const std::string& number) {
-  state_.dialNumber = number;
-  log_.setDialNumber(number);
 }
 
 void DoorRun::resolveOfferedNumbers() {
@@ -213,6 +226,12 @@ void DoorRun::resolveOfferedNumbers() {
       state_.offeredNumbers.push_back(entry);
     }
   }
+}
+
+std::vector<std::string> DoorRun::reasons() const {
+  std::vector<std::string> all = reasons_;
+  if (std::string lost = log_.lostLinesReason(); !lost.empty()) all.push_back(lost);
+  return all;
 }
 
 }  // namespace door

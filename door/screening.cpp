@@ -1,10 +1,8 @@
-// Screening of the chosen number: punctuation off, duplicates and bad
-// numbers refused, the directory record prepared, the long-distance
-// question asked.
+#include "door/screening.h"
+
 #include "bbsfiles/bad_numbers.h"
-#include "config/words.h"
+#include "door/aborts.h"
 #include "door/dial_rules.h"
-#include "door/door_run.h"
 #include "platform/date_text.h"
 #include "term/door_exit.h"
 #include "util/characters.h"
@@ -29,93 +27,87 @@ DialOne dialOneAnswered(char answer) {
 // no way of writing a number lets it pass a check as one line and be
 // called or stored as another. The menu judged the choice and let only
 // callable numbers through; its canonical number is the one taken here.
-void DoorRun::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
-  state_.chosenNumber = chosen.canonical;
-  setDialNumber(state_.chosenNumber);
-  screen_.showPhone(state_.chosenNumber);
-  io_.checkCarrier();
-  refuseKnownLine();
-  askLongDistance();
-  // A number of a later area code dialled by its last seven digits rings
-  // that line of the own area: that line is the one checked, logged, locked
-  // out and stored.
-  const std::string line =
-      lineDialled(state_.chosenNumber, state_.needsDialOne == DialOne::Yes, config_, plan_);
-  if (!line.empty() && line != state_.chosenNumber) {
-    state_.chosenNumber = line;
-    setDialNumber(line);
-    screen_.showPhone(line);
-    refuseKnownLine();
+// A number of a later area code dialled by its last seven digits rings
+// that line of the own area: that line is the one checked, logged, locked
+// out and stored.
+StepOutcome<ScreenedLine> Screening::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
+  ScreenedLine line{.chosenNumber = chosen.canonical};
+  showLine(line.chosenNumber);
+  run_.io.checkCarrier();
+  if (StepOutcome<> known = refuseKnownLine(line.chosenNumber); known.ended()) return known.end();
+  line.needsDialOne = askLongDistance(line.chosenNumber);
+  const std::string dialled =
+      lineDialled(line.chosenNumber, line.needsDialOne == DialOne::Yes, run_.config, run_.plan);
+  if (!dialled.empty() && dialled != line.chosenNumber) {
+    line.chosenNumber = dialled;
+    showLine(dialled);
+    if (StepOutcome<> known = refuseKnownLine(dialled); known.ended()) return known.end();
   }
-  state_.phoneDirRecord =
-      bbsfiles::PhoneDirRecord::prepare(bbsfiles::storedForm(state_.chosenNumber, plan_), record_,
-                                        platform::shortDate(platform_.clock.now()));
+  line.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
+      bbsfiles::storedForm(line.chosenNumber, run_.plan), run_.record,
+      platform::shortDate(run_.platform.clock.now()));
+  return line;
+}
+
+// The log's lines that name the caller give the number to dial.
+void Screening::showLine(const std::string& number) {
+  run_.log.setDialNumber(number);
+  run_.screen.showPhone(number);
 }
 
 // The files that protect callers must work: one that cannot be used stops
 // the run before anyone is called.
-void DoorRun::refuseKnownLine() {
-  if (config_.phoneDirConfigured) {
-    bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-    if (!directory.opened() && !directory.open(platform_.files.resolve(config_.userDir))) {
-      abortUnopened("USERDIR", config_.userDir, directory.problem());
+StepOutcome<> Screening::refuseKnownLine(const std::string& number) {
+  if (run_.config.phoneDirConfigured) {
+    const std::string& userDir = run_.config.userDir;
+    if (!directory_.opened() && !directory_.open(run_.platform.files.resolve(userDir))) {
+      return abortUnopened(run_, "USERDIR", userDir, directory_.problem());
     }
-    if (directory.scan(state_.chosenNumber, plan_)) endAsDuplicate();
+    if (directory_.scan(number, run_.plan)) return endAsDuplicate(run_, directory_);
   }
-  if (config_.badNumberConfigured) refuseBadNumber();
+  if (run_.config.badNumberConfigured) return refuseBadNumber(number);
+  return {};
 }
 
 // Under a dial plan the number tells whether it is long distance; in
 // North America dialling whole, the local and toll-free ones do.
-void DoorRun::askLongDistance() {
-  if (plan_.dialPlan()) {
-    state_.needsDialOne = isLongDistance(state_.chosenNumber, plan_) ? DialOne::Yes : DialOne::No;
-    return;
+DialOne Screening::askLongDistance(const std::string& number) {
+  if (run_.plan.dialPlan()) return isLongDistance(number, run_.plan) ? DialOne::Yes : DialOne::No;
+  if (plannedWithoutAsking(number, run_.config)) return DialOne::No;
+  DialOne answer = DialOne::Unanswered;
+  while (answer == DialOne::Unanswered) {
+    run_.io.show(kCRLF + kCRLF + "Will I need to dial a 1- to call you from " +
+                 run_.config.yourCitySt + "? <Y/N>");
+    answer = dialOneAnswered(run_.io.readAnswer());
   }
-  if (plannedWithoutAsking(state_.chosenNumber, config_)) {
-    state_.needsDialOne = DialOne::No;
-    return;
-  }
-  state_.needsDialOne = DialOne::Unanswered;
-  while (state_.needsDialOne == DialOne::Unanswered) {
-    io_.show(kCRLF + kCRLF + "Will I need to dial a 1- to call you from " + config_.yourCitySt +
-             "? <Y/N>");
-    state_.needsDialOne = dialOneAnswered(io_.readAnswer());
-  }
+  return answer;
 }
 
-void DoorRun::refuseBadNumber() {
+StepOutcome<> Screening::refuseBadNumber(const std::string& number) {
   using Result = bbsfiles::BadNumberCheck::Result;
+  const std::string& badNumber = run_.config.badNumber;
   const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
-      platform_.files.resolve(config_.badNumber), state_.chosenNumber, plan_, util::kVersionText);
+      run_.platform.files.resolve(badNumber), number, run_.plan, util::kVersionText);
   if (check.result == Result::Unusable) {
-    abortUnopened("BADNUMBER", config_.badNumber, check.problem);
+    return abortUnopened(run_, "BADNUMBER", badNumber, check.problem);
   }
-  if (check.result == Result::Passed) return;
-  io_.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);
-  reportAbort({.abortDetail = record_.userName() + " at " + state_.chosenNumber,
-               .errorText = "Bad Number Detection"});
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kBadNumber);
+  if (check.result == Result::Passed) return {};
+  run_.io.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);
+  reportAbort(run_, {.abortDetail = run_.record.userName() + " at " + number,
+                     .errorText = "Bad Number Detection"});
+  run_.io.releasePort();
+  return RunEnd{term::errorLevel::kBadNumber};
 }
 
-void DoorRun::endAsDuplicate() {
-  io_.waitOutputDrained();
-  io_.show(kCRLF + "This Phone Number is already in use.  Please leave a note to" + kCRLF);
-  io_.show("the Sysop informing him if there is a problem." + kCRLF);
-  io_.show(kCRLF + "Returning you to the BBS..." + kCRLF);
-  log_.writeCallerLine('#', "Phone Dupe - ");
-  state_.phoneDirectory.close();
-  io_.releasePort();
-  term::exitDoor(term::errorLevel::kDuplicateNumber);
-}
-
-void DoorRun::checkLongDistanceWindow() {
-  if (!config_.ldWindowConfigured) return;
-  const platform::DateTime now = platform_.clock.now();
-  if (outsideLongDistanceHours(now.hour * 100 + now.minute, config_)) {
-    config_.longDistanceMode = config::words::kNoLdCall;
-  }
+RunEnd endAsDuplicate(const RunParts& run, bbsfiles::PhoneDirectory& directory) {
+  run.io.waitOutputDrained();
+  run.io.show(kCRLF + "This Phone Number is already in use.  Please leave a note to" + kCRLF);
+  run.io.show("the Sysop informing him if there is a problem." + kCRLF);
+  run.io.show(kCRLF + "Returning you to the BBS..." + kCRLF);
+  run.log.writeCallerLine('#', "Phone Dupe - ");
+  directory.close();
+  run.io.releasePort();
+  return {term::errorLevel::kDuplicateNumber};
 }
 
 }  // namespace door

@@ -1,11 +1,9 @@
-// The number menu: the caller picks an offered number, types a new one
-// where the configuration allows it, or aborts. A number is judged by its
-// digits as soon as it is chosen, so one the door will not call is
-// refused here.
-#include <optional>
+// A number is judged by its digits as soon as it is chosen, so one the
+// door will not call is refused here.
+#include "door/selection.h"
 
+#include "door/aborts.h"
 #include "door/dial_rules.h"
-#include "door/door_run.h"
 #include "platform/waits.h"
 #include "term/door_exit.h"
 #include "util/characters.h"
@@ -81,118 +79,115 @@ std::optional<bbsfiles::ChosenNumber> choiceOf(const std::string& entry,
 
 }  // namespace
 
-bbsfiles::ChosenNumber DoorRun::selectPhoneNumber() {
+StepOutcome<bbsfiles::ChosenNumber> NumberMenu::selectPhoneNumber() {
   char choice = 0;
   for (;;) {
-    serveHotKeys();
+    run_.hotKeys.betweenSteps();
     if (choice == 0) {
       choice = askMenu();
       continue;
     }
+    if (choice == 'A') return abortValidation();
     if (std::optional<bbsfiles::ChosenNumber> chosen = takeChoice(choice)) return *chosen;
     choice = 0;
   }
 }
 
 // Shows the menu and reads a choice; 0 for anything that is not one.
-char DoorRun::askMenu() {
-  const std::size_t count = state_.offeredNumbers.size();
-  io_.show(kCRLF + "I have" + countWords(count) + "for you:" + kCRLF);
+char NumberMenu::askMenu() {
+  const std::size_t count = offeredNumbers_.size();
+  run_.io.show(kCRLF + "I have" + countWords(count) + "for you:" + kCRLF);
   for (std::size_t i = 0; i < count; ++i) {
-    io_.show(kCRLF + "<" + std::to_string(i + 1) + "> ",
-             term::FromCaller{state_.offeredNumbers[i]});
+    run_.io.show(kCRLF + "<" + std::to_string(i + 1) + "> ", term::FromCaller{offeredNumbers_[i]});
   }
-  io_.show(kCRLF + "<A> Abort Validation Procedure" + kCRLF);
-  if (config_.editAllowed) io_.show("<E> Edit Phone #" + kCRLF);
-  io_.show(kCRLF + "Select a Phone Number or Option: " + keyList(count) + " ");
-  char choice = io_.readAnswer();
+  run_.io.show(kCRLF + "<A> Abort Validation Procedure" + kCRLF);
+  if (run_.config.editAllowed) run_.io.show("<E> Edit Phone #" + kCRLF);
+  run_.io.show(kCRLF + "Select a Phone Number or Option: " + keyList(count) + " ");
+  char choice = run_.io.readAnswer();
   const bool listed = choice >= '1' && choice <= static_cast<char>('0' + count);
   if (choice != 'A' && choice != 'E' && !listed) choice = 0;
-  io_.printBoth(kCRLF);
+  run_.io.printBoth(kCRLF);
   return choice;
 }
 
-// Acts on a valid choice; the chosen number's judgement once there is one.
-std::optional<bbsfiles::ChosenNumber> DoorRun::takeChoice(char choice) {
-  if (choice == 'A') {
-    io_.show(kCRLF + kCRLF + "Returning you to the BBS..." + kCRLF);
-    log_.writeCallerLine('*', "User Abort - ");
-    io_.releasePort();
-    term::exitDoor(term::errorLevel::kCallerAborted);
-  }
-  if (choice == 'E' && config_.editAllowed) return editPhoneNumber();
+RunEnd NumberMenu::abortValidation() {
+  run_.io.show(kCRLF + kCRLF + "Returning you to the BBS..." + kCRLF);
+  run_.log.writeCallerLine('*', "User Abort - ");
+  run_.io.releasePort();
+  return {term::errorLevel::kCallerAborted};
+}
+
+// Acts on a listed number or E; the chosen number's judgement once there
+// is one.
+std::optional<bbsfiles::ChosenNumber> NumberMenu::takeChoice(char choice) {
+  if (choice == 'E' && run_.config.editAllowed) return editPhoneNumber();
   if (choice == 'E') {
-    io_.show("Option Not Available!");
-    io_.sendToCaller(std::string(1, util::kBell));
-    io_.waitOutputDrained();
-    platform::waitSeconds(platform_.clock, 1);
+    run_.io.show("Option Not Available!");
+    run_.io.sendToCaller(std::string(1, util::kBell));
+    run_.io.waitOutputDrained();
+    platform::waitSeconds(run_.platform.clock, 1);
     return std::nullopt;
   }
-  const std::string& listed = state_.offeredNumbers[choice - '1'];
+  const std::string& listed = offeredNumbers_[choice - '1'];
   const bbsfiles::ChosenNumber judged = judgedNumber(listed);
   if (judged.fault == bbsfiles::NumberFault::none) return choiceOf(listed, judged);
   logRefusal(judged);
-  io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).menu + "... Edit your number!!");
+  run_.io.printBoth(kCRLF + refusalFor(judged.fault, run_.plan).menu + "... Edit your number!!");
   return std::nullopt;
 }
 
-std::optional<bbsfiles::ChosenNumber> DoorRun::editPhoneNumber() {
+std::optional<bbsfiles::ChosenNumber> NumberMenu::editPhoneNumber() {
   std::string entry;
   bbsfiles::ChosenNumber judged;
   char answer = 0;
   while (answer != 'Y') {
-    io_.printBoth(kCRLF + "Enter New Phone Number: ");
+    run_.io.printBoth(kCRLF + "Enter New Phone Number: ");
     // A line ended by its length holds no CR: every character is the
     // caller's.
-    entry = io_.readLine(config_.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
-                                                    : term::CallerIo::kMaxLine);
+    entry = run_.io.readLine(run_.config.dialPlanConfigured ? term::CallerIo::kMaxPlanNumber
+                                                            : term::CallerIo::kMaxLine);
     if (entry.ends_with(util::kCR)) entry.pop_back();
-    io_.printBoth(kCRLF + "You entered ", term::FromCaller{entry});
-    io_.printBoth(kCRLF + "Is this correct? ");
-    answer = io_.readAnswer();
+    run_.io.printBoth(kCRLF + "You entered ", term::FromCaller{entry});
+    run_.io.printBoth(kCRLF + "Is this correct? ");
+    answer = run_.io.readAnswer();
     judged = judgedNumber(entry);
     if (judged.fault != bbsfiles::NumberFault::none) {
       logRefusal(judged);
-      io_.printBoth(kCRLF + refusalFor(judged.fault, plan_).edit + "... Try again.");
+      run_.io.printBoth(kCRLF + refusalFor(judged.fault, run_.plan).edit + "... Try again.");
       answer = 'N';
     }
   }
-  if (config_.replaceDataPhone && !entry.empty()) {
+  if (run_.config.replaceDataPhone && !entry.empty()) {
     // The number as typed where the field holds it whole; cut, it would be
     // a number nobody called. The canonical digits always fit.
-    const bool fits = entry.size() <= record_.layout().phoneWidth;
+    const bool fits = entry.size() <= run_.record.layout().phoneWidth;
     const std::string dataPhone = fits ? entry : judged.canonical;
-    io_.show(kCRLF + "Your DATA Phone number will be changed permanently to ",
-             term::FromCaller{dataPhone});
-    record_.setDataPhone(dataPhone);
+    run_.io.show(kCRLF + "Your DATA Phone number will be changed permanently to ",
+                 term::FromCaller{dataPhone});
+    run_.record.setDataPhone(dataPhone);
   }
   return choiceOf(entry, judged);
 }
 
 // An empty number is no choice yet and is not judged: the menu comes back.
-bbsfiles::ChosenNumber DoorRun::judgedNumber(const std::string& number) const {
+bbsfiles::ChosenNumber NumberMenu::judgedNumber(const std::string& number) const {
   if (number.empty()) return {};
-  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, plan_);
+  bbsfiles::ChosenNumber judged = bbsfiles::judgeChosenNumber(number, run_.plan);
   // No valid number, it is refused all the same; the log tells when its
   // digits would have reached what the door never dials.
   const bool invalid = judged.fault == bbsfiles::NumberFault::notValid;
   if (judged.fault != bbsfiles::NumberFault::none && (!invalid || judged.canonical.empty())) {
     return judged;
   }
-  const std::string why = neverDialledBecause(judged.canonical, config_, plan_);
+  const std::string why = neverDialledBecause(judged.canonical, run_.config, run_.plan);
   if (why.empty()) return judged;
   return {bbsfiles::NumberFault::neverDialled, judged.canonical, why};
 }
 
-void DoorRun::logRefusal(const bbsfiles::ChosenNumber& judged) {
+void NumberMenu::logRefusal(const bbsfiles::ChosenNumber& judged) {
   if (judged.fault != bbsfiles::NumberFault::neverDialled) return;
-  logNumberRefused(dialNumberFor(judged.canonical, false, config_, plan_), judged.why);
-}
-
-// The sysop learns why a number the door never dials was refused, and
-// what it would have dialled.
-void DoorRun::logNumberRefused(const std::string& dialled, const std::string& why) {
-  log_.writeLogLine('!', "Number Refused - " + record_.userName() + " at " + dialled + ": " + why);
+  logNumberRefused(run_, dialNumberFor(judged.canonical, false, run_.config, run_.plan),
+                   judged.why);
 }
 
 }  // namespace door

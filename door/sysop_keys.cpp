@@ -1,6 +1,6 @@
-// The sysop's hot keys: F1 chats with the caller, F2 runs the command
-// interpreter, F10 throws the caller out for good.
-#include "door/door_run.h"
+#include "door/sysop_keys.h"
+
+#include "door/caller_record.h"
 #include "platform/console.h"
 #include "platform/waits.h"
 #include "term/door_exit.h"
@@ -34,70 +34,75 @@ class MaskingOff {
 
 }  // namespace
 
-void DoorRun::bindHotKeys() {
-  hotKeys_.bind(platform::HotKey::F1, [this] { chatHotKey(); });
-  hotKeys_.bind(platform::HotKey::F2, [this] { dosShellHotKey(); });
-  hotKeys_.bind(platform::HotKey::F10, [this] { twitHotKey(); });
+void SysopKeys::bindHotKeys() {
+  run_.hotKeys.bind(platform::HotKey::F1, [this] { chatHotKey(); });
+  run_.hotKeys.bind(platform::HotKey::F2, [this] { dosShellHotKey(); });
+  run_.hotKeys.bind(platform::HotKey::F10, [this] { twitHotKey(); });
 }
 
-void DoorRun::chatHotKey() {
-  MaskingOff masking(io_.passwordEcho);
-  if (io_.localCaller()) {
-    io_.printLocal(kCRLF + "Talking to yourself again??" + kCRLF);
-    platform::waitSeconds(platform_.clock, 1);
+void SysopKeys::chatHotKey() {
+  MaskingOff masking(run_.io.passwordEcho);
+  if (run_.io.localCaller()) {
+    run_.io.printLocal(kCRLF + "Talking to yourself again??" + kCRLF);
+    platform::waitSeconds(run_.platform.clock, 1);
     return;
   }
-  screen_.openChatPage();
-  io_.printLocal(kCRLF + "Press <ESC> to exit chat mode!" + kCRLF);
-  io_.show(kCRLF + "Here's " + config_.sysopName + kCRLF);
+  run_.screen.openChatPage();
+  run_.io.printLocal(kCRLF + "Press <ESC> to exit chat mode!" + kCRLF);
+  run_.io.show(kCRLF + "Here's " + run_.config.sysopName + kCRLF);
   chatLoop();
-  platform::flushKeyboard(platform_.keyboard);
-  io_.show(std::string(util::kFF) + kCRLF + kCRLF +
-           "Returning you to Tessaly - Hit <ENTER> to continue!" + kCRLF);
-  screen_.restoreScreen();
+  platform::flushKeyboard(run_.platform.keyboard);
+  run_.io.show(std::string(util::kFF) + kCRLF + kCRLF +
+               "Returning you to Tessaly - Hit <ENTER> to continue!" + kCRLF);
+  run_.screen.restoreScreen();
 }
 
 // Both sides' keys go to the caller as typed (the caller's never forming
 // the escape) and to the local screen with Enter as a new line, until
 // either side presses Esc.
-void DoorRun::chatLoop() {
+void SysopKeys::chatLoop() {
   for (;;) {
-    serveHotKeys();
-    io_.checkCarrier();
+    run_.hotKeys.betweenSteps();
+    run_.io.checkCarrier();
     std::uint8_t key = 0;
-    const bool fromLine = !io_.pollLocalKeyboard(key);
-    if (fromLine && !io_.takeLineKey(key)) {
-      platform_.idler.idle();
+    const bool fromLine = !run_.io.pollLocalKeyboard(key);
+    if (fromLine && !run_.io.takeLineKey(key)) {
+      run_.platform.idler.idle();
       continue;
     }
-    io_.lastKey.assign(1, static_cast<char>(key));
+    run_.io.lastKey.assign(1, static_cast<char>(key));
     if (fromLine) {
-      io_.sendToCaller(term::FromCaller{io_.lastKey});
+      run_.io.sendToCaller(term::FromCaller{run_.io.lastKey});
     } else {
-      io_.sendToCaller(io_.lastKey);
+      run_.io.sendToCaller(run_.io.lastKey);
     }
-    io_.printLocal(key == '\r' ? kCRLF : io_.lastKey);
+    run_.io.printLocal(key == '\r' ? kCRLF : run_.io.lastKey);
     if (key == util::kEsc) return;
   }
 }
 
-void DoorRun::dosShellHotKey() {
-  MaskingOff masking(io_.passwordEcho);
-  screen_.openShellPage("\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n");
-  platform_.shell.runInterpreter(state_.comspecPath);
-  platform::flushKeyboard(platform_.keyboard);
-  screen_.restoreScreen();
+void SysopKeys::dosShellHotKey() {
+  MaskingOff masking(run_.io.passwordEcho);
+  run_.screen.openShellPage("\r\nType  EXIT\x11\xBE  to return to Tessaly!\r\n\r\n");
+  run_.platform.shell.runInterpreter(comspecPath_);
+  platform::flushKeyboard(run_.platform.keyboard);
+  run_.screen.restoreScreen();
 }
 
-void DoorRun::twitHotKey() {
-  screen_.clearTextRegion();
-  io_.show(kCRLF + config_.twitLine + kCRLF);  // the caller reads it whole before the hang-up
-  io_.printLocal(kCRLF + kCRLF + "TWITTING this user . . .");
-  record_.setSecurityLevel(0);
-  saveCallerRecord();
-  log_.writeCallerLine('!', "Twitted User ");
-  port_.hangUp();
-  io_.releasePort();
+void SysopKeys::twitHotKey() {
+  run_.screen.clearTextRegion();
+  run_.io.show(kCRLF + run_.config.twitLine +
+               kCRLF);  // the caller reads it whole before the hang-up
+  run_.io.printLocal(kCRLF + kCRLF + "TWITTING this user . . .");
+  run_.record.setSecurityLevel(0);
+  // The key is served inside waits, so its ending (and that of a record
+  // that cannot be written) leaves the wait as a thrown DoorExit.
+  if (StepOutcome<> saved = saveCallerRecord(run_); saved.ended()) {
+    term::exitDoor(saved.end().errorLevel);
+  }
+  run_.log.writeCallerLine('!', "Twitted User ");
+  run_.port.hangUp();
+  run_.io.releasePort();
   term::exitDoor(term::errorLevel::kTwit);
 }
 

@@ -1,8 +1,8 @@
-// The caller's verification on the new connection: three tries at the
-// password, the record upgrade, the goodbye file, and the end of the run.
+#include "door/verification.h"
+
 #include "config/words.h"
-#include "door/dial_rules.h"
-#include "door/door_run.h"
+#include "door/aborts.h"
+#include "door/caller_record.h"
 #include "platform/date_text.h"
 #include "platform/waits.h"
 #include "term/door_exit.h"
@@ -20,95 +20,112 @@ constexpr int kPasswordTries = 3;
 // A verified caller is stored, upgraded and logged before the goodbye, so
 // a hang-up during it keeps what the caller earned (and adds its own log
 // line); every other outcome is logged at the end.
-void DoorRun::verifyCaller() {
-  platform::waitSeconds(platform_.clock, 1);
-  const bool validated = state_.connected && askPassword();
+RunEnd Verification::verifyCaller() {
+  platform::waitSeconds(run_.platform.clock, 1);
+  const bool validated = connected_ && askPassword();
   // The outcome's line names the caller, and so does the first line of an
   // abort report made before it (a goodbye file that cannot be opened).
-  log_.appendCallerToNextLine();
-  if (state_.connected && !validated) {
-    io_.printLocal(kCRLF + "Validation Unsuccessful - Displaying File..." + kCRLF);
-    showTextFile("INVALIDGOODBYE", config_.invalidGoodbye);
-  }
-  if (validated) upgradeCaller();
-  serveHotKeys();
-  if (state_.connected) {
-    io_.printBoth(config_.sysName1 + kCRLF);
-    io_.printBoth(config_.sysName2 + kCRLF + kCRLF);
-    io_.sendToCaller(term::bannerLine1() + kCRLF + kCRLF);
-    io_.waitOutputDrained();
-    // A line that was lost meanwhile (a server that stopped answering)
-    // never brought the caller the goodbye.
-    port_.waitLineSettled();
-    if (port_.lineGone()) io_.endCarrierLost();
-    if (config_.hitAnyKey == config::words::kYes) {
-      io_.show("Hit Any Key...");
-      io_.waitForAnyKey();
-    }
-  }
-  serveHotKeys();
-  io_.releasePort();
+  run_.log.appendCallerToNextLine();
+  if (StepOutcome<> told = tellOutcome(validated); told.ended()) return told.end();
+  run_.hotKeys.betweenSteps();
+  if (connected_) sayGoodbye();
+  run_.hotKeys.betweenSteps();
+  run_.io.releasePort();
   if (!validated) {
-    log_.writeCallerLine(' ', state_.connected ? "User NOT Validated - " : "NO CONNECT - ");
+    run_.log.writeCallerLine(' ', connected_ ? "User NOT Validated - " : "NO CONNECT - ");
   }
-  platform::waitSeconds(platform_.clock, 1);
-  if (!validated) term::exitDoor(term::errorLevel::kNotVerified);
-  screen_.clearScreen();
-  io_.printLocal(kCRLF + "Thanks for using Tessaly." + kCRLF + kCRLF);
+  platform::waitSeconds(run_.platform.clock, 1);
+  if (!validated) return {term::errorLevel::kNotVerified};
+  run_.screen.clearScreen();
+  run_.io.printLocal(kCRLF + "Thanks for using Tessaly." + kCRLF + kCRLF);
+  return {term::errorLevel::kVerified};
 }
 
 // The greeting on the new connection and up to three tries; true when the
 // last entry is the caller's password.
-bool DoorRun::askPassword() {
-  screen_.clearTextRegion();
-  const platform::DateTime now = platform_.clock.now();
-  io_.printLocal("Connection on " + platform::longDate(now) + " at " + platform::timeOfDay(now) +
-                 kCRLF);
-  io_.show(kCRLF + kCRLF + kCRLF + "Tessaly - Automatic Validation System" + kCRLF + kCRLF);
-  io_.show(config_.sysName1 + kCRLF);
-  io_.show(config_.sysName2 + kCRLF + kCRLF);
-  io_.show("Hello ", term::FromCaller{record_.userName()}, "..." + kCRLF);
-  io_.show("You will have 3 chances ONLY!  Be careful with keystrokes." + kCRLF);
+bool Verification::askPassword() {
+  greetOnConnection();
+  term::CallerIo& io = run_.io;
   std::string entry;
   int attempts = 0;
   do {
-    io_.passwordEcho = term::CallerIo::kEchoMasked;
-    io_.show(kCRLF + "Please enter your password carefully: ");
+    io.passwordEcho = term::CallerIo::kEchoMasked;
+    io.show(kCRLF + "Please enter your password carefully: ");
     ++attempts;
-    const std::string& line = io_.readLine();
+    const std::string& line = io.readLine();
     entry = line.substr(0, line.empty() ? 0 : line.size() - 1);
-  } while (entry != state_.expectedPassword && attempts < kPasswordTries);
-  io_.passwordEcho = term::CallerIo::kEchoPlain;
-  return entry == state_.expectedPassword;
+  } while (entry != expectedPassword_ && attempts < kPasswordTries);
+  io.passwordEcho = term::CallerIo::kEchoPlain;
+  return entry == expectedPassword_;
+}
+
+void Verification::greetOnConnection() {
+  term::CallerIo& io = run_.io;
+  run_.screen.clearTextRegion();
+  const platform::DateTime now = run_.platform.clock.now();
+  io.printLocal("Connection on " + platform::longDate(now) + " at " + platform::timeOfDay(now) +
+                kCRLF);
+  io.show(kCRLF + kCRLF + kCRLF + "Tessaly - Automatic Validation System" + kCRLF + kCRLF);
+  io.show(run_.config.sysName1 + kCRLF);
+  io.show(run_.config.sysName2 + kCRLF + kCRLF);
+  io.show("Hello ", term::FromCaller{run_.record.userName()}, "..." + kCRLF);
+  io.show("You will have 3 chances ONLY!  Be careful with keystrokes." + kCRLF);
+}
+
+StepOutcome<> Verification::tellOutcome(bool validated) {
+  if (validated) return upgradeCaller();
+  if (!connected_) return {};
+  run_.io.printLocal(kCRLF + "Validation Unsuccessful - Displaying File..." + kCRLF);
+  return showTextFile(run_, "INVALIDGOODBYE", run_.config.invalidGoodbye);
+}
+
+void Verification::sayGoodbye() {
+  term::CallerIo& io = run_.io;
+  io.printBoth(run_.config.sysName1 + kCRLF);
+  io.printBoth(run_.config.sysName2 + kCRLF + kCRLF);
+  io.sendToCaller(term::bannerLine1() + kCRLF + kCRLF);
+  io.waitOutputDrained();
+  // A line that was lost meanwhile (a server that stopped answering)
+  // never brought the caller the goodbye.
+  run_.port.waitLineSettled();
+  if (run_.port.lineGone()) io.endCarrierLost();
+  if (run_.config.hitAnyKey == config::words::kYes) {
+    io.show("Hit Any Key...");
+    io.waitForAnyKey();
+  }
 }
 
 // The goodbye file is opened first: one that is missing ends the run
 // before anything is changed.
-void DoorRun::upgradeCaller() {
-  const std::string goodbye = readTextFile("VALIDGOODBYE", config_.validGoodbye);
-  storeNumber();
-  updateCallerRecord();
-  log_.writeCallerLine('+', "User Validated - ");
-  io_.printLocal(kCRLF + "Validation Successful - Displaying File...");
-  showText(goodbye);
+StepOutcome<> Verification::upgradeCaller() {
+  StepOutcome<std::string> goodbye = readTextFile(run_, "VALIDGOODBYE", run_.config.validGoodbye);
+  if (goodbye.ended()) return goodbye.end();
+  if (StepOutcome<> stored = storeNumber(); stored.ended()) return stored;
+  if (StepOutcome<> updated = updateCallerRecord(); updated.ended()) return updated;
+  run_.log.writeCallerLine('+', "User Validated - ");
+  run_.io.printLocal(kCRLF + "Validation Successful - Displaying File...");
+  showText(run_, *goodbye);
+  return {};
 }
 
-void DoorRun::updateCallerRecord() {
-  if (config_.secLevelConfigured) {
-    io_.printLocal(kCRLF + "Updating User's Security Level and Time Limit...");
-    record_.setSecurityLevel(static_cast<std::uint16_t>(config_.secLevel));
-    if (config_.timeLimit != 0) record_.setTimeLimit(static_cast<std::uint16_t>(config_.timeLimit));
-  }
-  if (config_.flagPatternsConfigured) {
-    io_.printLocal(kCRLF + "Updating User's Flags...");
-    for (int set = 0; set < config::kFlagSets; ++set) {
-      if (config_.flagSetConfigured[set]) record_.setFlagSet(set, config_.newFlagBytes[set]);
+StepOutcome<> Verification::updateCallerRecord() {
+  const config::DoorConfig& config = run_.config;
+  if (config.secLevelConfigured) {
+    run_.io.printLocal(kCRLF + "Updating User's Security Level and Time Limit...");
+    run_.record.setSecurityLevel(static_cast<std::uint16_t>(config.secLevel));
+    if (config.timeLimit != 0) {
+      run_.record.setTimeLimit(static_cast<std::uint16_t>(config.timeLimit));
     }
   }
-  if (callerRecordWillBeWritten()) {
-    io_.printLocal(kCRLF + "Updating EXITINFO.BBS...");
-    saveCallerRecord();
+  if (config.flagPatternsConfigured) {
+    run_.io.printLocal(kCRLF + "Updating User's Flags...");
+    for (int set = 0; set < config::kFlagSets; ++set) {
+      if (config.flagSetConfigured[set]) run_.record.setFlagSet(set, config.newFlagBytes[set]);
+    }
   }
+  if (!callerRecordWillBeWritten(config)) return {};
+  run_.io.printLocal(kCRLF + "Updating EXITINFO.BBS...");
+  return saveCallerRecord(run_);
 }
 
 // The number is stored before the caller is upgraded, so a run cut short
@@ -116,26 +133,26 @@ void DoorRun::updateCallerRecord() {
 // upgraded caller whose number the next account could verify again. The
 // check under the directory's lock catches a node that stored the same
 // number since this one scanned.
-void DoorRun::storeNumber() {
-  if (!config_.phoneDirConfigured || io_.localCaller()) return;
-  bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, plan_)) {
+StepOutcome<> Verification::storeNumber() {
+  if (!run_.config.phoneDirConfigured || run_.io.localCaller()) return {};
+  switch (directory_.store(line_.phoneDirRecord, line_.chosenNumber, run_.plan)) {
     case bbsfiles::PhoneDirectory::Store::Stored:
-      notePartialRecord(directory.replacedTail());
-      return;
+      notePartialRecord(directory_.replacedTail());
+      return {};
     case bbsfiles::PhoneDirectory::Store::Duplicate:
-      endAsDuplicate();
+      return endAsDuplicate(run_, directory_);
     case bbsfiles::PhoneDirectory::Store::Failed:
-      abortUnopened("USERDIR", config_.userDir, directory.problem());
+      break;
   }
+  return abortUnopened(run_, "USERDIR", run_.config.userDir, directory_.problem());
 }
 
 // A directory that ended in part of a record was cut short by an older
 // program or a crash; the sysop hears that its bytes gave way to the record.
-void DoorRun::notePartialRecord(std::size_t bytes) {
+void Verification::notePartialRecord(std::size_t bytes) {
   if (bytes == 0) return;
-  reasons_.push_back(platform_.files.describeProblem(
-      "USERDIR", config_.userDir,
+  run_.reasons.push_back(run_.platform.files.describeProblem(
+      "USERDIR", run_.config.userDir,
       "ended in a partial record of " + std::to_string(bytes) +
           " bytes (a store cut short); the new record took its place"));
 }

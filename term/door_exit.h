@@ -1,8 +1,12 @@
-// The ERRORLEVELs the door ends with, and the way a run ends: exitDoor
-// throws DoorExit, caught once in DoorRun::run, which returns the
-// ERRORLEVEL to main (or to a test); files close and the terminal is given
-// back by destructors on the way out. It sits with the line input, the
-// lowest part of the door that ends a run (lost carrier, inactivity).
+// The ERRORLEVELs the door ends with, and the one way a run ends from
+// inside a wait. The door's steps return their endings; these endings
+// cannot, as they arise deep inside the line input and the waits that
+// serve the hot keys: carrier lost, inactivity, and the sysop's F10 (the
+// twit, served wherever a wait polls the keys). exitDoor throws DoorExit,
+// caught once in DoorRun::run, which ends the run with its ERRORLEVEL as
+// for a returned ending; files close and the terminal is given back by
+// destructors on the way out. It sits with the line input, the lowest
+// part of the door that ends a run.
 #pragma once
 
 namespace term {

@@ -231,6 +231,20 @@ TEST_F(VisitTest, AFileNameHoldingANulByteEndsTheRunBeforeTheCallBack) {
   }
 }
 
+// A flag line that cannot read the caller record ends the run at that
+// line: no later flag line reads it again, no later value is looked at,
+// and the sysop hears of the record once.
+TEST_F(VisitTest, AFlagLineWithoutTheCallerRecordEndsTheRunAtThatLine) {
+  withConfig({"EXITINFOPATH missing.bbs", "BFLAG X-NNNNNN", "CFLAG X-NNNNNN",
+              "DIALPREFIX " + std::string(300, 'A')});
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(visit.logEntries(), (std::vector<std::string>{"! ABORTED - ", "  ERROR: missing.bbs"}));
+  EXPECT_EQ(count(visit.world.localOutput(), "aborting run."), 1U);
+  EXPECT_EQ(visit.reasons().size(), 1U);
+  EXPECT_EQ(visit.reasons().front().rfind("EXITINFOPATH missing.bbs: ", 0), 0U)
+      << visit.reasons().front();
+}
+
 // The upgrade cannot take the caller record's place (here a directory
 // holds the new file's name since the call-back): the old record stays
 // whole, the run ends as for a file that cannot be used, and the log
