@@ -64,22 +64,23 @@ std::string replacedContent(const platform::File& file, const ExitInfoRecord& re
 
 platform::Outcome writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
   platform::File old;
-  if (!old.open(path, platform::File::Mode::ReadWrite)) {
-    return platform::Outcome::failed(old.problem());
+  if (platform::Outcome opened = old.open(path, platform::File::Mode::ReadWrite); !opened) {
+    return opened;
   }
   old.lock();
   platform::FileReplacement replacement;
-  if (!replacement.begin(path) || !replacement.file().append(replacedContent(old, record)) ||
-      !replacement.commit()) {
-    return platform::Outcome::failed(replacement.problem());
+  if (platform::Outcome begun = replacement.begin(path); !begun) return begun;
+  if (platform::Outcome written = replacement.file().append(replacedContent(old, record));
+      !written) {
+    return written;
   }
-  return {};
+  return replacement.commit();
 }
 
 platform::Outcome canReplaceExitInfo(const std::string& path) {
   platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWrite)) {
-    return platform::Outcome::failed("cannot be opened for writing: " + file.problem());
+  if (platform::Outcome opened = file.open(path, platform::File::Mode::ReadWrite); !opened) {
+    return platform::Outcome::failed("cannot be opened for writing: " + opened.why());
   }
   return platform::FileReplacement::canReplace(path);
 }

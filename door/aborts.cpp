@@ -10,9 +10,10 @@ using util::kCRLF;
 
 platform::File DoorRun::openOrAbort(std::string_view label, const std::string& name) {
   platform::File file;
-  if (name.empty() || !file.open(platform_.files.resolve(name), platform::File::Mode::Read)) {
-    abortUnopened(label, name, file.problem());
-  }
+  const platform::Outcome opened =
+      name.empty() ? platform::Outcome::failed({})
+                   : file.open(platform_.files.resolve(name), platform::File::Mode::Read);
+  if (!opened) abortUnopened(label, name, opened.why());
   return file;
 }
 

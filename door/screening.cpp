@@ -57,8 +57,9 @@ void DoorRun::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
 void DoorRun::refuseKnownLine() {
   if (config_.phoneDirConfigured) {
     bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-    if (!directory.opened() && !directory.open(platform_.files.resolve(config_.userDir))) {
-      abortUnopened("USERDIR", config_.userDir, directory.problem());
+    if (!directory.opened()) {
+      const platform::Outcome opened = directory.open(platform_.files.resolve(config_.userDir));
+      if (!opened) abortUnopened("USERDIR", config_.userDir, opened.why());
     }
     if (directory.scan(state_.chosenNumber, plan_)) endAsDuplicate();
   }
@@ -85,11 +86,11 @@ void DoorRun::askLongDistance() {
 }
 
 void DoorRun::refuseBadNumber() {
-  using Result = bbsfiles::BadNumberCheck::Result;
+  using Result = bbsfiles::BadNumberResult;
   const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
       platform_.files.resolve(config_.badNumber), state_.chosenNumber, plan_, util::kVersionText);
   if (check.result == Result::Unusable) {
-    abortUnopened("BADNUMBER", config_.badNumber, check.problem);
+    abortUnopened("BADNUMBER", config_.badNumber, check.outcome.why());
   }
   if (check.result == Result::Passed) return;
   io_.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);

@@ -119,14 +119,15 @@ void DoorRun::updateCallerRecord() {
 void DoorRun::storeNumber() {
   if (!config_.phoneDirConfigured || io_.localCaller()) return;
   bbsfiles::PhoneDirectory& directory = state_.phoneDirectory;
-  switch (directory.store(state_.phoneDirRecord, state_.chosenNumber, plan_)) {
+  const auto stored = directory.store(state_.phoneDirRecord, state_.chosenNumber, plan_);
+  switch (stored.result) {
     case bbsfiles::PhoneDirectory::Store::Stored:
       notePartialRecord(directory.replacedTail());
       return;
     case bbsfiles::PhoneDirectory::Store::Duplicate:
       endAsDuplicate();
     case bbsfiles::PhoneDirectory::Store::Failed:
-      abortUnopened("USERDIR", config_.userDir, directory.problem());
+      abortUnopened("USERDIR", config_.userDir, stored.outcome.why());
   }
 }
 

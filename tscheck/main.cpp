@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
   const platform::Environment environment = platform::processEnvironment();
   const platform::DosFiles files(environment);
   platform::File file;
-  if (!file.open(files.resolve(configPath), platform::File::Mode::Read)) {
-    std::cout << shown << ": error: cannot be read: " << file.problem() << " (tried "
+  if (const platform::Outcome opened =
+          file.open(files.resolve(configPath), platform::File::Mode::Read);
+      !opened) {
+    std::cout << shown << ": error: cannot be read: " << opened.why() << " (tried "
               << files.resolve(configPath) << "): the door ends every run with ERRORLEVEL 1\n";
     return 1;
   }
