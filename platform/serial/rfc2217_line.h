@@ -44,7 +44,7 @@ class Rfc2217Line : public SerialLine {
   // is noticed at the time limit: libtelnet reports no event for a refused
   // request. One that tells no modem state still gives an open line, on
   // which carrier reads as absent until a notification comes.
-  bool open() override;
+  Outcome open() override;
   void close() override;
   void setRate(std::uint32_t bitsPerSecond) override;
   // Once the server has said it, and again once it has answered a change.
@@ -78,7 +78,7 @@ class Rfc2217Line : public SerialLine {
   // answer is overdue.
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
-  std::string problem() const override { return problem_; }
+  Outcome health() const override { return lineHealth(problem_); }
 
  private:
   enum class Acceptance { pending, accepted, refused };
@@ -104,6 +104,9 @@ class Rfc2217Line : public SerialLine {
   static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void handleEvent(const telnet_event_t& event);
   void handleComPort(const std::uint8_t* message, std::size_t size);
+  // Connects and takes up the COM-PORT option; false when it cannot
+  // (problem_ says why).
+  bool connectLine();
   bool connectSocket();
   bool awaitAcceptance();
   void awaitModemState();

@@ -89,10 +89,14 @@ TtyLine::~TtyLine() {
   close();
 }
 
+Outcome TtyLine::open() {
+  return openDevice() ? Outcome() : Outcome::failed(problem_);
+}
+
 // Non-blocking and without becoming the controlling terminal, so neither the
 // open nor any later call waits for carrier or for the line. A signal that
 // comes meanwhile waits until the line is set up and can be given back.
-bool TtyLine::open() {
+bool TtyLine::openDevice() {
   if (fd_ >= 0) return true;
   EndingSignalsHeld held;
   problem_.clear();
