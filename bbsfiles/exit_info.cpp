@@ -16,16 +16,17 @@ const ExitInfoLayout* layoutForSize(std::int64_t size) {
   return nullptr;
 }
 
-std::string refusedSize(std::int64_t size) {
+platform::Outcome readableSize(std::int64_t size) {
   if (layoutForSize(size)) return {};
   const std::string holds = "holds " + std::to_string(size) + " bytes";
   if (size < static_cast<std::int64_t>(kRemoteAccess1.size)) {
-    return holds + ", too few for a caller record (" + std::to_string(kRemoteAccess1.size) +
-           " or more)";
+    return platform::Outcome::failed(holds + ", too few for a caller record (" +
+                                     std::to_string(kRemoteAccess1.size) + " or more)");
   }
-  return holds + ": more than a RemoteAccess 1.x record (" + std::to_string(kRemoteAccess1.size) +
-         " to " + std::to_string(kLargestRemoteAccess1File) + "), fewer than a 2.x one (" +
-         std::to_string(kRemoteAccess2.size) + " or more), so likely a 2.x record cut short";
+  return platform::Outcome::failed(
+      holds + ": more than a RemoteAccess 1.x record (" + std::to_string(kRemoteAccess1.size) +
+      " to " + std::to_string(kLargestRemoteAccess1File) + "), fewer than a 2.x one (" +
+      std::to_string(kRemoteAccess2.size) + " or more), so likely a 2.x record cut short");
 }
 
 std::string ExitInfoRecord::text(std::size_t at, std::size_t width) const {

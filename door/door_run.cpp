@@ -132,7 +132,7 @@ void DoorRun::openPort() {
 void DoorRun::loadCallerRecord(const std::string& name) {
   platform::File file = openOrAbort("EXITINFOPATH", name);
   if (!bbsfiles::readExitInfo(file, record_)) {
-    abortUnopened("EXITINFOPATH", name, bbsfiles::refusedSize(file.size()));
+    abortUnopened("EXITINFOPATH", name, bbsfiles::readableSize(file.size()).why());
   }
 }
 

@@ -106,10 +106,11 @@ void ActivityLog::writeCallerLine(char marker, std::string_view text) {
   writeLogLine(marker, text);
 }
 
-std::string ActivityLog::lostLinesReason() const {
+platform::Outcome ActivityLog::linesWritten() const {
   if (lostLines_ == 0) return {};
-  return files_.describeProblem("LOGPATH", config_.logPath, problem_) + ", " +
-         std::to_string(lostLines_) + (lostLines_ == 1 ? " log line" : " log lines") + " lost";
+  return platform::Outcome::failed(files_.describeProblem("LOGPATH", config_.logPath, problem_) +
+                                   ", " + std::to_string(lostLines_) +
+                                   (lostLines_ == 1 ? " log line" : " log lines") + " lost");
 }
 
 void ActivityLog::logAbort(const AbortReason& reason) {

@@ -163,7 +163,7 @@ bool TtyLine::claim() {
                 "): the BBS dialogue would go to the console");
   }
   const Outcome taken = lock_.take(path_, places_);
-  problem_ = taken ? lock_.missingLock() : taken.why();
+  problem_ = taken ? lock_.locksHeld().why() : taken.why();
   return taken.done();
 }
 
