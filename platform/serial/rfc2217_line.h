@@ -82,8 +82,6 @@ class Rfc2217Line : public SerialLine {
 
  private:
   enum class Acceptance { pending, accepted, refused };
-  // What the server told of its shift register since the last byte sent.
-  enum class ShiftRegister { untold, busy, empty };
   struct TelnetFree {
     void operator()(telnet_t* telnet) const;
   };
@@ -173,6 +171,7 @@ class Rfc2217Line : public SerialLine {
   std::optional<std::chrono::steady_clock::duration> settleRoundTrip_;
   std::optional<std::chrono::steady_clock::time_point> settleAt_;  // when to look again
   bool lineStateReported_ = false;  // the server has told its shift register empty
+  // What the server told of its shift register since the last byte sent.
   ShiftRegister shiftRegister_ = ShiftRegister::untold;
   // When a drain that found output waiting should look again.
   std::optional<std::chrono::steady_clock::time_point> lookAgainAt_;

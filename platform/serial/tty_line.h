@@ -83,9 +83,9 @@ class TtyLine : public SerialLine {
   termios foundWithoutHangUp() const;
   // What the kernel's output queue holds; none when the device is gone.
   std::optional<std::size_t> kernelQueued();
-  // The shift register empty, as the driver reports it; none when it
-  // cannot tell.
-  std::optional<bool> shiftRegisterEmpty();
+  // The shift register as the driver reports it; untold when it cannot
+  // tell.
+  ShiftRegister shiftRegister();
   // Reads what the device has, up to a limit.
   void readAhead();
 
