@@ -80,36 +80,35 @@ std::string badNumberTitle(std::string_view versionText) {
 
 BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
                               const NumberPlan& plan, std::string_view versionText) {
-  using Result = BadNumberCheck::Result;
+  using Result = BadNumberResult;
   platform::File file;
-  if (!file.open(path, platform::File::Mode::Read) && file.notFound()) {
+  platform::Outcome opened = file.open(path, platform::File::Mode::Read);
+  if (!opened && file.notFound()) {
     // Only the node that creates the file writes the title; a node that
     // finds it made meanwhile reads it.
-    if (file.createWith(path, badNumberTitle(versionText) + util::kCRLF)) {
-      return {Result::Passed, {}};
-    }
-    std::string cannotCreate = file.problem();
-    if (!file.open(path, platform::File::Mode::Read)) {
-      return {Result::Unusable, file.notFound() ? cannotCreate : file.problem()};
-    }
+    const platform::Outcome created =
+        file.createWith(path, badNumberTitle(versionText) + util::kCRLF);
+    if (created) return {Result::Passed, {}};
+    opened = file.open(path, platform::File::Mode::Read);
+    if (!opened && file.notFound()) opened = created;
   }
-  if (!file.isOpen()) return {Result::Unusable, file.problem()};
+  if (!opened) return {Result::Unusable, opened};
   const bool flagged = anyLineFlags(file, number, plan);
   return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 
 platform::Outcome appendBadNumber(const std::string& path, const std::string& number) {
   platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWriteCreate)) {
-    return platform::Outcome::failed(file.problem());
+  if (platform::Outcome opened = file.open(path, platform::File::Mode::ReadWriteCreate); !opened) {
+    return opened;
   }
   file.lock();
   // The sysop's editor may have left the last entry without its ending:
   // the number must not run into it.
   const std::string line = std::string(file.lineBreakBeforeAppend()) + number + util::kCRLF;
-  const bool written = file.append(line);
+  platform::Outcome written = file.append(line);
   file.unlock();
-  return written ? platform::Outcome() : platform::Outcome::failed(file.problem());
+  return written;
 }
 
 }  // namespace bbsfiles

@@ -26,13 +26,10 @@ bool matchesBadNumber(std::string_view number, std::string_view line, const Numb
 // The title line written when the check creates the file.
 std::string badNumberTitle(std::string_view versionText);
 
-struct BadNumberCheck {
-  // Unusable: the file is there but cannot be read (or is no regular
-  // file), or it is missing and cannot be created.
-  enum class Result { Passed, Flagged, Unusable };
-  Result result;
-  std::string problem;  // why, when Unusable
-};
+// Unusable: the file is there but cannot be read (or is no regular file),
+// or it is missing and cannot be created; the outcome tells why.
+enum class BadNumberResult { Passed, Flagged, Unusable };
+using BadNumberCheck = platform::Reported<BadNumberResult>;
 
 // Reads the file at the Linux path a block at a time, holding only the
 // line at hand, and reports whether a line flags number (canonical); a

@@ -16,16 +16,17 @@ const ExitInfoLayout* layoutForSize(std::int64_t size) {
   return nullptr;
 }
 
-std::string refusedSize(std::int64_t size) {
+platform::Outcome readableSize(std::int64_t size) {
   if (layoutForSize(size)) return {};
   const std::string holds = "holds " + std::to_string(size) + " bytes";
   if (size < static_cast<std::int64_t>(kRemoteAccess1.size)) {
-    return holds + ", too few for a caller record (" + std::to_string(kRemoteAccess1.size) +
-           " or more)";
+    return platform::Outcome::failed(holds + ", too few for a caller record (" +
+                                     std::to_string(kRemoteAccess1.size) + " or more)");
   }
-  return holds + ": more than a RemoteAccess 1.x record (" + std::to_string(kRemoteAccess1.size) +
-         " to " + std::to_string(kLargestRemoteAccess1File) + "), fewer than a 2.x one (" +
-         std::to_string(kRemoteAccess2.size) + " or more), so likely a 2.x record cut short";
+  return platform::Outcome::failed(
+      holds + ": more than a RemoteAccess 1.x record (" + std::to_string(kRemoteAccess1.size) +
+      " to " + std::to_string(kLargestRemoteAccess1File) + "), fewer than a 2.x one (" +
+      std::to_string(kRemoteAccess2.size) + " or more), so likely a 2.x record cut short");
 }
 
 std::string ExitInfoRecord::text(std::size_t at, std::size_t width) const {
@@ -64,22 +65,23 @@ std::string replacedContent(const platform::File& file, const ExitInfoRecord& re
 
 platform::Outcome writeExitInfo(const std::string& path, const ExitInfoRecord& record) {
   platform::File old;
-  if (!old.open(path, platform::File::Mode::ReadWrite)) {
-    return platform::Outcome::failed(old.problem());
+  if (platform::Outcome opened = old.open(path, platform::File::Mode::ReadWrite); !opened) {
+    return opened;
   }
   old.lock();
   platform::FileReplacement replacement;
-  if (!replacement.begin(path) || !replacement.file().append(replacedContent(old, record)) ||
-      !replacement.commit()) {
-    return platform::Outcome::failed(replacement.problem());
+  if (platform::Outcome begun = replacement.begin(path); !begun) return begun;
+  if (platform::Outcome written = replacement.file().append(replacedContent(old, record));
+      !written) {
+    return written;
   }
-  return {};
+  return replacement.commit();
 }
 
 platform::Outcome canReplaceExitInfo(const std::string& path) {
   platform::File file;
-  if (!file.open(path, platform::File::Mode::ReadWrite)) {
-    return platform::Outcome::failed("cannot be opened for writing: " + file.problem());
+  if (platform::Outcome opened = file.open(path, platform::File::Mode::ReadWrite); !opened) {
+    return platform::Outcome::failed("cannot be opened for writing: " + opened.why());
   }
   return platform::FileReplacement::canReplace(path);
 }

@@ -45,11 +45,11 @@ inline constexpr ExitInfoLayout kRemoteAccess2{2363, 241, 277, 1210, 628, 644,
 inline constexpr std::int64_t kLargestRemoteAccess1File = 1024;
 
 // The layout of a file of that many bytes; none for a size whose layout
-// cannot be told for sure (refusedSize says why).
+// cannot be told for sure (readableSize says why).
 const ExitInfoLayout* layoutForSize(std::int64_t size);
-// Why a file of that size is refused ("holds 2000 bytes, ..."), for the
-// sysop; empty when layoutForSize gives a layout.
-std::string refusedSize(std::int64_t size);
+// Done when layoutForSize gives a layout for a file of that size;
+// otherwise why it is refused ("holds 2000 bytes, ..."), for the sysop.
+platform::Outcome readableSize(std::int64_t size);
 
 class ExitInfoRecord {
  public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "bbsfiles/byte_words.h"
@@ -137,9 +138,8 @@ void PhoneDirRecord::setPhoneNumber(const std::string& number) {
   std::fill(std::copy_n(number.begin(), length, field), field + kNumberWidth, ' ');
 }
 
-bool PhoneDirectory::open(const std::string& path) {
+platform::Outcome PhoneDirectory::open(const std::string& path) {
   path_ = path;
-  problem_.clear();
   scannedTo_ = 0;
   partialTail_ = 0;
   return file_.open(path, platform::File::Mode::ReadWriteCreate);
@@ -174,44 +174,50 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
   }
 }
 
-PhoneDirectory::Store PhoneDirectory::store(const PhoneDirRecord& record, std::string_view chosen,
-                                            const NumberPlan& plan) {
+platform::Reported<PhoneDirectory::Store> PhoneDirectory::store(const PhoneDirRecord& record,
+                                                                std::string_view chosen,
+                                                                const NumberPlan& plan) {
   // dirscrub puts a converted copy in the directory's place under the
   // lock of the file it replaces: the records scanned are in the copy at
   // the same places, and new ones go there.
-  if (!file_.isOpen() || !file_.lockCurrent(path_, platform::File::Mode::ReadWriteCreate)) {
+  const platform::Outcome locked =
+      file_.isOpen() ? file_.lockCurrent(path_, platform::File::Mode::ReadWriteCreate)
+                     : platform::Outcome::failed(platform::errorText(EBADF));
+  if (!locked) {
     file_.close();
-    return Store::Failed;
+    return {Store::Failed, locked};
   }
   // The check and the length are taken under the lock, so two nodes never
   // pick the same record number nor store the same number twice. The
   // record the scan ended in may have been written whole since.
   const std::int64_t recordSize = PhoneDirRecord::kSize;
-  Store result = Store::Duplicate;
+  platform::Reported<Store> stored{Store::Duplicate, {}};
   if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen, plan)) {
-    result = writeAtLastBoundary(record) ? Store::Stored : Store::Failed;
+    stored.outcome = writeAtLastBoundary(record);
+    stored.result = stored.outcome ? Store::Stored : Store::Failed;
   }
   file_.unlock();
   file_.close();
-  return result;
+  return stored;
 }
 
 // A partial record at the end (a store an older program or a crash cut
 // short) is no record: the new one takes its place, so every record stays
 // in step. A write that fails leaves the file as it was, that tail too.
-bool PhoneDirectory::writeAtLastBoundary(const PhoneDirRecord& record) {
+platform::Outcome PhoneDirectory::writeAtLastBoundary(const PhoneDirRecord& record) {
   const std::int64_t length = file_.size();
   const auto tail = static_cast<std::size_t>(length % PhoneDirRecord::kSize);
   const std::int64_t at = length - static_cast<std::int64_t>(tail);
   const std::vector<std::uint8_t> oldTail = file_.readAt(at, tail);
-  if (file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize)) {
+  platform::Outcome written = file_.writeAt(at, record.bytes().data(), PhoneDirRecord::kSize);
+  if (written) {
     partialTail_ = tail;
-    return true;
+  } else {
+    // Puts back the partial record the failed write overwrote; the write's
+    // own failure is the one told.
+    (void)file_.writeAt(at, oldTail.data(), oldTail.size());
   }
-  const std::string problem = file_.problem();
-  file_.writeAt(at, oldTail.data(), oldTail.size());
-  problem_ = problem;
-  return false;
+  return written;
 }
 
 }  // namespace bbsfiles

@@ -59,10 +59,9 @@ class PhoneDirectory {
   static constexpr std::size_t kScanBlock = 4369;
 
   // Opens the file at the Linux path, creating it empty when missing;
-  // false when it cannot be opened or made (problem() tells why).
-  bool open(const std::string& path);
+  // fails when it cannot be opened or made.
+  platform::Outcome open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
-  const std::string& problem() const { return problem_.empty() ? file_.problem() : problem_; }
   // Whether the number of a whole record, read by its digits in the plan,
   // denotes the line of chosen (the caller's canonical number). Reads the
   // file in large blocks and reads as numbers only the records whose
@@ -72,9 +71,10 @@ class PhoneDirectory {
   // Duplicate when a record added since the scan holds a duplicate of
   // chosen, and nothing is written; otherwise the record goes after the
   // last whole record, in place of a partial one at the end. Failed when
-  // it could not be written whole; the file is then as it was. Closes the
-  // file.
-  Store store(const PhoneDirRecord& record, std::string_view chosen, const NumberPlan& plan);
+  // it could not be written whole, with why; the file is then as it was.
+  // Closes the file.
+  platform::Reported<Store> store(const PhoneDirRecord& record, std::string_view chosen,
+                                  const NumberPlan& plan);
   // How many bytes of a partial record at the end the last store
   // replaced; 0 when the file held whole records only.
   std::size_t replacedTail() const { return partialTail_; }
@@ -84,13 +84,12 @@ class PhoneDirectory {
   // Whether a record from byte offset from on holds a duplicate; notes
   // how far the file was read.
   bool findDuplicate(std::int64_t from, std::string_view chosen, const NumberPlan& plan);
-  bool writeAtLastBoundary(const PhoneDirRecord& record);
+  platform::Outcome writeAtLastBoundary(const PhoneDirRecord& record);
 
   platform::File file_;
   std::string path_;
   std::int64_t scannedTo_ = 0;
   std::size_t partialTail_ = 0;
-  std::string problem_;  // a failed store's, which the file's later writes must not hide
 };
 
 }  // namespace bbsfiles

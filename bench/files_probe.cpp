@@ -21,28 +21,33 @@
 
 #include "bbsfiles/bad_numbers.h"
 #include "bbsfiles/phone_directory.h"
+#include "platform/stderr_sink.h"
 #include "util/version.h"
 
 namespace {
 
+const platform::StderrSink kStderr("files_probe");
+
+// A file the check cannot use: exit code 2.
+int unusable(const std::string& path, const platform::Outcome& outcome) {
+  kStderr.tell(path + ": " + outcome.why());
+  return 2;
+}
+
 int scan(const std::string& path, const std::string& number) {
   bbsfiles::PhoneDirectory directory;
-  if (!directory.open(path)) {
-    std::fprintf(stderr, "files_probe: %s: %s\n", path.c_str(), directory.problem().c_str());
-    return 2;
+  if (const platform::Outcome opened = directory.open(path); !opened) {
+    return unusable(path, opened);
   }
   std::puts(directory.scan(number, bbsfiles::NumberPlan{}) ? "duplicate" : "clear");
   return 0;
 }
 
 int badNumber(const std::string& path, const std::string& number) {
-  using Result = bbsfiles::BadNumberCheck::Result;
+  using Result = bbsfiles::BadNumberResult;
   const bbsfiles::BadNumberCheck check =
       bbsfiles::checkBadNumber(path, number, bbsfiles::NumberPlan{}, util::kVersionText);
-  if (check.result == Result::Unusable) {
-    std::fprintf(stderr, "files_probe: %s: %s\n", path.c_str(), check.problem.c_str());
-    return 2;
-  }
+  if (check.result == Result::Unusable) return unusable(path, check.outcome);
   std::puts(check.result == Result::Flagged ? "flagged" : "passed");
   return 0;
 }

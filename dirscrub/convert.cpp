@@ -14,21 +14,9 @@ namespace {
 
 constexpr std::size_t kRecordSize = bbsfiles::PhoneDirRecord::kSize;
 
-}  // namespace
-
-Conversion convertDirectory(platform::File& directory, const std::string& path,
-                            std::string& problem) {
-  // Doors store under this lock, so no record is added meanwhile; one that
-  // waits for it finds the name leading to the copy and stores there.
-  if (!directory.lockCurrent(path, platform::File::Mode::ReadWrite)) {
-    problem = directory.problem();
-    return Conversion::Failed;
-  }
-  platform::FileReplacement copy;
-  if (!copy.begin(path)) {
-    problem = copy.problem();
-    return Conversion::Failed;
-  }
+// Copies the directory into the new version a block at a time, every
+// number field without its punctuation; tells whether any changed.
+platform::Reported<bool> copyConverted(platform::File& directory, platform::FileReplacement& copy) {
   // Room for the whole directory, a partial record at its end included,
   // when that is less than a block: most hold a few thousand records.
   const auto records = static_cast<std::size_t>(directory.size()) / kRecordSize + 1;
@@ -39,9 +27,8 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
     if (got == 0) break;
     const bool blockChanged = bbsfiles::stripNumberFields(block.data(), got);
     changed = blockChanged || changed;
-    if (!copy.file().writeAt(offset, block.data(), got)) {
-      problem = copy.problem();
-      return Conversion::Failed;
+    if (platform::Outcome written = copy.file().writeAt(offset, block.data(), got); !written) {
+      return {changed, written};
     }
     copy.startFlush(offset, got);
     // The directory is replaced, so what it held of a converted block is
@@ -50,12 +37,28 @@ Conversion convertDirectory(platform::File& directory, const std::string& path,
     if (blockChanged) directory.dropCached(offset, got);
     offset += static_cast<std::int64_t>(got);
   }
-  if (!changed) return Conversion::Unchanged;
-  if (!copy.commit()) {
-    problem = copy.problem();
-    return Conversion::Failed;
+  return {changed, {}};
+}
+
+}  // namespace
+
+platform::Reported<Conversion> convertDirectory(platform::File& directory,
+                                                const std::string& path) {
+  // Doors store under this lock, so no record is added meanwhile; one that
+  // waits for it finds the name leading to the copy and stores there.
+  if (platform::Outcome locked = directory.lockCurrent(path, platform::File::Mode::ReadWrite);
+      !locked) {
+    return {Conversion::Failed, locked};
   }
-  return Conversion::Converted;
+  platform::FileReplacement copy;
+  if (platform::Outcome begun = copy.begin(path); !begun) return {Conversion::Failed, begun};
+  const platform::Reported<bool> copied = copyConverted(directory, copy);
+  if (!copied.outcome) return {Conversion::Failed, copied.outcome};
+  if (!copied.result) return {Conversion::Unchanged, {}};
+  if (platform::Outcome committed = copy.commit(); !committed) {
+    return {Conversion::Failed, committed};
+  }
+  return {Conversion::Converted, {}};
 }
 
 }  // namespace dirscrub

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/outcome.h"
 
 namespace dirscrub {
 
@@ -22,9 +23,8 @@ enum class Conversion { Converted, Unchanged, Failed };
 // any byte leaves every record as it was or converted, never half of one.
 // A partial record at the end is copied as it is and the length never
 // changes. A directory without punctuation is left alone (Unchanged).
-// Failed when the new file could not be written or put in place; problem
-// then tells why, and the directory is as it was.
-Conversion convertDirectory(platform::File& directory, const std::string& path,
-                            std::string& problem);
+// Failed when the new file could not be written or put in place, with
+// why; the directory is then as it was.
+platform::Reported<Conversion> convertDirectory(platform::File& directory, const std::string& path);
 
 }  // namespace dirscrub

@@ -83,12 +83,11 @@ void run(const platform::DosFiles& files) {
     printLines({"", "The User Directory was not converted.", "Thanks for using Dirscrub."});
     return;
   }
-  std::string problem;
-  const Conversion conversion = convertDirectory(directory, path, problem);
+  const platform::Reported<Conversion> conversion = convertDirectory(directory, path);
   directory.close();
-  if (conversion == Conversion::Failed) {
-    printLines({"User Directory: " + userDirPath + " could not be converted (" + problem +
-                ") - it is left as it was."});
+  if (conversion.result == Conversion::Failed) {
+    printLines({"User Directory: " + userDirPath + " could not be converted (" +
+                conversion.outcome.why() + ") - it is left as it was."});
     return;
   }
   printLines({"Conversion Completed!", "", ""});

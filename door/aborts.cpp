@@ -10,9 +10,10 @@ using util::kCRLF;
 StepOutcome<platform::File> openOrAbort(const RunParts& run, std::string_view label,
                                         const std::string& name) {
   platform::File file;
-  if (name.empty() || !file.open(run.platform.files.resolve(name), platform::File::Mode::Read)) {
-    return abortUnopened(run, label, name, file.problem());
-  }
+  const platform::Outcome opened =
+      name.empty() ? platform::Outcome::failed({})
+                   : file.open(run.platform.files.resolve(name), platform::File::Mode::Read);
+  if (!opened) return abortUnopened(run, label, name, opened.why());
   return file;
 }
 

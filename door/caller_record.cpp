@@ -16,7 +16,7 @@ StepOutcome<> loadCallerRecord(const RunParts& run, const std::string& name) {
   StepOutcome<platform::File> file = openOrAbort(run, kLabel, name);
   if (file.ended()) return file.end();
   if (!bbsfiles::readExitInfo(*file, run.record)) {
-    return abortUnopened(run, kLabel, name, bbsfiles::refusedSize(file->size()));
+    return abortUnopened(run, kLabel, name, bbsfiles::readableSize(file->size()).why());
   }
   return {};
 }

@@ -230,7 +230,7 @@ void DoorRun::resolveOfferedNumbers() {
 
 std::vector<std::string> DoorRun::reasons() const {
   std::vector<std::string> all = reasons_;
-  if (std::string lost = log_.lostLinesReason(); !lost.empty()) all.push_back(lost);
+  if (const platform::Outcome written = log_.linesWritten(); !written) all.push_back(written.why());
   return all;
 }
 

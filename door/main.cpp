@@ -12,11 +12,12 @@
 
 int main(int argc, char** argv) {
   const util::ProgramOptions options = util::readOptions(argc, argv);
-  if (util::refusesUnknownOption(options, "tessaly", door::kHelpText)) {
+  const platform::StderrSink stderrSink("tessaly");
+  if (const auto unknown = util::unknownOptionProblem(options, door::kHelpText)) {
+    stderrSink.tell(*unknown);
     return term::errorLevel::kTooManyArguments;
   }
   if (util::answersInfoRequest(options, "tessaly", door::kHelpText)) return 0;
-  const platform::StderrSink stderrSink("tessaly");
   int errorLevel = 0;
   std::vector<std::string> reasons;
   {

@@ -60,8 +60,9 @@ void Screening::showLine(const std::string& number) {
 StepOutcome<> Screening::refuseKnownLine(const std::string& number) {
   if (run_.config.phoneDirConfigured) {
     const std::string& userDir = run_.config.userDir;
-    if (!directory_.opened() && !directory_.open(run_.platform.files.resolve(userDir))) {
-      return abortUnopened(run_, "USERDIR", userDir, directory_.problem());
+    if (!directory_.opened()) {
+      const platform::Outcome opened = directory_.open(run_.platform.files.resolve(userDir));
+      if (!opened) return abortUnopened(run_, "USERDIR", userDir, opened.why());
     }
     if (directory_.scan(number, run_.plan)) return endAsDuplicate(run_, directory_);
   }
@@ -84,12 +85,12 @@ DialOne Screening::askLongDistance(const std::string& number) {
 }
 
 StepOutcome<> Screening::refuseBadNumber(const std::string& number) {
-  using Result = bbsfiles::BadNumberCheck::Result;
+  using Result = bbsfiles::BadNumberResult;
   const std::string& badNumber = run_.config.badNumber;
   const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
       run_.platform.files.resolve(badNumber), number, run_.plan, util::kVersionText);
   if (check.result == Result::Unusable) {
-    return abortUnopened(run_, "BADNUMBER", badNumber, check.problem);
+    return abortUnopened(run_, "BADNUMBER", badNumber, check.outcome.why());
   }
   if (check.result == Result::Passed) return {};
   run_.io.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);

@@ -135,7 +135,8 @@ StepOutcome<> Verification::updateCallerRecord() {
 // number since this one scanned.
 StepOutcome<> Verification::storeNumber() {
   if (!run_.config.phoneDirConfigured || run_.io.localCaller()) return {};
-  switch (directory_.store(line_.phoneDirRecord, line_.chosenNumber, run_.plan)) {
+  const auto stored = directory_.store(line_.phoneDirRecord, line_.chosenNumber, run_.plan);
+  switch (stored.result) {
     case bbsfiles::PhoneDirectory::Store::Stored:
       notePartialRecord(directory_.replacedTail());
       return {};
@@ -144,7 +145,7 @@ StepOutcome<> Verification::storeNumber() {
     case bbsfiles::PhoneDirectory::Store::Failed:
       break;
   }
-  return abortUnopened(run_, "USERDIR", run_.config.userDir, directory_.problem());
+  return abortUnopened(run_, "USERDIR", run_.config.userDir, stored.outcome.why());
 }
 
 // A directory that ended in part of a record was cut short by an older

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Result = bbsfiles::BadNumberCheck::Result;
+using Result = bbsfiles::BadNumberResult;
 
 // North America's plan without an area code.
 const bbsfiles::NumberPlan kPlan;

@@ -61,7 +61,7 @@ std::string fileContent(const std::string& path) {
 
 platform::File opened(const std::string& path, platform::File::Mode mode) {
   platform::File file;
-  require(file.open(path, mode), "a scratch file opens");
+  require(file.open(path, mode).done(), "a scratch file opens");
   return file;
 }
 

@@ -66,7 +66,7 @@ void checkStored(const std::string& before, const std::string& after,
 // What another node writes meanwhile: bytes at the end of the file.
 void addBytes(const std::string& path, const std::string& bytes) {
   if (bytes.empty()) return;
-  fuzz::require(fuzz::opened(path, platform::File::Mode::Append).append(bytes),
+  fuzz::require(fuzz::opened(path, platform::File::Mode::Append).append(bytes).done(),
                 "the other node's bytes are added");
 }
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::scratchFile("USERDIR.DAT", before, exists);
 
   PhoneDirectory directory;
-  fuzz::require(directory.open(path), "the directory opens, a missing one created");
+  fuzz::require(directory.open(path).done(), "the directory opens, a missing one created");
   const bool duplicate = directory.scan(chosen, kPlan);
   fuzz::require(fuzz::fileContent(path) == before, "the scan changes nothing");
   fuzz::require(duplicate == holdsDuplicate(before, chosen),
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   addBytes(path, added);
   const std::string meanwhile = before + added;
   const PhoneDirRecord record = callersRecord(chosen);
-  const PhoneDirectory::Store stored = directory.store(record, chosen, kPlan);
+  const PhoneDirectory::Store stored = directory.store(record, chosen, kPlan).result;
   fuzz::require(!directory.opened(), "the store closes the directory");
   if (holdsDuplicate(meanwhile, chosen)) {
     fuzz::require(stored == PhoneDirectory::Store::Duplicate,

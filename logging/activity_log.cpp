@@ -36,15 +36,15 @@ std::string headerBlock(const std::string& headerLine) {
 platform::Outcome appendToLog(const std::string& path, const std::string& headerLine,
                               const std::string& line) {
   platform::File file;
-  if (file.createWith(path, headerBlock(headerLine) + line)) return {};
-  const std::string cannotCreate = file.problem();
-  if (!file.open(path, platform::File::Mode::Append)) {
-    return platform::Outcome::failed(file.notFound() ? cannotCreate : file.problem());
+  const platform::Outcome created = file.createWith(path, headerBlock(headerLine) + line);
+  if (created) return created;
+  if (platform::Outcome opened = file.open(path, platform::File::Mode::Append); !opened) {
+    return file.notFound() ? created : opened;
   }
   file.lock();
-  const bool written = file.append(std::string(file.lineBreakBeforeAppend()) + line);
+  platform::Outcome written = file.append(std::string(file.lineBreakBeforeAppend()) + line);
   file.unlock();
-  return written ? platform::Outcome() : platform::Outcome::failed(file.problem());
+  return written;
 }
 
 std::string withoutControlCharacters(std::string text) {
@@ -106,10 +106,11 @@ void ActivityLog::writeCallerLine(char marker, std::string_view text) {
   writeLogLine(marker, text);
 }
 
-std::string ActivityLog::lostLinesReason() const {
+platform::Outcome ActivityLog::linesWritten() const {
   if (lostLines_ == 0) return {};
-  return files_.describeProblem("LOGPATH", config_.logPath, problem_) + ", " +
-         std::to_string(lostLines_) + (lostLines_ == 1 ? " log line" : " log lines") + " lost";
+  return platform::Outcome::failed(files_.describeProblem("LOGPATH", config_.logPath, problem_) +
+                                   ", " + std::to_string(lostLines_) +
+                                   (lostLines_ == 1 ? " log line" : " log lines") + " lost");
 }
 
 void ActivityLog::logAbort(const AbortReason& reason) {

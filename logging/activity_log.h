@@ -11,6 +11,7 @@
 #include "config/door_config.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/outcome.h"
 
 namespace logging {
 
@@ -63,9 +64,9 @@ class ActivityLog {
   // The two lines of the abort report: "ABORTED - " + abortDetail with
   // marker "!", then "ERROR: " + errorText.
   void logAbort(const AbortReason& reason);
-  // For the sysop once the run is over: why lines were lost and how many;
-  // empty when every line was written.
-  std::string lostLinesReason() const;
+  // For the sysop once the run is over: done when every line was written,
+  // otherwise why lines were lost and how many.
+  platform::Outcome linesWritten() const;
 
  private:
   // Appends the line with its ending; counts it as lost when it is not

@@ -49,6 +49,20 @@ int openFlags(File::Mode mode) {
   return flags;
 }
 
+Outcome failedWith(int error) {
+  return Outcome::failed(error == EFBIG ? kFileSizeLimitReached : errorText(error));
+}
+
+// A name that is there but no regular file says what it is; errno alone
+// would tell of a FIFO with no writer as "no such device or address".
+Outcome failedOn(const std::string& path, int error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Outcome::failed(notRegular(info.st_mode));
+  }
+  return failedWith(error);
+}
+
 }  // namespace
 
 std::string errorText(int error) {
@@ -61,83 +75,53 @@ bool holdsNul(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      problem_(std::move(other.problem_)),
-      notFound_(other.notFound_) {}
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), notFound_(other.notFound_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
-    problem_ = std::move(other.problem_);
     notFound_ = other.notFound_;
   }
   return *this;
 }
 
-void File::failed(int error) {
-  problem_ = error == EFBIG ? kFileSizeLimitReached : errorText(error);
-}
-
-// A name that is there but no regular file says what it is; errno alone
-// would tell of a FIFO with no writer as "no such device or address".
-void File::failedOn(const std::string& path, int error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    problem_ = notRegular(info.st_mode);
-  } else {
-    failed(error);
-  }
-}
-
-bool File::open(const std::string& path, Mode mode) {
+Outcome File::open(const std::string& path, Mode mode) {
   close();
-  problem_.clear();
   notFound_ = false;
-  if (holdsNul(path)) {
-    problem_ = kNulInName;
-    return false;
-  }
+  if (holdsNul(path)) return Outcome::failed(kNulInName);
   fd_ = ::open(path.c_str(), openFlags(mode), 0666);
   notFound_ = fd_ < 0 && errno == ENOENT;
-  if (fd_ < 0) {
-    failedOn(path, errno);
-    return false;
-  }
+  if (fd_ < 0) return failedOn(path, errno);
+  return checkOpened();
+}
+
+Outcome File::checkOpened() {
   struct stat info {};
+  Outcome opened;
   if (fstat(fd_, &info) != 0) {
-    failed(errno);
-    close();
+    opened = failedWith(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    problem_ = notRegular(info.st_mode);
-    close();
+    opened = Outcome::failed(notRegular(info.st_mode));
   } else {
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
-  return fd_ >= 0;
+  if (!opened) close();
+  return opened;
 }
 
 // The content goes into a scratch file beside the target, which is then
 // linked in under the target's name: link() fails when the name exists.
-bool File::createWith(const std::string& path, std::string_view content) {
+Outcome File::createWith(const std::string& path, std::string_view content) {
   close();
-  problem_.clear();
-  if (holdsNul(path)) {
-    problem_ = kNulInName;
-    return false;
-  }
+  if (holdsNul(path)) return Outcome::failed(kNulInName);
   std::string scratch = path + ".XXXXXX";
   fd_ = mkstemp(scratch.data());
-  if (fd_ < 0) {
-    failed(errno);
-    return false;
-  }
+  if (fd_ < 0) return failedWith(errno);
   fchmod(fd_, 0666 & ~currentUmask());
-  bool written = append(content);
+  Outcome created = append(content);
   close();
-  bool created = written && link(scratch.c_str(), path.c_str()) == 0;
-  if (written && !created) failedOn(path, errno);
+  if (created && link(scratch.c_str(), path.c_str()) != 0) created = failedOn(path, errno);
   unlink(scratch.c_str());
   return created;
 }
@@ -170,19 +154,16 @@ std::vector<std::uint8_t> File::readAt(std::int64_t offset, std::size_t count) c
   return data;
 }
 
-bool File::writeAll(std::int64_t offset, const void* data, std::size_t count) {
+Outcome File::writeAll(std::int64_t offset, const void* data, std::size_t count) {
   auto bytes = static_cast<const std::uint8_t*>(data);
   std::size_t done = 0;
-  while (fd_ >= 0 && done < count) {
+  while (done < count) {
     ssize_t n = pwrite(fd_, bytes + done, count - done, offset + static_cast<std::int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed(n < 0 ? errno : ENOSPC);
-      return false;
-    }
+    if (n <= 0) return failedWith(n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  return done == count;
+  return {};
 }
 
 // What a write that stopped part-way added comes off again; the write's
@@ -193,15 +174,16 @@ void File::cutBackTo(std::int64_t length) {
   }
 }
 
-bool File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
+Outcome File::writeAt(std::int64_t offset, const void* data, std::size_t count) {
   const std::int64_t before = size();
-  if (writeAll(offset, data, count)) return true;
-  cutBackTo(before);
-  return false;
+  Outcome written = writeAll(offset, data, count);
+  if (!written) cutBackTo(before);
+  return written;
 }
 
-bool File::append(std::string_view data) {
-  return fd_ >= 0 && writeAt(size(), data.data(), data.size());
+Outcome File::append(std::string_view data) {
+  if (fd_ < 0) return failedWith(EBADF);
+  return writeAt(size(), data.data(), data.size());
 }
 
 std::string_view File::lineBreakBeforeAppend() const {
@@ -238,11 +220,11 @@ void File::unlock() {
   if (fd_ >= 0) flock(fd_, LOCK_UN);
 }
 
-bool File::lockCurrent(const std::string& path, Mode mode) {
+Outcome File::lockCurrent(const std::string& path, Mode mode) {
   for (;;) {
     lock();
-    if (sameFileAs(path)) return true;
-    if (!open(path, mode)) return false;
+    if (sameFileAs(path)) return {};
+    if (Outcome opened = open(path, mode); !opened) return opened;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace platform {
 
 // The system's words for an error, lower case first, to follow a name
@@ -40,20 +42,20 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { close(); }
 
-  // Opens the Linux path; false when it cannot be opened or is not a
-  // regular file. The open never waits: a FIFO or a device is refused at
-  // once.
-  bool open(const std::string& path, Mode mode);
-  // Creates the file holding content, all at once: nobody ever sees it
-  // empty or half written. False when the file exists already (or cannot
-  // be made). Leaves this object closed.
-  bool createWith(const std::string& path, std::string_view content);
-  bool isOpen() const { return fd_ >= 0; }
-  void close();
-  // Why the last open, create or write failed, in words for the sysop:
+  // Why an open, create or write failed is told in words for the sysop:
   // the system's error text ("permission denied"), or what the name is
   // when it is no regular file ("a FIFO, not a regular file").
-  const std::string& problem() const { return problem_; }
+
+  // Opens the Linux path; fails when it cannot be opened or is not a
+  // regular file. The open never waits: a FIFO or a device is refused at
+  // once.
+  Outcome open(const std::string& path, Mode mode);
+  // Creates the file holding content, all at once: nobody ever sees it
+  // empty or half written. Fails when the file exists already (or cannot
+  // be made). Leaves this object closed.
+  Outcome createWith(const std::string& path, std::string_view content);
+  bool isOpen() const { return fd_ >= 0; }
+  void close();
   // The last open failed because the name does not exist.
   bool notFound() const { return notFound_; }
 
@@ -65,9 +67,9 @@ class File {
   // Writes all of count bytes at offset. A write that stops part-way (a
   // full disk, a file-size limit) cuts the file back to the length it had,
   // so it never ends in part of a record or a line.
-  bool writeAt(std::int64_t offset, const void* data, std::size_t count);
+  Outcome writeAt(std::int64_t offset, const void* data, std::size_t count);
   // Writes all of data at the end of the file, the same way.
-  bool append(std::string_view data);
+  Outcome append(std::string_view data);
   // What must come before a line appended at the end now so that it
   // stands on a line of its own: nothing in an empty file or after an LF,
   // an LF after a lone CR (which then stays the end of the last line), a
@@ -92,17 +94,16 @@ class File {
   void unlock();
   // The lock on the file the name leads to now: when another file was put
   // in this one's place (FileReplacement) before the lock was had, that one
-  // is opened in mode and locked instead. False when it cannot be opened.
-  bool lockCurrent(const std::string& path, Mode mode);
+  // is opened in mode and locked instead. Fails when it cannot be opened.
+  Outcome lockCurrent(const std::string& path, Mode mode);
 
  private:
-  bool writeAll(std::int64_t offset, const void* data, std::size_t count);
+  Outcome writeAll(std::int64_t offset, const void* data, std::size_t count);
   void cutBackTo(std::int64_t length);
-  void failed(int error);
-  void failedOn(const std::string& path, int error);
+  // The open's descriptor checked: a regular file, blocking from now on.
+  Outcome checkOpened();
 
   int fd_ = -1;
-  std::string problem_;
   bool notFound_ = false;
 };
 

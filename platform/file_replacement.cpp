@@ -27,29 +27,16 @@ FileReplacement::~FileReplacement() {
   }
 }
 
-void FileReplacement::failed(int error) {
-  problem_ = errorText(error);
-}
-
-bool FileReplacement::begin(const std::string& path) {
-  if (holdsNul(path)) {
-    problem_ = kNulInName;
-    return false;
-  }
+Outcome FileReplacement::begin(const std::string& path) {
+  if (holdsNul(path)) return Outcome::failed(kNulInName);
   char resolved[PATH_MAX];
-  if (!realpath(path.c_str(), resolved)) {
-    failed(errno);
-    return false;
-  }
+  if (!realpath(path.c_str(), resolved)) return Outcome::failed(errorText(errno));
   target_ = resolved;
   const std::string scratch = target_ + ".new";
   unlink(scratch.c_str());
-  if (!file_.open(scratch, File::Mode::CreateNew)) {
-    problem_ = file_.problem();
-    return false;
-  }
-  scratch_ = scratch;
-  return true;
+  Outcome opened = file_.open(scratch, File::Mode::CreateNew);
+  if (opened) scratch_ = scratch;
+  return opened;
 }
 
 // A failure here shows again in commit's fsync, which reports it.
@@ -57,25 +44,18 @@ void FileReplacement::startFlush(std::int64_t offset, std::size_t count) {
   sync_file_range(file_.descriptor(), offset, static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
 }
 
-bool FileReplacement::commit() {
+Outcome FileReplacement::commit() {
   struct stat old {};
-  if (stat(target_.c_str(), &old) != 0) {
-    failed(errno);
-    return false;
-  }
+  if (stat(target_.c_str(), &old) != 0) return Outcome::failed(errorText(errno));
   const int fd = file_.descriptor();
   // The owner stays only where the system lets it (root, or the owner
   // itself), the group where the writer belongs to it; the mode always.
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  if (fchmod(fd, old.st_mode & 07777) != 0 || fsync(fd) != 0) {
-    failed(errno);
-    return false;
-  }
-  if (rename(scratch_.c_str(), target_.c_str()) != 0) {
-    failed(errno);
-    return false;
+  if (fchmod(fd, old.st_mode & 07777) != 0 || fsync(fd) != 0 ||
+      rename(scratch_.c_str(), target_.c_str()) != 0) {
+    return Outcome::failed(errorText(errno));
   }
   scratch_.clear();
   file_.close();
@@ -84,7 +64,7 @@ bool FileReplacement::commit() {
     fsync(directory);
     close(directory);
   }
-  return true;
+  return {};
 }
 
 Outcome FileReplacement::canReplace(const std::string& path) {
@@ -97,10 +77,6 @@ Outcome FileReplacement::canReplace(const std::string& path) {
                            " takes no new file: " + errorText(errno));
   }
   return {};
-}
-
-std::string FileReplacement::problem() const {
-  return problem_.empty() ? file_.problem() : problem_;
 }
 
 }  // namespace platform

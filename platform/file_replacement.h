@@ -25,7 +25,7 @@ class FileReplacement {
   // the file replaced) as path + ".new" in the same directory, empty; one
   // left there by a writer that was stopped is started afresh. The caller
   // holds the old file's lock, so one writer at a time uses the name.
-  bool begin(const std::string& path);
+  Outcome begin(const std::string& path);
   File& file() { return file_; }
   // Starts count bytes of the new version at offset on their way to disk
   // and returns without waiting for them. A long copy that sends each block
@@ -34,23 +34,18 @@ class FileReplacement {
   void startFlush(std::int64_t offset, std::size_t count);
   // Gives the new version the old file's permissions (and owner and
   // group, where the system allows: the group alone where only it can be
-  // kept), flushes it to disk and renames it over the old file. False
+  // kept), flushes it to disk and renames it over the old file. Fails
   // when any of that failed; the old file is then as it was.
-  bool commit();
-  // Why begin or commit failed, or the last write to file().
-  std::string problem() const;
+  Outcome commit();
   // Why a new version of the file at path could not be put in its place
   // now: the directory that holds the file (a symbolic link followed)
   // takes no new file. Asked before a run depends on it.
   static Outcome canReplace(const std::string& path);
 
  private:
-  void failed(int error);
-
   File file_;
   std::string target_;
   std::string scratch_;
-  std::string problem_;
 };
 
 }  // namespace platform

@@ -75,7 +75,7 @@ std::uint16_t unopenedAnswer(fossil::Function function) {
 
 std::vector<std::string> LineFossil::problems() const {
   std::vector<std::string> problems = problems_;
-  for (const auto& [number, port] : ports_) addProblem(problems, number, port.line->problem());
+  for (const auto& [number, port] : ports_) addProblem(problems, number, port.line->health().why());
   return problems;
 }
 
@@ -173,9 +173,9 @@ std::uint16_t LineFossil::lineCall(fossil::Function function, std::uint8_t param
   if (function == fossil::Function::initialise) {
     if (portOf(number)) return fossil::kInitialised;
     std::unique_ptr<SerialLine> opened = factory_ ? factory_(number) : nullptr;
-    if (!opened || !opened->open()) {
-      std::string problem = opened ? opened->problem() : std::string();
-      addProblem(problems_, number, problem.empty() ? "could not be opened" : problem);
+    const Outcome open = opened ? opened->open() : Outcome::failed({});
+    if (!open) {
+      addProblem(problems_, number, open.why().empty() ? "could not be opened" : open.why());
       return 0;
     }
     opened->setStallLimit(stallLimit_);
@@ -185,7 +185,7 @@ std::uint16_t LineFossil::lineCall(fossil::Function function, std::uint8_t param
   Port* port = portOf(number);
   if (!port) return unopenedAnswer(function);
   if (function == fossil::Function::deinitialise) {
-    addProblem(problems_, number, port->line->problem());
+    addProblem(problems_, number, port->line->health().why());
     port->line->close();
     ports_.erase(number);
     return 0;

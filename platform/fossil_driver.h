@@ -76,7 +76,7 @@ class LineFossil : public FossilDriver, public WaitSource {
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
   // For the sysop, one a line: each port that could not be opened, and
-  // each line that had a problem ("COM1: ..."; see SerialLine::problem).
+  // each line that had a problem ("COM1: ..."; see SerialLine::health).
   std::vector<std::string> problems() const;
 
  private:

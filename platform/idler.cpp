@@ -32,8 +32,9 @@ std::chrono::nanoseconds RealIdler::endlessWait() {
   if (endless_ == EndlessWaits::fail) {
     throw EndlessWait("a wait with no line, key, signal or deadline that could end it");
   }
-  problem_ = "a wait had no line, key or deadline that could end it; it was cut short after " +
-             std::to_string(kEndlessWaitBound.count()) + " second";
+  health_ = Outcome::failed(
+      "a wait had no line, key or deadline that could end it; it was cut short after " +
+      std::to_string(kEndlessWaitBound.count()) + " second");
   return kEndlessWaitBound;
 }
 

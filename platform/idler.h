@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/outcome.h"
 #include "platform/platform.h"
 #include "platform/wait_set.h"
 
@@ -40,9 +41,9 @@ class RealIdler : public Idler {
             EndlessWaits endless = EndlessWaits::fail);
   void idleUntil(std::uint64_t deadline) override;
   void idleUntilInstant(Instant deadline) override;
-  // For the sysop: that a wait had nothing that could end it; empty while
-  // none had.
-  const std::string& problem() const { return problem_; }
+  // For the sysop: sound while every wait had something that could end
+  // it, or that one had not.
+  const Outcome& health() const { return health_; }
 
  private:
   // Waits until the loop's deadline, a tick or a moment (kNoDeadline and
@@ -60,7 +61,7 @@ class RealIdler : public Idler {
   EndlessWaits endless_;
   WaitSet set_;
   sigset_t outsideMask_;
-  std::string problem_;
+  Outcome health_;
 };
 
 }  // namespace platform

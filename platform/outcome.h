@@ -25,4 +25,13 @@ class [[nodiscard]] Outcome {
   std::string why_;
 };
 
+// What an operation hands back when it has more to tell than done or not
+// (stored, or a duplicate found; the number flagged or passed): that
+// value, and why not when it failed.
+template <typename T>
+struct [[nodiscard]] Reported {
+  T result;
+  Outcome outcome;
+};
+
 }  // namespace platform

@@ -69,20 +69,22 @@ std::vector<WaitSource*> waitSources(Terminal* terminal, LineFossil& fossil) {
 
 // TESSALY_STALL_LIMIT: how many seconds a line may take no byte and send
 // nothing before it counts as lost; unset, a minute.
-std::chrono::seconds stallLimitOf(const Environment& environment, std::string& problem) {
+// A value that cannot be used leaves the minute, and the outcome says so.
+Reported<std::chrono::seconds> stallLimitOf(const Environment& environment) {
   constexpr std::chrono::seconds kDefault{60};
   constexpr unsigned kLongest = 3600;
   const std::string value = environmentValue(environment, "TESSALY_STALL_LIMIT");
-  if (value.empty()) return kDefault;
+  if (value.empty()) return {kDefault, {}};
   unsigned seconds = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
   if (error == std::errc() && end == value.data() + value.size() && seconds >= 1 &&
       seconds <= kLongest) {
-    return std::chrono::seconds(seconds);
+    return {std::chrono::seconds(seconds), {}};
   }
-  problem = "TESSALY_STALL_LIMIT " + value + ": not a whole number of seconds from 1 to " +
-            std::to_string(kLongest) + "; " + std::to_string(kDefault.count()) + " taken";
-  return kDefault;
+  return {kDefault,
+          Outcome::failed("TESSALY_STALL_LIMIT " + value +
+                          ": not a whole number of seconds from 1 to " + std::to_string(kLongest) +
+                          "; " + std::to_string(kDefault.count()) + " taken")};
 }
 
 // A job-control shell that died without giving the terminal back would
@@ -147,9 +149,10 @@ bool ChildShell::runInterpreter(const std::string& dosName) {
 RealPlatform::RealPlatform(const StderrSink& stderrSink)
     : stderrSink_(stderrSink),
       environment_(processEnvironment()),
+      stallLimit_(stallLimitOf(environment_)),
       startSignals_(StartSignals::capture()),
       fossil_([env = environment_](int port) { return makeSerialLine(portSetting(port, env)); },
-              keyboard_, screen_, clock_, stallLimitOf(environment_, stallLimitProblem_)),
+              keyboard_, screen_, clock_, stallLimit_.result),
       files_(environment_),
       terminal_(openTerminal(screen_, keyboard_, stderrSink_)),
       shell_(files_, environment_, terminal_.get(), startSignals_),
@@ -169,8 +172,8 @@ RealPlatform::RealPlatform(const StderrSink& stderrSink)
 RealPlatform::~RealPlatform() {
   terminal_.reset();
   std::vector<std::string> problems = fossil_.problems();
-  for (const std::string& problem : {stallLimitProblem_, idler_.problem()}) {
-    if (!problem.empty()) problems.push_back(problem);
+  for (const Outcome& outcome : {stallLimit_.outcome, idler_.health()}) {
+    if (!outcome) problems.push_back(outcome.why());
   }
   for (const std::string& problem : problems) stderrSink_.tell(problem);
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/idler.h"
 #include "platform/keyboard.h"
+#include "platform/outcome.h"
 #include "platform/platform.h"
 #include "platform/stderr_sink.h"
 #include "platform/terminal/terminal.h"
@@ -74,8 +76,9 @@ class RealPlatform {
  private:
   const StderrSink& stderrSink_;
   Environment environment_;
-  std::string stallLimitProblem_;  // a TESSALY_STALL_LIMIT that could not be used
-  StartSignals startSignals_;      // before the terminal puts its handlers in
+  // TESSALY_STALL_LIMIT's seconds, and why not when it could not be used.
+  Reported<std::chrono::seconds> stallLimit_;
+  StartSignals startSignals_;  // before the terminal puts its handlers in
   RealClock clock_;
   TextScreen screen_;
   Keyboard keyboard_;

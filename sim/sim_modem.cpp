@@ -23,9 +23,9 @@ constexpr char kTiesEscape[] = "+++AT";
 
 SimModem::SimModem(platform::Clock& clock) : clock_(clock) {}
 
-bool SimModem::open() {
+platform::Outcome SimModem::open() {
   open_ = !failOpen_;
-  return open_;
+  return open_ ? platform::Outcome() : platform::Outcome::failed(problem_);
 }
 
 void SimModem::setOnline(bool online) {

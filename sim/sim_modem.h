@@ -130,7 +130,7 @@ class SimModem : public platform::SerialLine {
   // none when nothing will.
   std::optional<std::uint64_t> nextChange() const;
 
-  bool open() override;
+  platform::Outcome open() override;
   void close() override { open_ = false; }
   void setRate(std::uint32_t bitsPerSecond) override;
   std::uint32_t knownRate() override { return rate_; }
@@ -145,7 +145,7 @@ class SimModem : public platform::SerialLine {
   void giveUp(const std::string& why) override;
   bool gone() const override { return lost(); }
   bool ringIndicated() override;
-  std::string problem() const override { return problem_; }
+  platform::Outcome health() const override { return platform::lineHealth(problem_); }
 
  private:
   struct Byte {

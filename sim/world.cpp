@@ -9,7 +9,7 @@ namespace {
 class LineProxy : public platform::SerialLine {
  public:
   explicit LineProxy(platform::SerialLine& line) : line_(line) {}
-  bool open() override { return line_.open(); }
+  platform::Outcome open() override { return line_.open(); }
   void close() override { line_.close(); }
   void setRate(std::uint32_t rate) override { line_.setRate(rate); }
   std::uint32_t knownRate() override { return line_.knownRate(); }
@@ -24,7 +24,7 @@ class LineProxy : public platform::SerialLine {
   void purgeInput() override { line_.purgeInput(); }
   void giveUp(const std::string& why) override { line_.giveUp(why); }
   bool gone() const override { return line_.gone(); }
-  std::string problem() const override { return line_.problem(); }
+  platform::Outcome health() const override { return line_.health(); }
 
  private:
   platform::SerialLine& line_;

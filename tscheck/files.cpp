@@ -171,7 +171,7 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
   if (!file.open(path, platform::File::Mode::Read)) return;
   if (!bbsfiles::readExitInfo(file, record)) {
     report(line, Severity::warning,
-           what + ": " + bbsfiles::refusedSize(file.size()) +
+           what + ": " + bbsfiles::readableSize(file.size()).why() +
                ": a run on it now ends with ERRORLEVEL 1");
     return;
   }

@@ -8,6 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/stderr_sink.h"
 #include "tscheck/config_check.h"
 #include "util/program_info.h"
 
@@ -51,7 +52,10 @@ tscheck::PortOutcome portLeftAlone(const platform::PortSetting&) {
 
 int main(int argc, char** argv) {
   const util::ProgramOptions options = util::readOptions(argc, argv, {"--no-port", "--modem"});
-  if (util::refusesUnknownOption(options, "tscheck", kHelp)) return 2;
+  if (const auto unknown = util::unknownOptionProblem(options, kHelp)) {
+    platform::StderrSink("tscheck").tell(*unknown);
+    return 2;
+  }
   if (util::answersInfoRequest(options, "tscheck", kHelp)) return 0;
   if (options.has("--no-port") && options.has("--modem")) {
     std::cerr << "tscheck: --modem talks over the line that --no-port leaves alone\n"
@@ -71,8 +75,10 @@ int main(int argc, char** argv) {
   const platform::Environment environment = platform::processEnvironment();
   const platform::DosFiles files(environment);
   platform::File file;
-  if (!file.open(files.resolve(configPath), platform::File::Mode::Read)) {
-    std::cout << shown << ": error: cannot be read: " << file.problem() << " (tried "
+  if (const platform::Outcome opened =
+          file.open(files.resolve(configPath), platform::File::Mode::Read);
+      !opened) {
+    std::cout << shown << ": error: cannot be read: " << opened.why() << " (tried "
               << files.resolve(configPath) << "): the door ends every run with ERRORLEVEL 1\n";
     return 1;
   }

@@ -19,10 +19,10 @@ PortOutcome probePort(const platform::PortSetting& setting, const platform::Line
 
 PortOutcome probeLine(platform::SerialLine& line, const WhileOpen& whileOpen) {
   PortOutcome outcome;
-  outcome.opened = line.open();
+  outcome.opened = line.open().done();
   if (outcome.opened) outcome.carrier = line.carrier();
   if (outcome.opened && whileOpen) whileOpen(line, outcome);
-  outcome.problem = line.problem();
+  outcome.problem = line.health().why();
   line.close();
   return outcome;
 }

@@ -16,7 +16,7 @@ namespace bbsfiles {
 namespace {
 
 using platform::testing::TempDir;
-using Result = BadNumberCheck::Result;
+using Result = BadNumberResult;
 
 // North America's plan with no AREACODE: a 7-digit number may be any
 // area's.
@@ -193,7 +193,7 @@ TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
   for (const auto& [path, problem] : cases) {
     const BadNumberCheck check = checkBadNumber(path, "4165551234", kPlan, util::kVersionText);
     EXPECT_EQ(check.result, Result::Unusable) << path;
-    EXPECT_EQ(check.problem, problem) << path;
+    EXPECT_EQ(check.outcome.why(), problem) << path;
     EXPECT_FALSE(appendBadNumber(path, "4165551234").done()) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));

@@ -68,7 +68,7 @@ TEST(ExitInfo, TheFileSizeTellsTheLayout) {
   };
   for (const auto& [size, layout, refused] : cases) {
     EXPECT_EQ(layoutForSize(size), layout) << size;
-    EXPECT_EQ(refusedSize(size), refused) << size;
+    EXPECT_EQ(readableSize(size).why(), refused) << size;
   }
 }
 

@@ -172,7 +172,7 @@ TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   EXPECT_TRUE(std::filesystem::exists(dir / "phone.dir"));
   ExitInfoRecord caller;
   PhoneDirRecord record = PhoneDirRecord::prepare("5551234", caller, "12-20-26");
-  EXPECT_EQ(directory.store(record, "5551234", kPlan), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(directory.store(record, "5551234", kPlan).result, PhoneDirectory::Store::Stored);
   EXPECT_FALSE(directory.opened());
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -189,7 +189,7 @@ TEST(PhoneDirectory, StoreAfterAPartialRecordTakesItsPlace) {
     ASSERT_TRUE(directory.open(path));
     ASSERT_FALSE(directory.scan("9055550000", kPlan));
     PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "01-02-03");
-    EXPECT_EQ(directory.store(record, "9055550000", kPlan), PhoneDirectory::Store::Stored);
+    EXPECT_EQ(directory.store(record, "9055550000", kPlan).result, PhoneDirectory::Store::Stored);
     EXPECT_EQ(directory.replacedTail(), stray);
     EXPECT_EQ(dir.read("phone.dir"),
               whole + std::string(record.bytes().begin(), record.bytes().end()));
@@ -222,14 +222,15 @@ TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
       ASSERT_TRUE(directory.open(path));
       ASSERT_FALSE(directory.scan("2125550000", kPlan));
       platform::testing::FileSizeLimit full(c.room);
-      EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Failed);
-      EXPECT_EQ(directory.problem(), platform::kFileSizeLimitReached);
+      const auto stored = directory.store(record, "2125550000", kPlan);
+      EXPECT_EQ(stored.result, PhoneDirectory::Store::Failed);
+      EXPECT_EQ(stored.outcome.why(), platform::kFileSizeLimitReached);
     }
     EXPECT_EQ(dir.read("phone.dir"), c.before);
     PhoneDirectory again;
     ASSERT_TRUE(again.open(path));
     ASSERT_FALSE(again.scan("2125550000", kPlan)) << "the number the failed store wrote part of";
-    EXPECT_EQ(again.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+    EXPECT_EQ(again.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
     const std::string whole = c.before.substr(0, c.before.size() - c.before.size() % 60);
     EXPECT_EQ(dir.read("phone.dir"),
               whole + std::string(record.bytes().begin(), record.bytes().end()));
@@ -252,14 +253,15 @@ TEST(PhoneDirectory, AStoreOnAFullTmpfsLeavesTheFileAsItWas) {
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
   ASSERT_FALSE(directory.scan("2125550000", kPlan));
-  EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Failed);
-  EXPECT_EQ(directory.problem(), "no space left on device");
+  const auto stored = directory.store(record, "2125550000", kPlan);
+  EXPECT_EQ(stored.result, PhoneDirectory::Store::Failed);
+  EXPECT_EQ(stored.outcome.why(), "no space left on device");
   EXPECT_EQ(dir.read("phone.dir"), before);
 
   std::filesystem::remove(dir / "filler");
   ASSERT_TRUE(directory.open(path));
   ASSERT_FALSE(directory.scan("2125550000", kPlan));
-  EXPECT_EQ(directory.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(directory.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
   EXPECT_EQ(dir.read("phone.dir"),
             before + std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -275,8 +277,9 @@ TEST(PhoneDirectory, AFileThatCannotBeUsedIsRefusedWithItsReason) {
   };
   for (const auto& [path, problem] : cases) {
     PhoneDirectory directory;
-    EXPECT_FALSE(directory.open(path)) << path;
-    EXPECT_EQ(directory.problem(), problem) << path;
+    const platform::Outcome opened = directory.open(path);
+    EXPECT_FALSE(opened) << path;
+    EXPECT_EQ(opened.why(), problem) << path;
     EXPECT_FALSE(directory.opened());
   }
 }
@@ -312,11 +315,11 @@ TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
     ASSERT_TRUE(other.open(path));
     ASSERT_FALSE(other.scan(c.storedMeanwhile, kPlan));
     PhoneDirRecord theirs = PhoneDirRecord::prepare(c.storedMeanwhile, ExitInfoRecord{}, "x");
-    ASSERT_EQ(other.store(theirs, c.storedMeanwhile, kPlan), PhoneDirectory::Store::Stored);
+    ASSERT_EQ(other.store(theirs, c.storedMeanwhile, kPlan).result, PhoneDirectory::Store::Stored);
     const std::string afterOther = dir.read("phone.dir");
 
     PhoneDirRecord record = PhoneDirRecord::prepare(c.chosen, ExitInfoRecord{}, "12-20-26");
-    EXPECT_EQ(mine.store(record, c.chosen, kPlan), c.result);
+    EXPECT_EQ(mine.store(record, c.chosen, kPlan).result, c.result);
     EXPECT_FALSE(mine.opened());
     const std::string file = dir.read("phone.dir");
     if (c.result == PhoneDirectory::Store::Duplicate) {
@@ -347,14 +350,14 @@ TEST(PhoneDirectory, AStoreAfterTheDirectoryWasReplacedGoesIntoTheNewFile) {
     ASSERT_TRUE(copy.commit());
   }
   PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "12-20-26");
-  EXPECT_EQ(mine.store(record, "9055550000", kPlan), PhoneDirectory::Store::Duplicate)
+  EXPECT_EQ(mine.store(record, "9055550000", kPlan).result, PhoneDirectory::Store::Duplicate)
       << "the copy holds a record the scanned file did not";
   ASSERT_TRUE(mine.open(path));
   ASSERT_FALSE(mine.scan("2125550000", kPlan));
   std::filesystem::rename(path, dir / "old.dir");
   dir.write("phone.dir", converted);
   record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
-  EXPECT_EQ(mine.store(record, "2125550000", kPlan), PhoneDirectory::Store::Stored);
+  EXPECT_EQ(mine.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
   EXPECT_EQ(dir.read("phone.dir"),
             converted + std::string(record.bytes().begin(), record.bytes().end()));
   EXPECT_EQ(dir.read("old.dir"), converted);
@@ -377,7 +380,7 @@ TEST(PhoneDirectory, TwoProcessesStoringOneNumberStoreItOnce) {
       char byte = 's';
       if (write(scanned[1], &byte, 1) != 1 || !go.pass()) return 9;
       auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
-      return static_cast<int>(directory.store(record, "4165551234", kPlan));
+      return static_cast<int>(directory.store(record, "4165551234", kPlan).result);
     });
     ASSERT_TRUE(children.back().started());
   }
@@ -429,9 +432,9 @@ TEST(PhoneDirectory, AppendsFromTwoProcessesStayWhole) {
           PhoneDirRecord::prepare(std::to_string(child) + "555123", ExitInfoRecord{}, "12-20-26");
       for (int i = 0; i < kAppends; ++i) {
         PhoneDirectory directory;
-        directory.open(path);
+        (void)directory.open(path);
         directory.scan("0", kPlan);
-        if (directory.store(record, "0", kPlan) != PhoneDirectory::Store::Stored) return 3;
+        if (directory.store(record, "0", kPlan).result != PhoneDirectory::Store::Stored) return 3;
       }
       return 0;
     });

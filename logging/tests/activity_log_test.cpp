@@ -209,9 +209,9 @@ TEST_F(ActivityLogTest, ControlCharactersInTheTextAreWrittenAsBlanks) {
 }
 
 TEST_F(ActivityLogTest, LostLinesAreToldOnceWithTheirReasonAndCount) {
-  EXPECT_EQ(log.lostLinesReason(), "");
+  EXPECT_EQ(log.linesWritten().why(), "");
   write(' ', "kept");
-  EXPECT_EQ(log.lostLinesReason(), "");
+  EXPECT_EQ(log.linesWritten().why(), "");
 
   ASSERT_EQ(mkfifo((dir + "/fifo.log").c_str(), 0600), 0);
   const std::pair<std::string, std::string> cases[] = {
@@ -226,7 +226,7 @@ TEST_F(ActivityLogTest, LostLinesAreToldOnceWithTheirReasonAndCount) {
     ActivityLog lost{config, files, clock, caller};
     config.logPath = path;
     for (const char* text : {"first", "second"}) lost.writeLogLine(' ', text);
-    EXPECT_EQ(lost.lostLinesReason(), reason);
+    EXPECT_EQ(lost.linesWritten().why(), reason);
   }
 }
 
@@ -241,8 +241,8 @@ TEST_F(ActivityLogTest, ALineCutShortByAFullDiskIsTakenBackWhole) {
     write('!', "Lost Carrier ", true);
     EXPECT_EQ(readLog(), first);
   }
-  EXPECT_NE(log.lostLinesReason().find("file too large"), std::string::npos)
-      << log.lostLinesReason();
+  EXPECT_NE(log.linesWritten().why().find("file too large"), std::string::npos)
+      << log.linesWritten().why();
   write(' ', "after");
   EXPECT_EQ(readLog(), first + expectedLine(' ', "after"));
 }
@@ -254,7 +254,7 @@ TEST_F(ActivityLogTest, ANewLogThatCannotBeWrittenWholeIsNotMade) {
     write(' ', "first");
   }
   EXPECT_TRUE(fs::is_empty(dir));
-  EXPECT_NE(log.lostLinesReason(), "");
+  EXPECT_NE(log.linesWritten().why(), "");
 }
 
 // Nodes started together write their lines round-robin into several new

@@ -212,7 +212,7 @@ bool isSystemConsole(const std::string& path, const LinePlaces& places) {
 
 Outcome LineLock::take(const std::string& path, const LinePlaces& places) {
   release();
-  missingLock_.clear();
+  locksHeld_ = {};
   const std::string directory = firstDirectory(places.lockDirectories);
   if (directory.empty()) return {};
   for (const std::string& name : lockNames(path, places)) {
@@ -276,7 +276,7 @@ Outcome LineLock::holdDevice(int fd, const std::string& path) {
 }
 
 void LineLock::note(const std::string& why) {
-  if (missingLock_.empty()) missingLock_ = why;
+  if (locksHeld_) locksHeld_ = Outcome::failed(why);
 }
 
 void LineLock::release() {

@@ -60,7 +60,7 @@ class LineLock {
   // The lock files, before the device is opened. Refused when a live
   // process other than this one and its ancestors holds the line under any
   // of its names, saying which; no lock of this process is then left.
-  // Done otherwise, also when a lock could not be made (missingLock() then
+  // Done otherwise, also when a lock could not be made (locksHeld() then
   // says why, and the line is used without it).
   Outcome take(const std::string& path, const LinePlaces& places);
   // The flock on the device just opened on fd, held until fd is closed.
@@ -71,9 +71,9 @@ class LineLock {
   void release();
   // The lock files this process made and holds.
   const std::vector<std::string>& files() const { return files_; }
-  // Why the line taken goes without one of its locks; empty when it has
-  // them all.
-  const std::string& missingLock() const { return missingLock_; }
+  // Done when the line taken has all its locks, otherwise why it goes
+  // without one.
+  const Outcome& locksHeld() const { return locksHeld_; }
 
  private:
   // Takes the lock file for one name; refused when a peer holds it.
@@ -87,7 +87,7 @@ class LineLock {
 
   std::vector<std::string> files_;
   std::vector<SignalRelease> releases_;  // where the signal handler finds the files
-  std::string missingLock_;
+  Outcome locksHeld_;
 };
 
 }  // namespace platform

@@ -42,7 +42,11 @@ Rfc2217Line::~Rfc2217Line() {
   close();
 }
 
-bool Rfc2217Line::open() {
+Outcome Rfc2217Line::open() {
+  return connectLine() ? Outcome() : Outcome::failed(problem_);
+}
+
+bool Rfc2217Line::connectLine() {
   if (connected()) return true;
   close();
   problem_.clear();

@@ -44,7 +44,7 @@ class Rfc2217Line : public SerialLine {
   // is noticed at the time limit: libtelnet reports no event for a refused
   // request. One that tells no modem state still gives an open line, on
   // which carrier reads as absent until a notification comes.
-  bool open() override;
+  Outcome open() override;
   void close() override;
   void setRate(std::uint32_t bitsPerSecond) override;
   // Once the server has said it, and again once it has answered a change.
@@ -78,12 +78,10 @@ class Rfc2217Line : public SerialLine {
   // answer is overdue.
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
-  std::string problem() const override { return problem_; }
+  Outcome health() const override { return lineHealth(problem_); }
 
  private:
   enum class Acceptance { pending, accepted, refused };
-  // What the server told of its shift register since the last byte sent.
-  enum class ShiftRegister { untold, busy, empty };
   struct TelnetFree {
     void operator()(telnet_t* telnet) const;
   };
@@ -104,6 +102,9 @@ class Rfc2217Line : public SerialLine {
   static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void handleEvent(const telnet_event_t& event);
   void handleComPort(const std::uint8_t* message, std::size_t size);
+  // Connects and takes up the COM-PORT option; false when it cannot
+  // (problem_ says why).
+  bool connectLine();
   bool connectSocket();
   bool awaitAcceptance();
   void awaitModemState();
@@ -170,6 +171,7 @@ class Rfc2217Line : public SerialLine {
   std::optional<std::chrono::steady_clock::duration> settleRoundTrip_;
   std::optional<std::chrono::steady_clock::time_point> settleAt_;  // when to look again
   bool lineStateReported_ = false;  // the server has told its shift register empty
+  // What the server told of its shift register since the last byte sent.
   ShiftRegister shiftRegister_ = ShiftRegister::untold;
   // When a drain that found output waiting should look again.
   std::optional<std::chrono::steady_clock::time_point> lookAgainAt_;

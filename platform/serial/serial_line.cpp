@@ -18,7 +18,7 @@ namespace {
 class UnusableLine : public SerialLine {
  public:
   explicit UnusableLine(std::string problem) : problem_(std::move(problem)) {}
-  bool open() override { return false; }
+  Outcome open() override { return Outcome::failed(problem_); }
   void close() override {}
   void setRate(std::uint32_t) override {}
   void setDtr(bool) override {}
@@ -29,7 +29,7 @@ class UnusableLine : public SerialLine {
   std::optional<std::uint8_t> receive() override { return std::nullopt; }
   void purgeInput() override {}
   void giveUp(const std::string&) override {}
-  std::string problem() const override { return problem_; }
+  Outcome health() const override { return lineHealth(problem_); }
 
  private:
   std::string problem_;
@@ -42,10 +42,10 @@ class LockedRateLine : public SerialLine {
   LockedRateLine(std::unique_ptr<SerialLine> line, std::uint32_t rate)
       : line_(std::move(line)), rate_(rate) {}
 
-  bool open() override {
-    if (!line_->open()) return false;
-    line_->setRate(rate_);
-    return true;
+  Outcome open() override {
+    Outcome opened = line_->open();
+    if (opened) line_->setRate(rate_);
+    return opened;
   }
   void close() override { line_->close(); }
   void setRate(std::uint32_t) override {}
@@ -66,7 +66,7 @@ class LockedRateLine : public SerialLine {
   bool gone() const override { return line_->gone(); }
   void prepareWait(WaitSet& set) override { line_->prepareWait(set); }
   void afterWait(const WaitSet& set) override { line_->afterWait(set); }
-  std::string problem() const override { return line_->problem(); }
+  Outcome health() const override { return line_->health(); }
 
  private:
   std::unique_ptr<SerialLine> line_;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/outcome.h"
 #include "platform/serial/line_lock.h"
 #include "platform/wait_set.h"
 
@@ -25,7 +26,8 @@ namespace platform {
 
 class SerialLine : public WaitSource {
  public:
-  virtual bool open() = 0;
+  // Fails, telling why, when the line cannot be opened.
+  virtual Outcome open() = 0;
   virtual void close() = 0;
   virtual void setRate(std::uint32_t bitsPerSecond) = 0;
   // The rate the port runs at, as far as the line can tell (the device's
@@ -71,10 +73,16 @@ class SerialLine : public WaitSource {
   // due a look); after the wait, takes in what came.
   void prepareWait(WaitSet&) override { flush(); }
   void afterWait(const WaitSet&) override {}
-  // For the sysop: why the line could not be opened, was lost, or cannot
-  // tell the carrier; empty while all is well.
-  virtual std::string problem() const { return {}; }
+  // For the sysop: sound, or why the line could not be opened, was lost,
+  // or cannot tell the carrier.
+  virtual Outcome health() const { return {}; }
 };
+
+// A back end's note for the sysop (none while all is well) as its line's
+// health.
+inline Outcome lineHealth(const std::string& note) {
+  return note.empty() ? Outcome() : Outcome::failed(note);
+}
 
 // Where FOSSIL port N (0 is COM1) leads: TESSALY_COM<N+1> holds a device
 // path or rfc2217://HOST:PORT, either optionally followed by @RATE to lock

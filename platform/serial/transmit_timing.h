@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// What a port tells of its UART's shift register: nothing (it cannot, or
+// has not since the last byte sent), still sending, or empty.
+enum class ShiftRegister { untold, busy, empty };
+
 class TransmitTiming {
  public:
   using Time = std::chrono::steady_clock::time_point;

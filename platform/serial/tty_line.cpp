@@ -89,10 +89,14 @@ TtyLine::~TtyLine() {
   close();
 }
 
+Outcome TtyLine::open() {
+  return openDevice() ? Outcome() : Outcome::failed(problem_);
+}
+
 // Non-blocking and without becoming the controlling terminal, so neither the
 // open nor any later call waits for carrier or for the line. A signal that
 // comes meanwhile waits until the line is set up and can be given back.
-bool TtyLine::open() {
+bool TtyLine::openDevice() {
   if (fd_ >= 0) return true;
   EndingSignalsHeld held;
   problem_.clear();
@@ -159,7 +163,7 @@ bool TtyLine::claim() {
                 "): the BBS dialogue would go to the console");
   }
   const Outcome taken = lock_.take(path_, places_);
-  problem_ = taken ? lock_.missingLock() : taken.why();
+  problem_ = taken ? lock_.locksHeld().why() : taken.why();
   return taken.done();
 }
 
@@ -273,8 +277,8 @@ bool TtyLine::transmitterEmpty() {
   bool empty = false;
   if (*queued > 0) {
     timing_.stillQueued(*queued, now);
-  } else if (std::optional<bool> shiftEmpty = shiftRegisterEmpty()) {
-    empty = *shiftEmpty;
+  } else if (const ShiftRegister shift = shiftRegister(); shift != ShiftRegister::untold) {
+    empty = shift == ShiftRegister::empty;
   } else {
     empty = timing_.done(now);
   }
@@ -285,15 +289,15 @@ bool TtyLine::transmitterEmpty() {
   return empty;
 }
 
-std::optional<bool> TtyLine::shiftRegisterEmpty() {
-  if (lineStatus_ == Support::no) return std::nullopt;
+ShiftRegister TtyLine::shiftRegister() {
+  if (lineStatus_ == Support::no) return ShiftRegister::untold;
   unsigned int status = 0;
   if (::ioctl(fd_, TIOCSERGETLSR, &status) != 0) {
     lineStatus_ = Support::no;  // USB adapters and the like: never asked again
-    return std::nullopt;
+    return ShiftRegister::untold;
   }
   lineStatus_ = Support::yes;
-  return (status & TIOCSER_TEMT) != 0;
+  return (status & TIOCSER_TEMT) != 0 ? ShiftRegister::empty : ShiftRegister::busy;
 }
 
 // By the line's rate: what the UART has to send, with what the kernel

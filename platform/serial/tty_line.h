@@ -41,7 +41,7 @@ class TtyLine : public SerialLine {
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
 
-  bool open() override;
+  Outcome open() override;
   void close() override;
   // A rate without a termios speed leaves the rate alone.
   void setRate(std::uint32_t bitsPerSecond) override;
@@ -63,7 +63,7 @@ class TtyLine : public SerialLine {
   bool gone() const override { return fd_ >= 0 && (gone_ || givenUp_); }
   void prepareWait(WaitSet& set) override;
   void afterWait(const WaitSet& set) override;
-  std::string problem() const override { return problem_; }
+  Outcome health() const override { return lineHealth(problem_); }
 
  private:
   using Time = std::chrono::steady_clock::time_point;
@@ -73,6 +73,8 @@ class TtyLine : public SerialLine {
   bool usable() const { return fd_ >= 0 && !gone_ && !givenUp_; }
   // The device is gone for good (errorNumber 0: it hung up).
   void lose(int errorNumber);
+  // Opens and sets up the device; false when it cannot (problem_ says why).
+  bool openDevice();
   bool fail(const std::string& why);
   // Before the device is opened: not the console, not another's line.
   bool claim();
@@ -81,9 +83,9 @@ class TtyLine : public SerialLine {
   termios foundWithoutHangUp() const;
   // What the kernel's output queue holds; none when the device is gone.
   std::optional<std::size_t> kernelQueued();
-  // The shift register empty, as the driver reports it; none when it
-  // cannot tell.
-  std::optional<bool> shiftRegisterEmpty();
+  // The shift register as the driver reports it; untold when it cannot
+  // tell.
+  ShiftRegister shiftRegister();
   // Reads what the device has, up to a limit.
   void readAhead();
 
@@ -97,7 +99,7 @@ class TtyLine : public SerialLine {
   SignalRelease release_;         // the settings and mode for a signal to put back
   bool gone_ = false;
   bool givenUp_ = false;
-  std::string problem_;
+  std::string problem_;   // the note for the sysop; empty while all is well
   std::string outgoing_;  // taken, not yet written to the device
   ReceivedBytes received_;
   TransmitTiming timing_{9600};

@@ -92,8 +92,9 @@ TEST(File, OpensOnlyRegularFilesAndNeverWaits) {
     for (File::Mode mode : {File::Mode::Read, File::Mode::ReadWrite, File::Mode::ReadWriteCreate,
                             File::Mode::Append}) {
       File file;
-      EXPECT_FALSE(file.open(c.path, mode)) << c.path;
-      EXPECT_EQ(file.problem(), c.problem) << c.path << " mode " << static_cast<int>(mode);
+      const platform::Outcome opened = file.open(c.path, mode);
+      EXPECT_FALSE(opened) << c.path;
+      EXPECT_EQ(opened.why(), c.problem) << c.path << " mode " << static_cast<int>(mode);
       EXPECT_EQ(file.notFound(), c.path.ends_with("missing/file")) << c.path;
     }
     File created;
@@ -101,8 +102,9 @@ TEST(File, OpensOnlyRegularFilesAndNeverWaits) {
   }
   alarm(0);
   File regular;
-  EXPECT_TRUE(regular.open(dir.write("plain.txt", "x"), File::Mode::ReadWrite));
-  EXPECT_EQ(regular.problem(), "");
+  const platform::Outcome opened = regular.open(dir.write("plain.txt", "x"), File::Mode::ReadWrite);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(opened.why(), "");
   EXPECT_TRUE(regular.writeAt(1, "yz", 2));  // blocking writes again after the open
   regular.close();
   EXPECT_EQ(dir.read("plain.txt"), "xyz");

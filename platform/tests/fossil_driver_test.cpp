@@ -33,7 +33,10 @@ struct LineState {
 class FakeLine : public SerialLine {
  public:
   explicit FakeLine(LineState& state) : s_(state) {}
-  bool open() override { return s_.open = s_.opens; }
+  Outcome open() override {
+    s_.open = s_.opens;
+    return s_.open ? Outcome() : Outcome::failed(s_.problem);
+  }
   void close() override { s_.open = false; }
   void setRate(std::uint32_t bitsPerSecond) override { s_.rate = bitsPerSecond; }
   void setDtr(bool raised) override { s_.dtr = raised; }
@@ -61,7 +64,7 @@ class FakeLine : public SerialLine {
     return byte;
   }
   void purgeInput() override { s_.received.clear(); }
-  std::string problem() const override { return s_.problem; }
+  Outcome health() const override { return lineHealth(s_.problem); }
 
  private:
   LineState& s_;

@@ -137,13 +137,13 @@ TEST_F(IdlerTest, AWaitThatNothingCouldEndIsRefused) {
   EXPECT_NO_THROW(strict.idleUntil(clock.ticks()));
 
   RealIdler bounded(clock, {}, RealIdler::EndlessWaits::bound);
-  EXPECT_EQ(bounded.problem(), "");
+  EXPECT_EQ(bounded.health().why(), "");
   const auto start = Steady::now();
   bounded.idle();
   const auto took = Steady::now() - start;
   EXPECT_GE(took, milliseconds(950));
   EXPECT_LT(took, milliseconds(3000));
-  EXPECT_EQ(bounded.problem(),
+  EXPECT_EQ(bounded.health().why(),
             "a wait had no line, key or deadline that could end it; it was cut short after 1 "
             "second");
   EXPECT_NO_THROW(idler.idleUntil(clock.ticks()));

@@ -132,8 +132,8 @@ TEST_F(LineLockTest, PeersAndTheDoorKeepEachOtherOffTheLine) {
       std::ofstream(file) << lockText(peer.pid());
       TtyLine line(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
       EXPECT_FALSE(line.open());
-      EXPECT_EQ(line.problem(), given + " is in use by process " + std::to_string(peer.pid()) +
-                                    " (lock file " + file + ")");
+      EXPECT_EQ(line.health().why(), given + " is in use by process " + std::to_string(peer.pid()) +
+                                         " (lock file " + file + ")");
       std::filesystem::remove(file);
       EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory())) << "none of the door's";
     }
@@ -141,8 +141,8 @@ TEST_F(LineLockTest, PeersAndTheDoorKeepEachOtherOffTheLine) {
       OtherProcess peer = flockHolder();
       TtyLine line(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
       EXPECT_FALSE(line.open());
-      EXPECT_EQ(line.problem(), given + " is in use by process " + std::to_string(peer.pid()) +
-                                    " (it holds the device with flock)");
+      EXPECT_EQ(line.health().why(), given + " is in use by process " + std::to_string(peer.pid()) +
+                                         " (it holds the device with flock)");
       EXPECT_TRUE(std::filesystem::is_empty(scratch.lockDirectory()));
     }
     TtyLine door(given, std::make_unique<testing::StandInModemLines>(), scratch.places());
@@ -182,7 +182,7 @@ TEST_F(LineLockTest, TheLockFoundDecides) {
   for (const Case& c : cases) {
     if (!c.found.empty()) writeLock(c.found);
     auto tty = line();
-    EXPECT_EQ(tty->open(), c.opens) << c.name;
+    EXPECT_EQ(tty->open().done(), c.opens) << c.name;
     EXPECT_EQ(readLock(), c.after) << c.name;
     tty->close();
     EXPECT_EQ(readLock(), c.after == own ? "" : c.after) << c.name;
@@ -195,8 +195,9 @@ TEST_F(LineLockTest, ALiveOtherProcessRefusesThePortAndIsNamed) {
   writeLock(lockText(other.pid()));
   auto tty = line();
   EXPECT_FALSE(tty->open());
-  EXPECT_EQ(tty->problem(), pty.slavePath() + " is in use by process " +
-                                std::to_string(other.pid()) + " (lock file " + lockFile() + ")");
+  EXPECT_EQ(tty->health().why(), pty.slavePath() + " is in use by process " +
+                                     std::to_string(other.pid()) + " (lock file " + lockFile() +
+                                     ")");
 }
 
 // The first of the lock directories that exists holds the lock.
@@ -261,12 +262,12 @@ TEST_F(LineLockTest, ASignalGivesTheLineBackAsFound) {
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (chained) ::signal(sig, [](int s) { ::_exit(100 + s); });
         auto tty = line();
-        bool opened = tty->open();
+        const bool opened = tty->open().done();
         [[maybe_unused]] ssize_t told = ::write(ready[1], opened ? "y" : "n", 1);
         for (std::uint32_t rate = 19200;; rate = rate == 19200 ? 2400 : 19200) {
           tty->setRate(rate);
           tty->close();
-          tty->open();
+          (void)tty->open();
         }
       });
       char opened = 0;
@@ -318,7 +319,7 @@ TEST_F(LineLockTest, TheDeviceIsExclusiveWhileHeld) {
   // root may open it then).
   int other = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
-  EXPECT_EQ(tty->open(), ::geteuid() == 0);
+  EXPECT_EQ(tty->open().done(), ::geteuid() == 0);
   tty->close();
   EXPECT_EQ(exclusive(), 1);
   ::close(other);
@@ -369,9 +370,9 @@ TEST_F(LineLockTest, TheSystemConsoleIsRefused) {
   EXPECT_TRUE(isSystemConsole(pty.slavePath(), scratch.places()));
   auto tty = line();
   EXPECT_FALSE(tty->open());
-  EXPECT_EQ(tty->problem(), pty.slavePath() + ": is the system console (named in " +
-                                scratch.places().consoleList +
-                                "): the BBS dialogue would go to the console");
+  EXPECT_EQ(tty->health().why(), pty.slavePath() + ": is the system console (named in " +
+                                     scratch.places().consoleList +
+                                     "): the BBS dialogue would go to the console");
   EXPECT_FALSE(lockThere());
   scratch.setConsoles("tty0\n");
   EXPECT_FALSE(isSystemConsole(pty.slavePath(), scratch.places()));

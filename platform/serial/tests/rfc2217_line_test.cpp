@@ -246,7 +246,8 @@ TEST_F(Rfc2217LineTest, ServerGoingAwayReadsAsNoCarrierAndSwallowsSends) {
   EXPECT_EQ(line.receive(), std::nullopt);
   EXPECT_TRUE(line.transmitterEmpty());
   EXPECT_TRUE(waitsOf(line).descriptors().empty());
-  EXPECT_NE(line.problem().find("the connection was lost"), std::string::npos) << line.problem();
+  EXPECT_NE(line.health().why().find("the connection was lost"), std::string::npos)
+      << line.health().why();
 }
 
 // The bytes the door hands over one at a time go out together when it
@@ -310,7 +311,7 @@ TEST(Rfc2217ModemState, IsAskedForWhenTheServerTellsOnlyChanges) {
   Rfc2217Line line("127.0.0.1", server.port());
   ASSERT_TRUE(line.open());
   EXPECT_TRUE(line.carrier());
-  EXPECT_EQ(line.problem(), "");
+  EXPECT_EQ(line.health().why(), "");
 }
 
 // One that does not answer the asking either: the open still ends at its
@@ -322,13 +323,13 @@ TEST(Rfc2217ModemState, ServerThatTellsNothingStillOpensAndReadsNoCarrier) {
   Rfc2217Line line("127.0.0.1", server.port(), std::chrono::milliseconds(300));
   ASSERT_TRUE(line.open());
   EXPECT_FALSE(line.carrier());
-  EXPECT_NE(line.problem().find("no modem state"), std::string::npos) << line.problem();
+  EXPECT_NE(line.health().why().find("no modem state"), std::string::npos) << line.health().why();
 
   server.command("carrier 0");
   ASSERT_TRUE(server.saw({"carrier 1", "carrier 0"}));
   server.command("carrier 1");
   EXPECT_TRUE(eventually([&] { return line.carrier(); }));
-  EXPECT_EQ(line.problem(), "");
+  EXPECT_EQ(line.health().why(), "");
 }
 
 // Offers text and waits until the line counts it as sent; how long that
@@ -452,14 +453,14 @@ TEST(Rfc2217Watch, AQuietServerIsGivenUpOnlyWhenItStopsAnswering) {
   ASSERT_TRUE(line.open());
   line.setStallLimit(std::chrono::seconds(1));
   idleWhileUp(line, std::chrono::seconds(3));
-  EXPECT_FALSE(line.gone()) << line.problem();
+  EXPECT_FALSE(line.gone()) << line.health().why();
   server.command("stall");
   const auto stalled = SteadyClock::now();
   idleWhileUp(line, std::chrono::seconds(6));
   EXPECT_TRUE(line.gone());
   EXPECT_LT(SteadyClock::now() - stalled, std::chrono::milliseconds(2500));
-  EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + server.port() +
-                                ": the server did not answer for 1 seconds; taken as lost");
+  EXPECT_EQ(line.health().why(), "rfc2217://127.0.0.1:" + server.port() +
+                                     ": the server did not answer for 1 seconds; taken as lost");
 }
 
 // A server that answers no rate question cannot be asked: its silence is
@@ -471,7 +472,7 @@ TEST(Rfc2217Watch, AServerThatAnswersNoRateQuestionIsKept) {
   ASSERT_TRUE(line.open());
   line.setStallLimit(std::chrono::seconds(1));
   idleWhileUp(line, std::chrono::seconds(3));
-  EXPECT_FALSE(line.gone()) << line.problem();
+  EXPECT_FALSE(line.gone()) << line.health().why();
   EXPECT_EQ(line.knownRate(), 0u);  // never said: the line cannot tell it
   for (int i = 0; i < 24; ++i) ASSERT_TRUE(line.offer('x'));
   EXPECT_TRUE(eventually([&] { return line.transmitterEmpty() && line.settled(); }));
@@ -525,7 +526,7 @@ TEST(Rfc2217Open, FailsWhenTheServerRefusesComPort) {
   Rfc2217Line line("127.0.0.1", server.port(), std::chrono::milliseconds(300));
   EXPECT_FALSE(line.open());
   EXPECT_FALSE(line.carrier());
-  EXPECT_NE(line.problem().find("COM-PORT"), std::string::npos) << line.problem();
+  EXPECT_NE(line.health().why().find("COM-PORT"), std::string::npos) << line.health().why();
 }
 
 TEST(Rfc2217Open, FailsWhenNothingListens) {
@@ -542,7 +543,8 @@ TEST(Rfc2217Open, FailsWhenNothingListens) {
   std::string port = std::to_string(ntohs(address.sin_port));
   Rfc2217Line line("127.0.0.1", port);
   EXPECT_FALSE(line.open());
-  EXPECT_EQ(line.problem(), "rfc2217://127.0.0.1:" + port + ": " + std::strerror(ECONNREFUSED));
+  EXPECT_EQ(line.health().why(),
+            "rfc2217://127.0.0.1:" + port + ": " + std::strerror(ECONNREFUSED));
 }
 
 }  // namespace

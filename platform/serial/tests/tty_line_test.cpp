@@ -82,9 +82,10 @@ TEST(TtyLineOpen, RefusesADeviceWithoutModemControlLines) {
   PtyPair pty;
   TtyLine line(pty.slavePath(), deviceModemLines(), testPlaces());
   EXPECT_FALSE(line.open());
-  EXPECT_EQ(line.problem(), pty.slavePath() +
-                                ": has no modem control lines (carrier detect, DTR); a call-back "
-                                "cannot be verified on it");
+  EXPECT_EQ(line.health().why(),
+            pty.slavePath() +
+                ": has no modem control lines (carrier detect, DTR); a call-back "
+                "cannot be verified on it");
 }
 
 TEST_F(TtyLineTest, OpensRawEightNoneOneWithoutCarrierWaitOrHangUpOnClose) {
@@ -195,8 +196,8 @@ TEST_F(TtyLineTest, ADeviceThatHangsUpReadsAsNoCarrierAndSwallowsSends) {
   EXPECT_TRUE(line->transmitterEmpty());
   // Nothing left to wait on, and the sysop is told.
   EXPECT_TRUE(waitsOf(*line).descriptors().empty());
-  EXPECT_TRUE(line->problem().starts_with(pty.slavePath() + ": the line was lost ("))
-      << line->problem();
+  EXPECT_TRUE(line->health().why().starts_with(pty.slavePath() + ": the line was lost ("))
+      << line->health().why();
 }
 
 TEST_F(TtyLineTest, DtrGoesToTheModemLine) {
@@ -324,7 +325,7 @@ TEST_F(TtyLineTest, AGivenUpLineStillDropsDtr) {
   line->setDtr(false);
   using Change = std::pair<int, bool>;
   EXPECT_EQ(modem->changes_, (std::vector<Change>{{TIOCM_DTR, false}}));
-  EXPECT_EQ(line->problem(), pty.slavePath() + ": stalled");
+  EXPECT_EQ(line->health().why(), pty.slavePath() + ": stalled");
 }
 
 // An unplugged adapter answers EIO: no carrier from then on, even once the
@@ -339,7 +340,8 @@ TEST_F(TtyLineTest, DeviceErrorIsALineGoneForGood) {
   EXPECT_FALSE(line->carrier());
   EXPECT_TRUE(line->offer('x'));
   EXPECT_TRUE(line->transmitterEmpty());
-  EXPECT_EQ(line->problem(), pty.slavePath() + ": the line was lost (" + std::strerror(EIO) + ")");
+  EXPECT_EQ(line->health().why(),
+            pty.slavePath() + ": the line was lost (" + std::strerror(EIO) + ")");
 }
 
 TEST(PortSetting, MapsEachPortThroughTheEnvironment) {
@@ -397,7 +399,7 @@ TEST(PortSetting, UnusableSettingsGiveALineThatDoesNotOpen) {
     for (std::uint32_t lock : {0u, 9600u}) {
       auto line = makeSerialLine({c.target, lock}, testPlaces());
       EXPECT_FALSE(line->open()) << c.target;
-      EXPECT_EQ(line->problem(), c.problem) << c.target;
+      EXPECT_EQ(line->health().why(), c.problem) << c.target;
     }
   }
 }
