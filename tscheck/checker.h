@@ -80,8 +80,7 @@ class Checker {
   void checkModem(int line, const std::string& com, const ModemTalk& talk);
   // numericAsSet: the modem strings leave the modem answering in digits.
   void reportAnswers(int line, const std::string& com, const ModemTalk& talk, bool numericAsSet);
-  void reportListing(int line, const std::string& com, const Exchange& listing,
-                     bool numericAsSet);
+  void reportListing(int line, const std::string& com, const Exchange& listing, bool numericAsSet);
 
   void report(int line, Severity severity, std::string text);
   bool given(const std::string& key) const;
