@@ -53,11 +53,9 @@ std::string_view usageLine(std::string_view help) {
   return help.substr(0, help.find('\n'));
 }
 
-bool refusesUnknownOption(const ProgramOptions& options, std::string_view program,
-                          std::string_view help) {
-  if (options.unknown.empty()) return false;
-  std::cerr << program << ": unknown option " << options.unknown << '\n' << usageLine(help) << '\n';
-  return true;
+std::optional<std::string> refusedOption(const ProgramOptions& options) {
+  if (options.unknown.empty()) return std::nullopt;
+  return "unknown option " + options.unknown;
 }
 
 }  // namespace util

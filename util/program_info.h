@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,8 @@ bool answersInfoRequest(const ProgramOptions& options, std::string_view program,
 // The usage line: the first line of a help text.
 std::string_view usageLine(std::string_view help);
 
-// For an unknown option: "PROGRAM: unknown option --WORD" and the usage
-// line (the help's first) on standard error; true when it did.
-bool refusesUnknownOption(const ProgramOptions& options, std::string_view program,
-                          std::string_view help);
+// For an unknown option, what the program tells: "unknown option
+// --WORD"; none without one.
+std::optional<std::string> refusedOption(const ProgramOptions& options);
 
 }  // namespace util
