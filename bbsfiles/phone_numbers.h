@@ -100,14 +100,14 @@ class ChosenLine {
   ChosenLine(std::string_view canonical, const NumberPlan& plan);
   const std::string& canonical() const { return canonical_; }
 
-  // Whether stored, a canonical number, denotes this line: equal, or,
-  // where no own area code is known, one a local number the other ends
-  // with. A local number is a line of the own area, so with the own area
-  // code known it is never one of another area's number that ends with
-  // it. In a country the library knows, stored is one of the chosen
-  // line's written forms: its national form, its international number,
-  // its local part in the own area, the forms an older door stored. Each
-  // ends with the chosen number's last digits.
+  // Whether stored, a stored number as storedLine reads it, denotes this
+  // line: equal, or, where no own area code is known, one a local number
+  // the other ends with. A local number is a line of the own area, so
+  // with the own area code known it is never one of another area's number
+  // that ends with it. In a country the library knows, stored is one of
+  // the chosen line's written forms: its national form, its international
+  // number, its local part in the own area, the forms an older door
+  // stored. Each ends with the chosen number's last digits.
   bool sameLine(std::string_view stored) const;
   // Whether a number as stored (a directory record's number field, a
   // bad-number entry), read by its digits (storedLine), denotes this line.
