@@ -27,19 +27,19 @@ constexpr std::size_t kStep = 16;
 // Whether the line from begin to end (without its LF) flags number: an
 // entry up to the longest, without a CR at its end, read as a number
 // when its last digits may be the number's.
-bool lineFlags(const char* begin, const char* end, const NumberTail& tail, std::string_view number,
-               const NumberPlan& plan) {
+bool lineFlags(const char* begin, const char* end, const NumberTail& tail,
+               const ChosenLine& number) {
   if (!tail.mayMatchLine(end, static_cast<std::size_t>(end - begin))) return false;
   std::string_view line(begin, static_cast<std::size_t>(end - begin));
   if (line.ends_with('\r')) line.remove_suffix(1);
-  return line.size() <= kLongestBadNumberEntry && matchesBadNumber(number, line, plan);
+  return line.size() <= kLongestBadNumberEntry && number.matches(line);
 }
 
 // Reads the file a block at a time and looks at each line where it lies,
 // holding no more than the block and the start of a line it cut: the
 // lines are those split at LF, and the last one needs none.
-bool anyLineFlags(const platform::File& file, std::string_view number, const NumberPlan& plan) {
-  const NumberTail tail(number);
+bool anyLineFlags(const platform::File& file, const ChosenLine& number) {
+  const NumberTail tail(number.canonical());
   // The line the last block cut goes right in front of the next one.
   std::vector<char> buffer(kLookBack + kKept + kBadNumberBlock + kStep);
   char* const blockStart = buffer.data() + kLookBack + kKept;
@@ -55,13 +55,13 @@ bool anyLineFlags(const platform::File& file, std::string_view number, const Num
       if (got - at < kStep) ends &= (1u << (got - at)) - 1;
       for (; ends != 0; ends &= ends - 1) {
         const char* lineEnd = blockStart + at + static_cast<unsigned>(std::countr_zero(ends));
-        if (!tooLong && lineFlags(line, lineEnd, tail, number, plan)) return true;
+        if (!tooLong && lineFlags(line, lineEnd, tail, number)) return true;
         tooLong = false;
         line = lineEnd + 1;
       }
     }
     const auto rest = static_cast<std::size_t>(end - line);
-    if (got == 0) return rest > 0 && !tooLong && lineFlags(line, end, tail, number, plan);
+    if (got == 0) return rest > 0 && !tooLong && lineFlags(line, end, tail, number);
     tooLong = tooLong || rest > kKept;
     kept = tooLong ? 0 : rest;
     std::memmove(blockStart - kept, line, kept);
@@ -69,10 +69,6 @@ bool anyLineFlags(const platform::File& file, std::string_view number, const Num
 }
 
 }  // namespace
-
-bool matchesBadNumber(std::string_view number, std::string_view line, const NumberPlan& plan) {
-  return sameLine(number, storedLine(line, plan), plan);
-}
 
 std::string badNumberTitle(std::string_view versionText) {
   return "%%% Tessaly " + std::string(versionText) + " -  Bad Number Control File %%%";
@@ -93,7 +89,7 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
     if (!opened && file.notFound()) opened = created;
   }
   if (!opened) return {Result::Unusable, opened};
-  const bool flagged = anyLineFlags(file, number, plan);
+  const bool flagged = anyLineFlags(file, ChosenLine(number, plan));
   return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 

@@ -18,11 +18,6 @@ constexpr std::size_t kLongestBadNumberEntry = 64;
 // The check reads the file this many bytes at a time.
 constexpr std::size_t kBadNumberBlock = 256 * 1024;
 
-// Whether the line, read by its digits as a stored number of the plan
-// (storedLine), denotes the line of number (a canonical number). A line
-// that denotes no line, an empty one included, matches nothing.
-bool matchesBadNumber(std::string_view number, std::string_view line, const NumberPlan& plan);
-
 // The title line written when the check creates the file.
 std::string badNumberTitle(std::string_view versionText);
 
@@ -32,7 +27,8 @@ enum class BadNumberResult { Passed, Flagged, Unusable };
 using BadNumberCheck = platform::Reported<BadNumberResult>;
 
 // Reads the file at the Linux path a block at a time, holding only the
-// line at hand, and reports whether a line flags number (canonical); a
+// line at hand, and reports whether a line flags number (canonical): an
+// entry up to the longest that denotes its line (ChosenLine::matches); a
 // missing file is created holding only the title line.
 BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
                               const NumberPlan& plan, std::string_view versionText);

@@ -107,10 +107,6 @@ bool stripNumberFields(std::uint8_t* records, std::size_t bytes) {
   return changed;
 }
 
-bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
-  return sameLine(chosen, storedLine(stored, plan), plan);
-}
-
 PhoneDirRecord PhoneDirRecord::prepare(const std::string& number, const ExitInfoRecord& caller,
                                        const std::string& dateAdded) {
   PhoneDirRecord record;
@@ -146,11 +142,10 @@ platform::Outcome PhoneDirectory::open(const std::string& path) {
 }
 
 bool PhoneDirectory::scan(std::string_view chosen, const NumberPlan& plan) {
-  return findDuplicate(0, chosen, plan);
+  return findDuplicate(0, ChosenLine(chosen, plan));
 }
 
-bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
-                                   const NumberPlan& plan) {
+bool PhoneDirectory::findDuplicate(std::int64_t from, const ChosenLine& chosen) {
   // A small directory gets a small buffer: the blocks are for the large.
   const std::int64_t left = std::max<std::int64_t>(file_.size() - from, 0);
   const std::size_t blockSize =
@@ -158,7 +153,7 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
                             static_cast<std::size_t>(left) / PhoneDirRecord::kSize + 1) *
       PhoneDirRecord::kSize;
   std::vector<std::uint8_t> block(blockSize);
-  const NumberTail tail(chosen);
+  const NumberTail tail(chosen.canonical());
   for (std::int64_t offset = from;;) {
     const std::size_t got = file_.readInto(offset, block.data(), blockSize);
     offset += static_cast<std::int64_t>(got);
@@ -168,7 +163,7 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, std::string_view chosen,
     // (and the check under the lock reads it whole).
     for (std::size_t at = nextMayMatch(tail, block.data(), 0, got); at < got;
          at = nextMayMatch(tail, block.data(), at + PhoneDirRecord::kSize, got)) {
-      if (isDuplicateNumber(chosen, numberField(block.data() + at), plan)) return true;
+      if (chosen.matches(numberField(block.data() + at))) return true;
     }
     if (got < blockSize) return false;
   }
@@ -192,7 +187,7 @@ platform::Reported<PhoneDirectory::Store> PhoneDirectory::store(const PhoneDirRe
   // record the scan ended in may have been written whole since.
   const std::int64_t recordSize = PhoneDirRecord::kSize;
   platform::Reported<Store> stored{Store::Duplicate, {}};
-  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen, plan)) {
+  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, ChosenLine(chosen, plan))) {
     stored.outcome = writeAtLastBoundary(record);
     stored.result = stored.outcome ? Store::Stored : Store::Failed;
   }

@@ -26,10 +26,6 @@ bool stripNumberField(std::uint8_t* field);
 // when any field changed.
 bool stripNumberFields(std::uint8_t* records, std::size_t bytes);
 
-// Whether a stored number field, read by its digits, denotes the line of
-// the chosen (canonical) number.
-bool isDuplicateNumber(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
-
 class PhoneDirRecord {
  public:
   static constexpr std::size_t kSize = 60;
@@ -83,7 +79,7 @@ class PhoneDirectory {
  private:
   // Whether a record from byte offset from on holds a duplicate; notes
   // how far the file was read.
-  bool findDuplicate(std::int64_t from, std::string_view chosen, const NumberPlan& plan);
+  bool findDuplicate(std::int64_t from, const ChosenLine& chosen);
   platform::Outcome writeAtLastBoundary(const PhoneDirRecord& record);
 
   platform::File file_;

@@ -279,31 +279,6 @@ std::vector<std::string> writtenForms(std::string_view chosen, const NumberPlan&
   return forms;
 }
 
-// The forms of the line the last check was for: a directory scan asks
-// for each record, and the library reads the chosen number once.
-const std::vector<std::string>& writtenFormsOf(std::string_view chosen, const NumberPlan& plan) {
-  struct Forms {
-    std::string chosen;
-    NumberPlan plan;
-    std::vector<std::string> forms;
-  };
-  thread_local Forms last;
-  if (last.forms.empty() || last.chosen != chosen || !(last.plan == plan)) {
-    last = {std::string(chosen), plan, writtenForms(chosen, plan)};
-  }
-  return last.forms;
-}
-
-// Without the own area code a local record is a line of any area whose
-// number ends with it.
-bool sameLineInRegion(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
-  const std::vector<std::string>& forms = writtenFormsOf(chosen, plan);
-  if (std::ranges::find(forms, stored) != forms.end()) return true;
-  return plan.kind == Kind::trunk && plan.ownAreaCode().empty() && !stored.starts_with('+') &&
-         !stored.starts_with(plan.trunkPrefix) && stored.size() >= kShortestNational &&
-         chosen.starts_with(plan.trunkPrefix) && chosen.ends_with(stored);
-}
-
 }  // namespace
 
 std::string NumberPlan::ownAreaCode() const {
@@ -356,10 +331,17 @@ std::string storedLine(std::string_view text, const NumberPlan& plan) {
   return line ? digits : std::string();
 }
 
-bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan) {
+ChosenLine::ChosenLine(std::string_view canonical, const NumberPlan& plan)
+    : canonical_(canonical), plan_(plan) {
+  if (plan.regionPlan() && !canonical.empty()) forms_ = writtenForms(canonical, plan);
+}
+
+bool ChosenLine::sameLine(std::string_view stored) const {
+  const std::string_view chosen = canonical_;
+  const NumberPlan& plan = plan_;
   if (chosen.empty() || stored.empty()) return false;
   if (chosen == stored) return true;
-  if (plan.regionPlan()) return sameLineInRegion(chosen, stored, plan);
+  if (plan.regionPlan()) return sameLineInRegion(stored);
   // With the own area code known, only a trunk-less national number is
   // chosen without the trunk prefix.
   if (plan.kind == Kind::trunk && !chosen.starts_with(plan.trunkPrefix) &&
@@ -369,6 +351,19 @@ bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan
   const bool chosenLocal = isLocalForm(chosen, plan);
   if (chosenLocal == isLocalForm(stored, plan)) return false;
   return chosenLocal ? stored.ends_with(chosen) : chosen.ends_with(stored);
+}
+
+bool ChosenLine::matches(std::string_view stored) const {
+  return sameLine(storedLine(stored, plan_));
+}
+
+bool ChosenLine::sameLineInRegion(std::string_view stored) const {
+  if (std::ranges::find(forms_, stored) != forms_.end()) return true;
+  const std::string_view chosen = canonical_;
+  const NumberPlan& plan = plan_;
+  return plan.kind == Kind::trunk && plan.ownAreaCode().empty() && !stored.starts_with('+') &&
+         !stored.starts_with(plan.trunkPrefix) && stored.size() >= kShortestNational &&
+         chosen.starts_with(plan.trunkPrefix) && chosen.ends_with(stored);
 }
 
 }  // namespace bbsfiles

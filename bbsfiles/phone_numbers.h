@@ -87,18 +87,43 @@ std::string storedForm(std::string_view canonical, const NumberPlan& plan);
 // alone; empty when it denotes no line a caller's number could be. In a
 // country the library knows, the digits as written, with "+" in front of
 // an international form (the international prefix read as "+"): records
-// are many, and sameLine compares them with the few forms the chosen line
-// can be written in.
+// are many, and ChosenLine compares them with the few forms the chosen
+// line can be written in.
 std::string storedLine(std::string_view text, const NumberPlan& plan);
 
-// Whether two canonical numbers denote one line: equal, or, where no own
-// area code is known, one a local number the other ends with. A local
-// number is a line of the own area, so with the own area code known it
-// is never one of another area's number that ends with it. In a country
-// the library knows, stored is one of the chosen line's written forms: its
-// national form, its international number, its local part in the own
-// area, the forms an older door stored. Each ends with the chosen
-// number's last digits.
-bool sameLine(std::string_view chosen, std::string_view stored, const NumberPlan& plan);
+// The chosen line (a canonical number) as a check of many stored numbers
+// compares them with it: made once for the check, so that in a country
+// the library knows the chosen number is read by the library once, not
+// once for each stored number.
+class ChosenLine {
+ public:
+  ChosenLine(std::string_view canonical, const NumberPlan& plan);
+  const std::string& canonical() const { return canonical_; }
+
+  // Whether stored, a stored number as storedLine reads it, denotes this
+  // line: equal, or, where no own area code is known, one a local number
+  // the other ends with. A local number is a line of the own area, so
+  // with the own area code known it is never one of another area's number
+  // that ends with it. In a country the library knows, stored is one of
+  // the chosen line's written forms: its national form, its international
+  // number, its local part in the own area, the forms an older door
+  // stored. Each ends with the chosen number's last digits.
+  bool sameLine(std::string_view stored) const;
+  // Whether a number as stored (a directory record's number field, a
+  // bad-number entry), read by its digits (storedLine), denotes this line.
+  // One that denotes no line, an empty one included, matches nothing.
+  bool matches(std::string_view stored) const;
+
+ private:
+  // Without the own area code a local record is a line of any area whose
+  // number ends with it.
+  bool sameLineInRegion(std::string_view stored) const;
+
+  std::string canonical_;
+  NumberPlan plan_;
+  // In a country the library knows, every form a record of the line may
+  // hold, as storedLine reads it.
+  std::vector<std::string> forms_;
+};
 
 }  // namespace bbsfiles

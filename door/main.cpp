@@ -1,5 +1,6 @@
 // tessaly: the door the BBS runs while a new caller is online. The
 // ERRORLEVEL it ends with tells the BBS's batch file how the visit ended.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 int main(int argc, char** argv) {
   const util::ProgramOptions options = util::readOptions(argc, argv);
   const platform::StderrSink stderrSink("tessaly");
-  if (const auto unknown = util::unknownOptionProblem(options, door::kHelpText)) {
-    stderrSink.tell(*unknown);
+  if (const std::optional<std::string> refused = util::refusedOption(options)) {
+    stderrSink.refuseCommandLine(*refused, util::usageLine(door::kHelpText));
     return term::errorLevel::kTooManyArguments;
   }
   if (util::answersInfoRequest(options, "tessaly", door::kHelpText)) return 0;

@@ -34,9 +34,9 @@ std::string typedNumber(std::string text) {
 }
 
 bool flaggedByALine(const std::string& file, const std::string& number) {
+  const bbsfiles::ChosenLine chosen(number, kPlan);
   for (const std::string& line : platform::splitLines(file)) {
-    if (line.size() <= bbsfiles::kLongestBadNumberEntry &&
-        bbsfiles::matchesBadNumber(number, line, kPlan)) {
+    if (line.size() <= bbsfiles::kLongestBadNumberEntry && chosen.matches(line)) {
       return true;
     }
   }

@@ -37,9 +37,10 @@ bool storedAsIs(const std::string& number) {
 // The duplicate rule on whole strings, record by record (a partial record
 // at the end is none).
 bool holdsDuplicate(const std::string& file, const std::string& chosen) {
+  const bbsfiles::ChosenLine line(chosen, kPlan);
   for (std::size_t at = 0; at + PhoneDirRecord::kSize <= file.size(); at += PhoneDirRecord::kSize) {
     const std::string field = file.substr(at, PhoneDirRecord::kNumberWidth);
-    if (bbsfiles::isDuplicateNumber(chosen, field, kPlan)) return true;
+    if (line.matches(field)) return true;
   }
   return false;
 }

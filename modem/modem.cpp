@@ -93,7 +93,7 @@ void Modem::resetAndInitModem() {
   }
   for (char ch : config_.modemInit) {
     port_.sendRaw(std::string_view(&ch, 1));
-    platform::waitTicks(platform_.clock, 3);
+    platform::waitTicks(platform_.clock, kSlowModemTicks);
   }
   readAnswers();
 }

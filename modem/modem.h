@@ -53,6 +53,10 @@ bool numericResultsOf(const config::DoorConfig& config);
 // the slowest common ring pattern (a ring every 6 seconds), with margin.
 constexpr double kQuietSeconds = 8;
 
+// The pace for a modem that takes MODEMINIT a character at a time
+// (SLOWMODEM not OFF): clock ticks after each character.
+constexpr std::uint32_t kSlowModemTicks = 3;
+
 class Modem {
  public:
   // showLocal puts a modem answer on the local screen only.

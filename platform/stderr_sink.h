@@ -18,6 +18,13 @@ class StderrSink {
                  problem.data());
   }
 
+  // A command line the program does not take: the problem, then the
+  // usage line as it is.
+  void refuseCommandLine(std::string_view problem, std::string_view usage) const {
+    tell(problem);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(usage.size()), usage.data());
+  }
+
  private:
   std::string program_;
 };

@@ -81,6 +81,7 @@ Checker::Checker(const platform::Environment& environment, const PortProbe& prob
 std::vector<Report> Checker::run(std::string_view text) {
   readLines(text);
   door::takeCountryPlan(config_);
+  plan_ = door::numberPlanOf(config_);
   checkRepeats();
   checkRequired();
   checkLongDistanceWindow();

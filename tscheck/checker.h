@@ -62,10 +62,10 @@ class Checker {
   void checkDialPlan();
   void checkNorthAmericanAreaCodes();
   void checkTenDigitDialling();
-  void checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan);
+  void checkAreaCodeKnown(const Occurrence& areaCode);
   void checkRegion();
-  void checkCountryPrefixes(const bbsfiles::NumberPlan& plan);
-  void checkLocalDialling(const bbsfiles::NumberPlan& plan);
+  void checkCountryPrefixes();
+  void checkLocalDialling();
   void checkNeverDial();
   void checkPlanValue(const std::string& key, const Occurrence& given, const char* withoutDigits);
   void checkBadNumberEntries();
@@ -78,8 +78,9 @@ class Checker {
   // The rate the door sets before it resets the modem, told.
   std::uint32_t modemRate(int line, const std::string& com, const platform::PortSetting& setting);
   void checkModem(int line, const std::string& com, const ModemTalk& talk);
-  void reportAnswers(int line, const std::string& com, const ModemTalk& talk);
-  void reportListing(int line, const std::string& com, const Exchange& listing);
+  // numericAsSet: the modem strings leave the modem answering in digits.
+  void reportAnswers(int line, const std::string& com, const ModemTalk& talk, bool numericAsSet);
+  void reportListing(int line, const std::string& com, const Exchange& listing, bool numericAsSet);
 
   void report(int line, Severity severity, std::string text);
   bool given(const std::string& key) const;
@@ -95,6 +96,9 @@ class Checker {
   std::optional<std::uint16_t> callerSpeed_;
   std::string modemRate_;  // as told, "2400 bit/s"
   config::DoorConfig config_;
+  // The dial plan of the configuration, made once it is read and the
+  // country's plan taken, as the door makes it.
+  bbsfiles::NumberPlan plan_;
   std::map<std::string, std::vector<Occurrence>> given_;
   // The EXITINFO.BBS each flag line reads: its line and the file name.
   std::vector<Occurrence> flagReads_;

@@ -9,20 +9,22 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "bbsfiles/exit_info.h"
 #include "config/words.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
+#include "platform/outcome.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
 namespace {
 
-// Why the path cannot be opened with these flags; empty when it can.
-std::string openProblem(const std::string& path, int flags) {
+// Whether the path opens with these flags, and why not.
+platform::Outcome opens(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return platform::Outcome::failed(std::strerror(errno));
   ::close(fd);
   return {};
 }
@@ -33,15 +35,16 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why the folder cannot take a new file; empty when it can.
-std::string folderProblem(const std::string& folder) {
+// Whether the folder can take a new file, and why not.
+platform::Outcome takesNewFile(const std::string& folder) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    return "its folder " + folder + " does not exist";
+    return platform::Outcome::failed("its folder " + folder + " does not exist");
   }
-  if (!S_ISDIR(info.st_mode)) return folder + " is not a folder";
+  if (!S_ISDIR(info.st_mode)) return platform::Outcome::failed(folder + " is not a folder");
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return "its folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
+    return platform::Outcome::failed("its folder " + folder + " cannot be written (" +
+                                     std::strerror(errno) + ")");
   }
   return {};
 }
@@ -52,29 +55,42 @@ std::string named(const std::string& key, const std::string& name, const std::st
 }
 
 // The TESSALY_DRIVE_<letter> a name's drive letter needs and the
-// environment lacks; empty when the name has no drive letter or its
+// environment lacks; none when the name has no drive letter or its
 // variable is set.
-std::string unmappedDrive(const platform::Environment& environment, const std::string& name) {
+std::optional<std::string> unmappedDrive(const platform::Environment& environment,
+                                         const std::string& name) {
   if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) {
-    return {};
+    return std::nullopt;
   }
   const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   const std::string variable = std::string("TESSALY_DRIVE_") + drive;
-  return platform::environmentValue(environment, variable).empty() ? variable : std::string();
+  if (!platform::environmentValue(environment, variable).empty()) return std::nullopt;
+  return variable;
 }
 
-enum class Presence { file, missing, other };
+// What is at a path: missing (nothing, or a name on the way that is no
+// folder), or there, and then whether it is a plain file, and why not.
+struct Found {
+  bool missing = false;
+  platform::Outcome plainFile;
+};
 
-// Whether the path is a plain file; problem says why it is not.
-Presence presenceOf(const std::string& path, std::string& problem) {
+Found foundAt(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    problem = std::strerror(errno);
-    return errno == ENOENT || errno == ENOTDIR ? Presence::missing : Presence::other;
+    const int error = errno;
+    return {error == ENOENT || error == ENOTDIR, platform::Outcome::failed(std::strerror(error))};
   }
-  if (S_ISREG(info.st_mode)) return Presence::file;
-  problem = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a plain file";
-  return Presence::other;
+  if (S_ISREG(info.st_mode)) return {};
+  return {false, platform::Outcome::failed(S_ISDIR(info.st_mode) ? "a folder, not a file"
+                                                                 : "not a plain file")};
+}
+
+// Whether what was found is a plain file that opens with these flags, and
+// why not.
+platform::Outcome opensAsPlainFile(const Found& found, const std::string& path, int flags) {
+  if (!found.plainFile) return found.plainFile;
+  return opens(path, flags);
 }
 
 }  // namespace
@@ -135,11 +151,11 @@ void Checker::checkCallerRecord() {
   noteDrive(line, "EXITINFOPATH", name);
   const std::string path = files_.resolve(name);
   const std::string what = named("EXITINFOPATH", name, path);
-  std::string problem;
-  Presence presence = presenceOf(path, problem);
-  if (presence == Presence::missing) {
-    if (std::string folder = folderProblem(folderOf(path)); !folder.empty()) {
-      report(line, Severity::error, what + ": " + folder + ": every run ends with ERRORLEVEL 1");
+  const Found found = foundAt(path);
+  if (found.missing) {
+    if (const platform::Outcome folder = takesNewFile(folderOf(path)); !folder) {
+      report(line, Severity::error,
+             what + ": " + folder.why() + ": every run ends with ERRORLEVEL 1");
     } else {
       report(
           line, Severity::warning,
@@ -147,14 +163,12 @@ void Checker::checkCallerRecord() {
     }
     return;
   }
-  if (presence == Presence::file) problem = openProblem(path, O_RDWR);
+  platform::Outcome usable = opensAsPlainFile(found, path, O_RDWR);
   // The door writes the upgrade to a new file beside it.
-  if (presence == Presence::file && problem.empty()) {
-    problem = platform::FileReplacement::canReplace(path).why();
-  }
-  if (!problem.empty()) {
+  if (usable) usable = platform::FileReplacement::canReplace(path);
+  if (!usable) {
     report(line, Severity::error,
-           what + ": " + problem +
+           what + ": " + usable.why() +
                ": the door must read and write it; every run ends with "
                "ERRORLEVEL 1");
     return;
@@ -197,10 +211,10 @@ void Checker::checkRecordLayout(int line, const std::string& what, const std::st
 // A drive letter leads where its TESSALY_DRIVE_<letter> says; without one
 // the door looks in the current directory, which is not what the name says.
 bool Checker::checkDrive(int line, const std::string& key, const std::string& name) {
-  const std::string variable = unmappedDrive(environment_, name);
-  if (variable.empty()) return true;
+  const std::optional<std::string> variable = unmappedDrive(environment_, name);
+  if (!variable) return true;
   report(line, Severity::error,
-         key + " " + quoted(name) + ": drive " + variable.back() + ": has no " + variable +
+         key + " " + quoted(name) + ": drive " + variable->back() + ": has no " + *variable +
              ", so the door looks for the file in the current directory");
   return false;
 }
@@ -209,10 +223,10 @@ bool Checker::checkDrive(int line, const std::string& key, const std::string& na
 // for each caller, the current directory is where the door is documented
 // to look, and where the record is then checked.
 void Checker::noteDrive(int line, const std::string& key, const std::string& name) {
-  const std::string variable = unmappedDrive(environment_, name);
-  if (variable.empty()) return;
+  const std::optional<std::string> variable = unmappedDrive(environment_, name);
+  if (!variable) return;
   report(line, Severity::note,
-         key + " " + quoted(name) + ": drive " + variable.back() + ": has no " + variable +
+         key + " " + quoted(name) + ": drive " + variable->back() + ": has no " + *variable +
              ", so the door reads " + files_.resolve(name) + " below the current directory");
 }
 
@@ -229,10 +243,9 @@ void Checker::checkReadable(const std::string& key, const std::string& name,
   }
   if (!checkDrive(line, key, name)) return;
   const std::string path = files_.resolve(name);
-  std::string problem;
-  if (presenceOf(path, problem) == Presence::file) problem = openProblem(path, O_RDONLY);
-  if (!problem.empty())
-    report(line, severity, named(key, name, path) + ": " + problem + consequence);
+  const platform::Outcome readable = opensAsPlainFile(foundAt(path), path, O_RDONLY);
+  if (!readable)
+    report(line, severity, named(key, name, path) + ": " + readable.why() + consequence);
 }
 
 // A file the door appends to or creates: there and writable, or missing
@@ -245,13 +258,12 @@ void Checker::checkWritable(const std::string& key, const std::string& name) {
   }
   if (!checkDrive(line, key, name)) return;
   const std::string path = files_.resolve(name);
-  std::string problem;
-  Presence presence = presenceOf(path, problem);
-  if (presence == Presence::file) problem = openProblem(path, O_RDWR);
-  if (presence == Presence::missing) problem = folderProblem(folderOf(path));
-  if (problem.empty()) return;
+  const Found found = foundAt(path);
+  const platform::Outcome writable =
+      found.missing ? takesNewFile(folderOf(path)) : opensAsPlainFile(found, path, O_RDWR);
+  if (writable) return;
   report(line, Severity::error,
-         named(key, name, path) + ": " + problem + ": the door cannot write it");
+         named(key, name, path) + ": " + writable.why() + ": the door cannot write it");
 }
 
 }  // namespace tscheck

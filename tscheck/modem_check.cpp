@@ -82,14 +82,16 @@ void Checker::checkModem(int line, const std::string& com, const ModemTalk& talk
                "(a modem that holds carrier detect on, &C0, refuses every call-back too)");
     return;
   }
-  reportAnswers(line, com, talk);
+  const bool numericAsSet = modem::numericResultsOf(config_);
+  reportAnswers(line, com, talk, numericAsSet);
   report(line, Severity::note,
          com + ": carrier detect is " + (talk.carrier ? "on" : "off") + ", the ring line is " +
              (talk.ring ? "on" : "off"));
-  reportListing(line, com, talk.exchanges.back());
+  reportListing(line, com, talk.exchanges.back(), numericAsSet);
 }
 
-void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& talk) {
+void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& talk,
+                            bool numericAsSet) {
   const std::string& rate = modemRate_;
   bool anyAnswer = false, allAnswered = true, anyRefused = false, anyNumeric = false;
   // On the PORT line, all of them: they tell one talk, in its order.
@@ -121,7 +123,7 @@ void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& t
            com + ": an answer ended without OK or ERROR at " + rate +
                ": a wrong rate garbles the answers, and a string that does not end in \"|\" is "
                "never done");
-  } else if (anyNumeric && !anyRefused && modem::numericResultsOf(config_)) {
+  } else if (anyNumeric && !anyRefused && numericAsSet) {
     report(line, Severity::note,
            com + ": the modem answered OK at " + rate +
                ", in digits (V0), as the modem strings set it: the door reads its codes");
@@ -136,7 +138,8 @@ void Checker::reportAnswers(int line, const std::string& com, const ModemTalk& t
   }
 }
 
-void Checker::reportListing(int line, const std::string& com, const Exchange& listing) {
+void Checker::reportListing(int line, const std::string& com, const Exchange& listing,
+                            bool numericAsSet) {
   const ListedSettings listed = listedSettings(listing.answer);
   if (listing.result != Result::ok && listing.result != Result::okNumeric) {
     report(line, Severity::note,
@@ -146,7 +149,6 @@ void Checker::reportListing(int line, const std::string& com, const Exchange& li
     return;
   }
   std::string holding, unlisted;
-  const bool numericAsSet = modem::numericResultsOf(config_);
   for (const Needed& needed : kNeeded) {
     const std::optional<int> value = listed.*needed.setting;
     // Numeric results the modem strings ask for are read as such.

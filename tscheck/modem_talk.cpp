@@ -6,16 +6,12 @@
 #include <sstream>
 
 #include "config/words.h"
+#include "modem/modem.h"
 #include "platform/clock.h"
 #include "platform/idler.h"
 
 namespace tscheck {
 namespace {
-
-// The door's pace for a modem that takes its string a character at a
-// time. After a string the door pauses a second before it reads the
-// answer; here the answer is waited for instead.
-constexpr std::uint32_t kSlowTicks = 3;
 
 std::string upper(std::string_view text) {
   std::string result(text);
@@ -44,7 +40,9 @@ class Talk {
   Talk(platform::SerialLine& line, std::uint32_t answerTicks)
       : line_(line), idler_(clock_, {&line}), answerTicks_(answerTicks) {}
 
-  // Sends text as the door sends it, then takes the answer.
+  // Sends text as the door sends it, at the door's pace for a slow modem
+  // if asked, then takes the answer. After a string the door pauses a
+  // second before it reads the answer; here the answer is waited for.
   Exchange exchange(const std::string& key, const std::string& text, bool slow) {
     Exchange exchange{key, text, {}, Result::none};
     if (text.empty()) return exchange;
@@ -52,7 +50,7 @@ class Talk {
     if (slow) {
       for (char ch : text) {
         send(std::string_view(&ch, 1));
-        pause(kSlowTicks);
+        pause(modem::kSlowModemTicks);
       }
     } else {
       send(text);

@@ -39,38 +39,37 @@ void Checker::checkDialPlan() {
     for (const Occurrence& line : occurrences(value.key)) {
       checkPlanValue(value.key, line, value.withoutDigits);
     }
-    if (!config_.dialPlanConfigured && given(value.key)) {
+    if (!plan_.dialPlan() && given(value.key)) {
       report(lastLine(value.key), Severity::warning,
              std::string(value.key) + " has no effect without TRUNKPREFIX");
     }
   }
-  if (!config_.dialPlanConfigured) {
+  if (!plan_.dialPlan()) {
     checkNorthAmericanAreaCodes();
     return;
   }
-  const bbsfiles::NumberPlan plan = door::numberPlanOf(config_);
-  const bool closed = plan.kind == bbsfiles::NumberPlan::Kind::closed;
-  checkCountryPrefixes(plan);
-  checkLocalDialling(plan);
+  const bool closed = plan_.kind == bbsfiles::NumberPlan::Kind::closed;
+  checkCountryPrefixes();
+  checkLocalDialling();
   report(given("TRUNKPREFIX") ? lastLine("TRUNKPREFIX") : lastLine("COUNTRYCODE"), Severity::note,
          std::string("a dial plan: the door does not ask the long-distance question; ") +
              (closed ? "in a closed plan no number is long distance"
                      : "a number with the trunk prefix outside the AREACODE areas is long "
                        "distance"));
-  if (!closed && plan.intlPrefix == plan.trunkPrefix) {
+  if (!closed && plan_.intlPrefix == plan_.trunkPrefix) {
     report(lastLine("INTLPREFIX"), Severity::error,
-           "INTLPREFIX " + plan.intlPrefix +
+           "INTLPREFIX " + plan_.intlPrefix +
                " is the trunk prefix: every national number begins with it and is refused");
   }
   for (const Occurrence& areaCode : occurrences("AREACODE")) {
-    checkAreaCodeKnown(areaCode, plan);
+    checkAreaCodeKnown(areaCode);
     if (closed) {
       report(areaCode.line, Severity::warning,
              "AREACODE " + quoted(areaCode.value) + ": has no effect in a closed plan");
-    } else if (areaCode.value.starts_with(plan.trunkPrefix)) {
+    } else if (areaCode.value.starts_with(plan_.trunkPrefix)) {
       report(areaCode.line, Severity::warning,
              "AREACODE " + quoted(areaCode.value) + " begins with the trunk prefix " +
-                 plan.trunkPrefix +
+                 plan_.trunkPrefix +
                  ": under TRUNKPREFIX an area code is written without it, and as written no "
                  "number is in this area");
     }
@@ -80,9 +79,9 @@ void Checker::checkDialPlan() {
 // The emergency, service and premium numbers the door refuses are those
 // of its region, which under a plan COUNTRYCODE names.
 void Checker::checkRegion() {
-  if (!config_.dialPlanConfigured) return;
-  const std::string code = bbsfiles::digitsOf(config_.countryCode);
-  if (!door::numberPlanOf(config_).region.empty()) return;
+  if (!plan_.dialPlan()) return;
+  if (!plan_.region.empty()) return;
+  const std::string& code = plan_.countryCode;
   const std::string why = code.empty() ? "no COUNTRYCODE"
                                        : "COUNTRYCODE " + quoted(config_.countryCode) +
                                              ": no country has the code " + code;
@@ -96,30 +95,30 @@ void Checker::checkRegion() {
 // The country's own prefixes are the door's unless the sysop gives
 // others; one the country does not use makes the door read its callers'
 // numbers wrongly.
-void Checker::checkCountryPrefixes(const bbsfiles::NumberPlan& plan) {
-  if (plan.region.empty()) return;
-  const std::string country = "country code " + plan.countryCode;
-  const std::string trunk = bbsfiles::trunkPrefixOf(plan.region);
-  const std::string international = bbsfiles::internationalPrefixOf(plan.region);
+void Checker::checkCountryPrefixes() {
+  if (plan_.region.empty()) return;
+  const std::string country = "country code " + plan_.countryCode;
+  const std::string trunk = bbsfiles::trunkPrefixOf(plan_.region);
+  const std::string international = bbsfiles::internationalPrefixOf(plan_.region);
   if (!given("TRUNKPREFIX") || !given("INTLPREFIX")) {
     report(lastLine("COUNTRYCODE"), Severity::note,
-           "COUNTRYCODE " + plan.countryCode + ": the trunk prefix is " +
-               (plan.trunkPrefix.empty() ? std::string("NONE") : plan.trunkPrefix) +
+           "COUNTRYCODE " + plan_.countryCode + ": the trunk prefix is " +
+               (plan_.trunkPrefix.empty() ? std::string("NONE") : plan_.trunkPrefix) +
                " and the international prefix " +
-               (plan.intlPrefix.empty() ? std::string("none") : plan.intlPrefix) +
+               (plan_.intlPrefix.empty() ? std::string("none") : plan_.intlPrefix) +
                (given("TRUNKPREFIX") || given("INTLPREFIX") ? " (the one not given is the "
                                                               "country's own)"
                                                             : ", the country's own"));
   }
-  if (given("TRUNKPREFIX") && plan.trunkPrefix != trunk) {
+  if (given("TRUNKPREFIX") && plan_.trunkPrefix != trunk) {
     report(lastLine("TRUNKPREFIX"), Severity::warning,
            "TRUNKPREFIX " + quoted(config_.trunkPrefix) + ": the trunk prefix of " + country +
                " is " + (trunk.empty() ? std::string("NONE") : trunk) +
                "; the door reads and dials national numbers with the one given");
   }
-  const bool abroad = !plan.intlPrefix.empty() &&
-                      bbsfiles::dialsAbroad(plan.intlPrefix + "441212345678", plan.region);
-  if (given("INTLPREFIX") && plan.intlPrefix != international && !abroad) {
+  const bool abroad = !plan_.intlPrefix.empty() &&
+                      bbsfiles::dialsAbroad(plan_.intlPrefix + "441212345678", plan_.region);
+  if (given("INTLPREFIX") && plan_.intlPrefix != international && !abroad) {
     report(lastLine("INTLPREFIX"), Severity::warning,
            "INTLPREFIX " + quoted(config_.intlPrefix) + ": " + country + " dials abroad with " +
                international +
@@ -129,14 +128,14 @@ void Checker::checkCountryPrefixes(const bbsfiles::NumberPlan& plan) {
 
 // Whether the country's callers dial a local number by its local part
 // the library tells by the lengths its plan allows only locally.
-void Checker::checkLocalDialling(const bbsfiles::NumberPlan& plan) {
-  if (plan.region.empty() || plan.kind != bbsfiles::NumberPlan::Kind::trunk ||
-      plan.ownAreaCode().empty()) {
+void Checker::checkLocalDialling() {
+  if (plan_.region.empty() || plan_.kind != bbsfiles::NumberPlan::Kind::trunk ||
+      plan_.ownAreaCode().empty()) {
     return;
   }
   const bool byLocalPart = config_.stripLocalToSeven && !config_.localDialWhole;
-  const bool countryAllows = bbsfiles::dialsByLocalPart(plan.region);
-  const std::string country = "country code " + plan.countryCode;
+  const bool countryAllows = bbsfiles::dialsByLocalPart(plan_.region);
+  const std::string country = "country code " + plan_.countryCode;
   if (byLocalPart && !countryAllows) {
     report(lastLine("AREACODE"), Severity::warning,
            "numbers of the own area are dialled by their local part, which " + country +
@@ -186,7 +185,7 @@ void Checker::checkNorthAmericanAreaCodes() {
     const std::string& value = areaCode.value;
     const bool later = i > 0;
     if (value.size() == 3 && bbsfiles::digitsOf(value) == value) {
-      checkAreaCodeKnown(areaCode, door::numberPlanOf(config_));
+      checkAreaCodeKnown(areaCode);
       if (later && config_.stripLocalToSeven && !config_.localDialWhole) {
         report(areaCode.line, Severity::warning,
                "AREACODE " + value +
@@ -205,14 +204,14 @@ void Checker::checkNorthAmericanAreaCodes() {
 // An area code in which the library knows no fixed line is likely a
 // typing error: no caller's number is ever in that area. Where the region
 // is unknown nothing can be told.
-void Checker::checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::NumberPlan& plan) {
+void Checker::checkAreaCodeKnown(const Occurrence& areaCode) {
   const std::string& value = areaCode.value;
-  if (plan.region.empty() || plan.kind == bbsfiles::NumberPlan::Kind::closed || value.empty() ||
-      bbsfiles::digitsOf(value) != value || bbsfiles::isAreaCodeOf(value, plan.region)) {
+  if (plan_.region.empty() || plan_.kind == bbsfiles::NumberPlan::Kind::closed || value.empty() ||
+      bbsfiles::digitsOf(value) != value || bbsfiles::isAreaCodeOf(value, plan_.region)) {
     return;
   }
   const std::string country =
-      plan.dialPlan() ? "country code " + plan.countryCode : std::string("North America");
+      plan_.dialPlan() ? "country code " + plan_.countryCode : std::string("North America");
   report(areaCode.line, Severity::warning,
          "AREACODE " + value + ": libphonenumber knows no fixed line of " + country +
              " in this area, so it is likely no area code there");
@@ -223,7 +222,7 @@ void Checker::checkAreaCodeKnown(const Occurrence& areaCode, const bbsfiles::Num
 void Checker::checkTenDigitDialling() {
   if (!config_.localDialWhole) return;
   const int line = lastLine("LOCALDIAL");
-  if (door::numberPlanOf(config_).ownAreaCode().empty()) {
+  if (plan_.ownAreaCode().empty()) {
     report(line, Severity::warning,
            "LOCALDIAL WHOLE without a three-digit AREACODE: a 7-digit number is dialled as "
            "seven digits, which 10-digit dialling areas do not connect");
@@ -261,14 +260,13 @@ void Checker::checkBadNumberEntries() {
   if (!config_.badNumberConfigured || config_.badNumber.empty()) return;
   platform::File file;
   if (!file.open(files_.resolve(config_.badNumber), platform::File::Mode::Read)) return;
-  const bbsfiles::NumberPlan plan = door::numberPlanOf(config_);
   const std::string what =
-      plan.dialPlan() ? "a number the door could call" : "a 7 or 10 digit number";
+      plan_.dialPlan() ? "a number the door could call" : "a 7 or 10 digit number";
   const std::vector<std::string> lines = platform::splitLines(file.readAll());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (isTitleLine(line) || !bbsfiles::storedLine(line, plan).empty()) continue;
+    if (isTitleLine(line) || !bbsfiles::storedLine(line, plan_).empty()) continue;
     report(lastLine("BADNUMBER"), Severity::warning,
            "BADNUMBER " + quoted(config_.badNumber) + " line " + std::to_string(i + 1) + " " +
                quoted(line) + ": not " + what + ", so it flags no number");

@@ -53,10 +53,9 @@ std::string_view usageLine(std::string_view help) {
   return help.substr(0, help.find('\n'));
 }
 
-std::optional<std::string> unknownOptionProblem(const ProgramOptions& options,
-                                                std::string_view help) {
+std::optional<std::string> refusedOption(const ProgramOptions& options) {
   if (options.unknown.empty()) return std::nullopt;
-  return "unknown option " + options.unknown + '\n' + std::string(usageLine(help));
+  return "unknown option " + options.unknown;
 }
 
 }  // namespace util

@@ -32,10 +32,8 @@ bool answersInfoRequest(const ProgramOptions& options, std::string_view program,
 // The usage line: the first line of a help text.
 std::string_view usageLine(std::string_view help);
 
-// What the program tells on standard error for an unknown option:
-// "unknown option --WORD" and, on a line of its own, the usage line (the
-// help's first); none when every option is known.
-std::optional<std::string> unknownOptionProblem(const ProgramOptions& options,
-                                                std::string_view help);
+// For an unknown option, what the program tells: "unknown option
+// --WORD"; none without one.
+std::optional<std::string> refusedOption(const ProgramOptions& options);
 
 }  // namespace util

@@ -54,7 +54,7 @@ TEST(BadNumbers, EntriesAreReadAsNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.number) + " / '" + c.line + "'");
-    EXPECT_EQ(matchesBadNumber(c.number, c.line, c.plan), c.matches);
+    EXPECT_EQ(ChosenLine(c.number, c.plan).matches(c.line), c.matches);
   }
 }
 

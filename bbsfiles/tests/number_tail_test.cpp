@@ -104,12 +104,13 @@ TEST(NumberTail, LetsThroughEveryFormTheFullRulesMatch) {
       const ChosenNumber chosen = judgeChosenNumber(entry, plan);
       if (chosen.fault != NumberFault::none) continue;
       const NumberTail tail(chosen.canonical);
+      const ChosenLine line(chosen.canonical, plan);
       for (const std::string& digits : digitsOfALine(chosen.canonical)) {
         for (const std::string& form : writtenForms(digits)) {
           SCOPED_TRACE(chosen.canonical + " / '" + form + "'");
           const std::string field = form.substr(0, PhoneDirRecord::kNumberWidth);
-          const bool duplicate = isDuplicateNumber(chosen.canonical, field, plan);
-          const bool flags = matchesBadNumber(chosen.canonical, form, plan);
+          const bool duplicate = line.matches(field);
+          const bool flags = line.matches(form);
           EXPECT_TRUE(!duplicate || (tail.mayMatch(field) && fieldMayMatch(tail, field)));
           EXPECT_TRUE(!flags || (tail.mayMatch(form) && lineMayMatch(tail, form)));
           matched += duplicate + flags;

@@ -114,7 +114,7 @@ TEST(PhoneDirectory, DuplicateRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chosen) + " / " + c.stored);
-    EXPECT_EQ(isDuplicateNumber(c.chosen, c.stored, c.plan), c.duplicate);
+    EXPECT_EQ(ChosenLine(c.chosen, c.plan).matches(c.stored), c.duplicate);
   }
 }
 

@@ -88,12 +88,12 @@ TEST(PhoneNumbers, UnderAPlanNumbersAreTakenInTheirNationalForm) {
 TEST(PhoneNumbers, UnderAPlanWithoutTheOwnAreaCodeALocalNumberMayBeAnyAreas) {
   const NumberPlan berlin = dialPlan("0", {"30"});
   const NumberPlan noArea = dialPlan("0", {});
-  EXPECT_TRUE(sameLine("0301234567", storedLine("030/123 45 67", berlin), berlin));
-  EXPECT_TRUE(sameLine("0301234567", storedLine("1234567", berlin), berlin));
-  EXPECT_FALSE(sameLine("0891234567", storedLine("1234567", berlin), berlin));
-  EXPECT_TRUE(sameLine("0891234567", storedLine("1234567", noArea), noArea));
-  EXPECT_TRUE(sameLine("1234567", storedLine("+49 89 1234567", noArea), noArea));
-  EXPECT_FALSE(sameLine("0301234567", storedLine("+44 30 1234567", berlin), berlin));
+  EXPECT_TRUE(ChosenLine("0301234567", berlin).sameLine(storedLine("030/123 45 67", berlin)));
+  EXPECT_TRUE(ChosenLine("0301234567", berlin).sameLine(storedLine("1234567", berlin)));
+  EXPECT_FALSE(ChosenLine("0891234567", berlin).sameLine(storedLine("1234567", berlin)));
+  EXPECT_TRUE(ChosenLine("0891234567", noArea).sameLine(storedLine("1234567", noArea)));
+  EXPECT_TRUE(ChosenLine("1234567", noArea).sameLine(storedLine("+49 89 1234567", noArea)));
+  EXPECT_FALSE(ChosenLine("0301234567", berlin).sameLine(storedLine("+44 30 1234567", berlin)));
   EXPECT_EQ(storedLine("112", berlin), "");
 }
 
@@ -149,12 +149,12 @@ TEST(PhoneNumbers, InACountryEveryFormOfALineIsThatLine) {
     for (const std::string& form : c.forms) {
       SCOPED_TRACE(form);
       const std::string stored = storedLine(form, c.plan);
-      EXPECT_TRUE(sameLine(c.canonical, stored, c.plan));
+      EXPECT_TRUE(ChosenLine(c.canonical, c.plan).sameLine(stored));
       EXPECT_TRUE(stored.ends_with(c.canonical.substr(c.canonical.size() - 4)));
     }
     for (const std::string& other : c.others) {
       SCOPED_TRACE(other);
-      EXPECT_FALSE(sameLine(c.canonical, storedLine(other, c.plan), c.plan));
+      EXPECT_FALSE(ChosenLine(c.canonical, c.plan).sameLine(storedLine(other, c.plan)));
     }
   }
 }
