@@ -64,10 +64,19 @@ Modem::Modem(const config::DoorConfig& config, FossilPort& port, platform::Platf
       hook_(hook),
       showLocal_(std::move(showLocal)) {}
 
+std::optional<std::string_view> resetString(const config::DoorConfig& config) {
+  if (config.modemReset == config::words::kNoAtz) return std::nullopt;
+  return config.modemReset;
+}
+
+bool sendsInitSlowly(const config::DoorConfig& config) {
+  return config.slowModem != config::words::kOff;
+}
+
 bool numericResultsOf(const config::DoorConfig& config) {
   hayes::Settings settings;
-  if (config.modemReset != config::words::kNoAtz)
-    hayes::applyCommandLines(config.modemReset, settings);
+  if (std::optional<std::string_view> reset = resetString(config))
+    hayes::applyCommandLines(*reset, settings);
   hayes::applyCommandLines(config.modemInit, settings);
   return settings.verbose == 0;
 }
@@ -80,12 +89,12 @@ bool Modem::numericResults() {
 // The answers to the reset and the initialisation are read, not only
 // purged: an incoming call may ring meanwhile.
 void Modem::resetAndInitModem() {
-  if (config_.modemReset != config::words::kNoAtz) {
-    port_.sendRaw(config_.modemReset);
+  if (std::optional<std::string_view> reset = resetString(config_)) {
+    port_.sendRaw(*reset);
     platform::waitSeconds(platform_.clock, 1);
     readAnswers();
   }
-  if (config_.slowModem == config::words::kOff) {
+  if (!sendsInitSlowly(config_)) {
     port_.sendRaw(config_.modemInit);
     platform::waitSeconds(platform_.clock, 1);
     readAnswers();

@@ -45,8 +45,16 @@ struct DialReport {
 // port itself went away.
 enum class CarrierAfterHangUp { Down, StayedUp, LineLost };
 
-// True when MODEMRESET (unless NOATZ) and MODEMINIT leave the modem
-// answering in numeric result codes (V0).
+// The reset string the modem is sent before MODEMINIT: MODEMRESET, or
+// none when it is NOATZ.
+std::optional<std::string_view> resetString(const config::DoorConfig& config);
+
+// True when MODEMINIT is sent a character at a time, kSlowModemTicks
+// after each (SLOWMODEM not OFF).
+bool sendsInitSlowly(const config::DoorConfig& config);
+
+// True when the reset string and MODEMINIT leave the modem answering in
+// numeric result codes (V0).
 bool numericResultsOf(const config::DoorConfig& config);
 
 // How long the line must show no ring before a dial: a full cadence of

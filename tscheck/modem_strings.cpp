@@ -4,8 +4,8 @@
 // reports nothing or not all a dial meets, one that answers in numbers.
 #include <string>
 
-#include "config/words.h"
 #include "modem/hayes.h"
+#include "modem/modem.h"
 #include "tscheck/checker.h"
 
 namespace tscheck {
@@ -77,11 +77,12 @@ std::vector<std::pair<Severity, std::string>> settingFindings(const std::string&
 }  // namespace
 
 void Checker::checkModemStrings() {
-  const bool resetSent = given("MODEMRESET") && config_.modemReset != config::words::kNoAtz;
+  const std::optional<std::string_view> reset = modem::resetString(config_);
+  const bool resetSent = given("MODEMRESET") && reset;
   const bool initSent = given("MODEMINIT");
   Settings settings;
   int executed = 0;
-  if (resetSent) executed += modem::hayes::applyCommandLines(config_.modemReset, settings);
+  if (resetSent) executed += modem::hayes::applyCommandLines(*reset, settings);
   if (initSent) executed += modem::hayes::applyCommandLines(config_.modemInit, settings);
   const std::string key = initSent ? "MODEMINIT" : "MODEMRESET";
   const bool both = resetSent && initSent;

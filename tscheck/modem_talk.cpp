@@ -5,7 +5,6 @@
 #include <cctype>
 #include <sstream>
 
-#include "config/words.h"
 #include "modem/modem.h"
 #include "platform/clock.h"
 #include "platform/idler.h"
@@ -146,11 +145,11 @@ ModemTalk talkToModem(platform::SerialLine& line, const config::DoorConfig& conf
     return result;
   }
   Talk talk(line, answerTicks);
-  if (config.modemReset != config::words::kNoAtz) {
-    result.exchanges.push_back(talk.exchange("MODEMRESET", config.modemReset, false));
+  if (std::optional<std::string_view> reset = modem::resetString(config)) {
+    result.exchanges.push_back(talk.exchange("MODEMRESET", std::string(*reset), false));
   }
   result.exchanges.push_back(
-      talk.exchange("MODEMINIT", config.modemInit, config.slowModem != config::words::kOff));
+      talk.exchange("MODEMINIT", config.modemInit, modem::sendsInitSlowly(config)));
   result.exchanges.push_back(talk.exchange("AT&V", "AT&V\r", false));
   result.carrier = line.carrier();
   result.ring = line.ringIndicated();

@@ -1,6 +1,7 @@
 // tscheck --modem: the modem strings sent over the line as the door sends
-// them before a call-back (MODEMRESET unless it is NOATZ, then MODEMINIT
-// whole or a character at a time as SLOWMODEM says), and a request for
+// them before a call-back (the reset string modem::resetString gives,
+// then MODEMINIT whole or a character at a time as modem::sendsInitSlowly
+// says), and a request for
 // the modem's settings (AT&V) after them, with what the modem answered to
 // each and what the modem lines read once it is done.
 #pragma once
