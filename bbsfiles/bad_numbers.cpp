@@ -23,6 +23,9 @@ constexpr std::size_t kKept = kLongestBadNumberEntry + 1;
 constexpr std::size_t kLookBack = 16;
 // Bytes looked at for line ends at a time (and read past the block's end).
 constexpr std::size_t kStep = 16;
+// The title line's text around its version and the " - " after it.
+constexpr std::string_view kTitleStart = "%%% Tessaly ";
+constexpr std::string_view kTitleEnd = " Bad Number Control File %%%";
 
 // Whether the line from begin to end (without its LF) flags number: an
 // entry up to the longest, without a CR at its end, read as a number
@@ -71,7 +74,11 @@ bool anyLineFlags(const platform::File& file, const ChosenLine& number) {
 }  // namespace
 
 std::string badNumberTitle(std::string_view versionText) {
-  return "%%% Tessaly " + std::string(versionText) + " -  Bad Number Control File %%%";
+  return std::string(kTitleStart) + std::string(versionText) + " - " + std::string(kTitleEnd);
+}
+
+bool isBadNumberTitle(std::string_view line) {
+  return line.starts_with(kTitleStart) && line.ends_with(kTitleEnd);
 }
 
 BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,

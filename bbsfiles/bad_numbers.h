@@ -20,6 +20,9 @@ constexpr std::size_t kBadNumberBlock = 256 * 1024;
 
 // The title line written when the check creates the file.
 std::string badNumberTitle(std::string_view versionText);
+// A title line as this version or an earlier one wrote it, whatever its
+// version text.
+bool isBadNumberTitle(std::string_view line);
 
 // Unusable: the file is there but cannot be read (or is no regular file),
 // or it is missing and cannot be created; the outcome tells why.

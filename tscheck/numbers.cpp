@@ -13,11 +13,6 @@
 namespace tscheck {
 namespace {
 
-// The title line the door writes, in this version or an earlier one.
-bool isTitleLine(std::string_view line) {
-  return line.starts_with("%%% Tessaly ") && line.ends_with(" Bad Number Control File %%%");
-}
-
 // What a plan value without a digit does.
 struct PlanValue {
   const char* key;
@@ -266,7 +261,7 @@ void Checker::checkBadNumberEntries() {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (isTitleLine(line) || !bbsfiles::storedLine(line, plan_).empty()) continue;
+    if (bbsfiles::isBadNumberTitle(line) || !bbsfiles::storedLine(line, plan_).empty()) continue;
     report(lastLine("BADNUMBER"), Severity::warning,
            "BADNUMBER " + quoted(config_.badNumber) + " line " + std::to_string(i + 1) + " " +
                quoted(line) + ": not " + what + ", so it flags no number");

@@ -91,6 +91,15 @@ TEST(BadNumbers, MissingFileIsCreatedWithOnlyTheTitle) {
   EXPECT_EQ(dir.read("bad.lst"), "%%% Tessaly 1.25R  -  Bad Number Control File %%%\r\n");
 }
 
+TEST(BadNumbers, ATitleOfAnyVersionIsToldFromAnEntry) {
+  EXPECT_TRUE(isBadNumberTitle(badNumberTitle(util::kVersionText)));
+  EXPECT_TRUE(isBadNumberTitle(badNumberTitle("1.0")));
+  EXPECT_TRUE(isBadNumberTitle("%%% Tessaly 1.1 Bad Number Control File %%%"));
+  EXPECT_FALSE(isBadNumberTitle(badNumberTitle("1.25R") + "\r"));
+  EXPECT_FALSE(isBadNumberTitle("5551234"));
+  EXPECT_FALSE(isBadNumberTitle("%%% Bad Number Control File %%%"));
+}
+
 TEST(BadNumbers, AppendedNumberStartsALineOfItsOwn) {
   struct Case {
     const char* name;
