@@ -139,19 +139,6 @@ int applyCommandLines(std::string_view text, Settings& settings) {
 
 namespace {
 
-// Each result the door acts on, as its numeric code and its text.
-struct ResultCode {
-  int code;
-  std::string_view text;
-  Result result;
-};
-constexpr ResultCode kResultCodes[] = {
-    {0, "OK", Result::Ok},       {1, "CONNECT", Result::Connect},
-    {2, "RING", Result::Ring},   {3, "NO CARRIER", Result::NoCarrier},
-    {4, "ERROR", Result::Error}, {6, "NO DIAL TONE", Result::NoDialTone},
-    {7, "BUSY", Result::Busy},   {8, "NO ANSWER", Result::NoAnswer},
-};
-
 // Any code not in the table is CONNECT at a rate.
 Result resultOfCode(int code) {
   for (const ResultCode& entry : kResultCodes) {
@@ -161,7 +148,7 @@ Result resultOfCode(int code) {
 }
 
 Result resultOfText(std::string_view text) {
-  if (text == "NO DIALTONE") return Result::NoDialTone;
+  if (text == kNoDialtone) return Result::NoDialTone;
   if (text.starts_with("CONNECT ")) return Result::Connect;
   for (const ResultCode& entry : kResultCodes) {
     if (entry.text == text) return entry.result;

@@ -81,10 +81,34 @@ int applyCommandLines(std::string_view text, Settings& settings);
 // What a modem's answer says.
 enum class Result { Ok, Connect, Ring, NoCarrier, Error, NoDialTone, Busy, NoAnswer, Other };
 
+// Each result the door acts on, as its numeric code and its text.
+struct ResultCode {
+  int code;
+  std::string_view text;
+  Result result;
+};
+inline constexpr ResultCode kResultCodes[] = {
+    {0, "OK", Result::Ok},       {1, "CONNECT", Result::Connect},
+    {2, "RING", Result::Ring},   {3, "NO CARRIER", Result::NoCarrier},
+    {4, "ERROR", Result::Error}, {6, "NO DIAL TONE", Result::NoDialTone},
+    {7, "BUSY", Result::Busy},   {8, "NO ANSWER", Result::NoAnswer},
+};
+// The entry of a result of the table (Other has none).
+consteval const ResultCode& resultCode(Result result) {
+  for (const ResultCode& entry : kResultCodes) {
+    if (entry.result == result) return entry;
+  }
+  throw "a result with no code";
+}
+// NO DIAL TONE as some modems write it.
+inline constexpr std::string_view kNoDialtone = "NO DIALTONE";
+// A modem that tells a voice from a modem answers a dial a voice took
+// with this text; the door reads it only as the text.
+inline constexpr std::string_view kVoice = "VOICE";
+
 // A result line without its line ends, as texts or, with numeric results,
-// as a code: 0 OK, 1 CONNECT, 2 RING, 3 NO CARRIER, 4 ERROR, 6 NO
-// DIALTONE, 7 BUSY, 8 NO ANSWER, any other number CONNECT at a rate.
-// "NO DIALTONE" is "NO DIAL TONE"; case does not matter.
+// as a code (kResultCodes; any other number is CONNECT at a rate).
+// kNoDialtone is NO DIAL TONE; case does not matter.
 Result resultOf(std::string_view line, bool numeric);
 
 }  // namespace modem::hayes

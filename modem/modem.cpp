@@ -45,14 +45,16 @@ BurstClass classifyBurst(std::string burst, const std::vector<hayes::Result>& li
   const auto said = [&lines](Result result) {
     return std::find(lines.begin(), lines.end(), result) != lines.end();
   };
+  const auto heard = [&](const hayes::ResultCode& entry) {
+    return contains(burst, entry.text) || said(entry.result);
+  };
+  using hayes::resultCode;
   BurstClass meaning;
-  meaning.voice = badNumberConfigured && contains(burst, "VOICE");
-  meaning.noDialTone =
-      contains(burst, "NO DIAL TONE") || contains(burst, "NO DIALTONE") || said(Result::NoDialTone);
-  meaning.busy = contains(burst, "BUSY") || said(Result::Busy);
-  meaning.ends = contains(burst, "NO CARRIER") || contains(burst, "NO ANSWER") ||
-                 contains(burst, "ERROR") || said(Result::NoCarrier) || said(Result::NoAnswer) ||
-                 said(Result::Error);
+  meaning.voice = badNumberConfigured && contains(burst, hayes::kVoice);
+  meaning.noDialTone = heard(resultCode(Result::NoDialTone)) || contains(burst, hayes::kNoDialtone);
+  meaning.busy = heard(resultCode(Result::Busy));
+  meaning.ends = heard(resultCode(Result::NoCarrier)) || heard(resultCode(Result::NoAnswer)) ||
+                 heard(resultCode(Result::Error));
   return meaning;
 }
 

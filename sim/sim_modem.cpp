@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -18,6 +20,10 @@ constexpr std::uint64_t kReactionDelay = 3;
 // The guard time of the escape (S12 = 50: one second), in ticks.
 constexpr double kGuardTicks = platform::kTicksPerSecond;
 constexpr char kTiesEscape[] = "+++AT";
+// The numeric codes of the results this modem says beyond the door's
+// table (kResultCodes); the door reads each code as a CONNECT at a rate.
+constexpr std::pair<std::string_view, int> kOwnCodes[] = {
+    {"CONNECT 2400", 10}, {"RINGING", 11}, {modem::hayes::kVoice, 12}};
 
 }  // namespace
 
@@ -252,7 +258,7 @@ void SimModem::dial() {
       answerWith("NO DIAL TONE");
       break;
     case DialOutcome::Voice:
-      answerWith("VOICE");
+      answerWith(std::string(modem::hayes::kVoice));
       break;
     case DialOutcome::NoCarrier:
       answerWith("NO CARRIER");
@@ -312,13 +318,11 @@ bool SimModem::ringIndicated() {
 std::string SimModem::resultText(const std::string& text) const {
   if (active_.quiet) return {};
   if (active_.verbose) return "\r\n" + text + "\r\n";
-  static const std::pair<const char*, const char*> kCodes[] = {
-      {"OK", "0"},       {"CONNECT 2400", "10"}, {"RING", "2"}, {"NO CARRIER", "3"},
-      {"ERROR", "4"},    {"NO DIAL TONE", "6"},  {"BUSY", "7"}, {"NO ANSWER", "8"},
-      {"RINGING", "11"}, {"VOICE", "12"},
-  };
-  for (const auto& [words, code] : kCodes) {
-    if (text == words) return std::string(code) + "\r";
+  for (const modem::hayes::ResultCode& entry : modem::hayes::kResultCodes) {
+    if (text == entry.text) return std::to_string(entry.code) + "\r";
+  }
+  for (const auto& [words, code] : kOwnCodes) {
+    if (text == words) return std::to_string(code) + "\r";
   }
   return text + "\r";
 }

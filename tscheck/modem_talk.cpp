@@ -5,6 +5,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "modem/hayes.h"
 #include "modem/modem.h"
 #include "platform/clock.h"
 #include "platform/idler.h"
@@ -88,6 +89,11 @@ class Talk {
   std::uint32_t answerTicks_;
 };
 
+// The final results an answer may end with.
+namespace hayes = modem::hayes;
+constexpr const hayes::ResultCode& kOk = hayes::resultCode(hayes::Result::Ok);
+constexpr const hayes::ResultCode& kError = hayes::resultCode(hayes::Result::Error);
+
 // A number after a listed setting's name: "&C1", "S00:000", "S0=0".
 std::optional<int> numberAfter(const std::string& token, std::size_t from) {
   if (from >= token.size() || !std::isdigit(static_cast<unsigned char>(token[from]))) {
@@ -101,10 +107,10 @@ std::optional<int> numberAfter(const std::string& token, std::size_t from) {
 Result finalResult(std::string_view answer) {
   for (const std::string& line : linesOf(answer)) {
     const std::string word = upper(line);
-    if (word == "OK") return Result::ok;
-    if (word == "ERROR") return Result::error;
-    if (word == "0") return Result::okNumeric;
-    if (word == "4") return Result::errorNumeric;
+    if (word == kOk.text) return Result::ok;
+    if (word == kError.text) return Result::error;
+    if (word == std::to_string(kOk.code)) return Result::okNumeric;
+    if (word == std::to_string(kError.code)) return Result::errorNumeric;
   }
   return Result::none;
 }
