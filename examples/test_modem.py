@@ -106,7 +106,9 @@ RING_PERIOD = 0.5
 RINGING_PERIOD = 0.4
 MAX_RINGS = 40
 SHIFT_REGISTER_EMPTY, HOLDING_REGISTER_EMPTY = 0x40, 0x20
-# The words of each dial outcome, and the numeric code of each result.
+# The words of each dial outcome, and the numeric code of each result: the
+# door's table (modem/hayes.h) and the simulated modem's own codes, which
+# door/tests/modem_line_test.py holds CODES to.
 OUTCOMES = {"connect": "CONNECT 2400", "busy": "BUSY", "nodialtone": "NO DIAL TONE",
             "voice": "VOICE", "nocarrier": "NO CARRIER", "noanswer": "NO ANSWER"}
 CODES = {"OK": 0, "CONNECT": 1, "RING": 2, "NO CARRIER": 3, "ERROR": 4, "NO DIAL TONE": 6,

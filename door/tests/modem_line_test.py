@@ -11,6 +11,7 @@ Usage: modem_line_test.py TESSALY_BINARY EXAMPLES_DIR
 import concurrent.futures
 import heapq
 import os
+import re
 import sys
 import unittest
 from unittest import mock
@@ -203,6 +204,31 @@ class HayesReading(unittest.TestCase):
                 read = {k: v for k, v in real.test_modem.settings_after(text).items()
                         if k in ("&C", "&D", "S0", "V", "Q", "X")}
                 self.assertEqual(read, expected)
+
+
+class ResultCodes(unittest.TestCase):
+    """The test modem answers with the door's words and numeric codes, and
+    with the simulated modem's own codes for what the door does not act
+    on: its table is the union of theirs."""
+
+    @staticmethod
+    def source(*path):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                               *path)) as f:
+            return f.read()
+
+    def test_the_test_modem_answers_the_codes_of_the_door_and_the_simulated_modem(self):
+        hayes = self.source("modem", "hayes.h")
+        named = dict(re.findall(r'constexpr std::string_view (k\w+) = "([^"]+)";', hayes))
+        door = {text: int(code) for code, text in
+                re.findall(r'\{(\d+), "([A-Z ]+)", Result::\w+\}', hayes)}
+        own = self.source("sim", "sim_modem.cpp").split("kOwnCodes[] = {", 1)[1].split(";")[0]
+        sim = {text or named[name]: int(code) for text, name, code in
+               re.findall(r'\{(?:"([A-Z0-9 ]+)"|modem::hayes::(k\w+)), (\d+)\}', own)}
+        self.assertGreater(len(door), 7)
+        self.assertGreater(len(sim), 2)
+        self.assertEqual(real.test_modem.CODES, {**door, **sim})
+        self.assertIn(named["kVoice"], real.test_modem.OUTCOMES.values())
 
 
 class TestModemOrder(unittest.TestCase):
