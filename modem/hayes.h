@@ -78,6 +78,10 @@ void apply(const Command& command, Settings& settings);
 // Runs every command line of text on settings; returns how many ran.
 int applyCommandLines(std::string_view text, Settings& settings);
 
+// The usual guard time of the escape (S12=50), in seconds: the silence a
+// modem wants before and after "+++" to leave data mode.
+inline constexpr double kGuardSeconds = 1;
+
 // What a modem's answer says.
 enum class Result { Ok, Connect, Ring, NoCarrier, Error, NoDialTone, Busy, NoAnswer, Other };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "config/words.h"
@@ -20,9 +21,9 @@ constexpr std::size_t kMaxBurst = 255;
 constexpr std::size_t kLineKept = 64;
 // How long carrier detect is given to fall after DTR drops, or after ATH0.
 constexpr std::uint64_t kCarrierFallTicks = 3 * 18;
-// The silence around the escape: more than the usual guard time of one
-// second.
+// The silence around the escape: more than the usual guard time.
 constexpr std::uint16_t kGuardTicks = 21;
+static_assert(kGuardTicks > hayes::kGuardSeconds * platform::kTicksPerSecond);
 
 bool contains(const std::string& text, std::string_view phrase) {
   return text.find(phrase) != std::string::npos;
@@ -181,7 +182,10 @@ bool Modem::awaitQuietLine(int ringsBefore) {
     const std::uint64_t now = platform_.clock.ticks();
     if (now >= quietAt) return true;
     if (now >= giveUpAt) return false;
-    if (!told) showLocal_("waiting for the line to show no ring for 8 seconds... ");
+    if (!told) {
+      showLocal_("waiting for the line to show no ring for " + std::to_string(kQuietSeconds) +
+                 " seconds... ");
+    }
     told = true;
     // While the indicator is on, its end is looked for a tick at a time.
     platform_.idler.idleUntil(ringIndicatorOn_ ? now + 1 : std::min(quietAt, giveUpAt));

@@ -59,7 +59,7 @@ bool numericResultsOf(const config::DoorConfig& config);
 
 // How long the line must show no ring before a dial: a full cadence of
 // the slowest common ring pattern (a ring every 6 seconds), with margin.
-constexpr double kQuietSeconds = 8;
+constexpr int kQuietSeconds = 8;
 
 // The pace for a modem that takes MODEMINIT a character at a time
 // (SLOWMODEM not OFF): clock ticks after each character.

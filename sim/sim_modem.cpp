@@ -17,8 +17,8 @@ constexpr std::uint64_t kAnswerDelay = 10;
 constexpr std::uint64_t kRingingDelay = 4;
 // Ticks from the caller seeing their cue to their first key.
 constexpr std::uint64_t kReactionDelay = 3;
-// The guard time of the escape (S12 = 50: one second), in ticks.
-constexpr double kGuardTicks = platform::kTicksPerSecond;
+// The guard time of the escape, in ticks.
+constexpr double kGuardTicks = modem::hayes::kGuardSeconds * platform::kTicksPerSecond;
 constexpr char kTiesEscape[] = "+++AT";
 // The numeric codes of the results this modem says beyond the door's
 // table (kResultCodes); the door reads each code as a CONNECT at a rate.
