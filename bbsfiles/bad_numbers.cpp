@@ -74,8 +74,8 @@ std::string badNumberTitle(std::string_view versionText) {
   return "%%% Tessaly " + std::string(versionText) + " -  Bad Number Control File %%%";
 }
 
-BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
-                              const NumberPlan& plan, std::string_view versionText) {
+BadNumberCheck checkBadNumber(const std::string& path, const ChosenLine& number,
+                              std::string_view versionText) {
   using Result = BadNumberResult;
   platform::File file;
   platform::Outcome opened = file.open(path, platform::File::Mode::Read);
@@ -89,7 +89,7 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
     if (!opened && file.notFound()) opened = created;
   }
   if (!opened) return {Result::Unusable, opened};
-  const bool flagged = anyLineFlags(file, ChosenLine(number, plan));
+  const bool flagged = anyLineFlags(file, number);
   return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 

@@ -196,8 +196,8 @@ RunEnd DoorRun::validationSteps() {
 }
 
 void DoorRun::keepScreenedLine(const ScreenedLine& line) {
-  state_.chosenNumber = line.chosenNumber;
-  state_.dialNumber = line.chosenNumber;
+  state_.chosenNumber = line.chosen.canonical();
+  state_.dialNumber = line.chosen.canonical();
   state_.needsDialOne = line.needsDialOne;
   state_.phoneDirRecord = line.phoneDirRecord;
 }
