@@ -81,8 +81,8 @@ bool isBadNumberTitle(std::string_view line) {
   return line.starts_with(kTitleStart) && line.ends_with(kTitleEnd);
 }
 
-BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
-                              const NumberPlan& plan, std::string_view versionText) {
+BadNumberCheck checkBadNumber(const std::string& path, const ChosenLine& number,
+                              std::string_view versionText) {
   using Result = BadNumberResult;
   platform::File file;
   platform::Outcome opened = file.open(path, platform::File::Mode::Read);
@@ -96,7 +96,7 @@ BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
     if (!opened && file.notFound()) opened = created;
   }
   if (!opened) return {Result::Unusable, opened};
-  const bool flagged = anyLineFlags(file, ChosenLine(number, plan));
+  const bool flagged = anyLineFlags(file, number);
   return {flagged ? Result::Flagged : Result::Passed, {}};
 }
 

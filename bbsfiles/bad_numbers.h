@@ -30,11 +30,11 @@ enum class BadNumberResult { Passed, Flagged, Unusable };
 using BadNumberCheck = platform::Reported<BadNumberResult>;
 
 // Reads the file at the Linux path a block at a time, holding only the
-// line at hand, and reports whether a line flags number (canonical): an
-// entry up to the longest that denotes its line (ChosenLine::matches); a
-// missing file is created holding only the title line.
-BadNumberCheck checkBadNumber(const std::string& path, std::string_view number,
-                              const NumberPlan& plan, std::string_view versionText);
+// line at hand, and reports whether a line flags the chosen line: an
+// entry up to the longest that denotes it (ChosenLine::matches); a missing
+// file is created holding only the title line.
+BadNumberCheck checkBadNumber(const std::string& path, const ChosenLine& number,
+                              std::string_view versionText);
 
 // Appends number and CR LF under the file's lock, creating the file
 // without a title; starts a line of its own when the file does not end

@@ -141,8 +141,8 @@ platform::Outcome PhoneDirectory::open(const std::string& path) {
   return file_.open(path, platform::File::Mode::ReadWriteCreate);
 }
 
-bool PhoneDirectory::scan(std::string_view chosen, const NumberPlan& plan) {
-  return findDuplicate(0, ChosenLine(chosen, plan));
+bool PhoneDirectory::scan(const ChosenLine& chosen) {
+  return findDuplicate(0, chosen);
 }
 
 bool PhoneDirectory::findDuplicate(std::int64_t from, const ChosenLine& chosen) {
@@ -170,8 +170,7 @@ bool PhoneDirectory::findDuplicate(std::int64_t from, const ChosenLine& chosen) 
 }
 
 platform::Reported<PhoneDirectory::Store> PhoneDirectory::store(const PhoneDirRecord& record,
-                                                                std::string_view chosen,
-                                                                const NumberPlan& plan) {
+                                                                const ChosenLine& chosen) {
   // dirscrub puts a converted copy in the directory's place under the
   // lock of the file it replaces: the records scanned are in the copy at
   // the same places, and new ones go there.
@@ -187,7 +186,7 @@ platform::Reported<PhoneDirectory::Store> PhoneDirectory::store(const PhoneDirRe
   // record the scan ended in may have been written whole since.
   const std::int64_t recordSize = PhoneDirRecord::kSize;
   platform::Reported<Store> stored{Store::Duplicate, {}};
-  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, ChosenLine(chosen, plan))) {
+  if (!findDuplicate(scannedTo_ - scannedTo_ % recordSize, chosen)) {
     stored.outcome = writeAtLastBoundary(record);
     stored.result = stored.outcome ? Store::Stored : Store::Failed;
   }

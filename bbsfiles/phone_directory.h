@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "bbsfiles/exit_info.h"
 #include "bbsfiles/phone_numbers.h"
@@ -58,19 +57,18 @@ class PhoneDirectory {
   // fails when it cannot be opened or made.
   platform::Outcome open(const std::string& path);
   bool opened() const { return file_.isOpen(); }
-  // Whether the number of a whole record, read by its digits in the plan,
-  // denotes the line of chosen (the caller's canonical number). Reads the
-  // file in large blocks and reads as numbers only the records whose
-  // digits end in chosen's last four (NumberTail). The file stays open.
-  bool scan(std::string_view chosen, const NumberPlan& plan);
+  // Whether the number of a whole record, read by its digits in the
+  // chosen line's plan, denotes the chosen line. Reads the file in large
+  // blocks and reads as numbers only the records whose digits end in the
+  // chosen number's last four (NumberTail). The file stays open.
+  bool scan(const ChosenLine& chosen);
   // Under the file's lock, so that two nodes never store one number:
   // Duplicate when a record added since the scan holds a duplicate of
   // chosen, and nothing is written; otherwise the record goes after the
   // last whole record, in place of a partial one at the end. Failed when
   // it could not be written whole, with why; the file is then as it was.
   // Closes the file.
-  platform::Reported<Store> store(const PhoneDirRecord& record, std::string_view chosen,
-                                  const NumberPlan& plan);
+  platform::Reported<Store> store(const PhoneDirRecord& record, const ChosenLine& chosen);
   // How many bytes of a partial record at the end the last store
   // replaced; 0 when the file held whole records only.
   std::size_t replacedTail() const { return partialTail_; }

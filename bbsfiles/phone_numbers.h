@@ -91,10 +91,11 @@ std::string storedForm(std::string_view canonical, const NumberPlan& plan);
 // line can be written in.
 std::string storedLine(std::string_view text, const NumberPlan& plan);
 
-// The chosen line (a canonical number) as a check of many stored numbers
-// compares them with it: made once for the check, so that in a country
-// the library knows the chosen number is read by the library once, not
-// once for each stored number.
+// The chosen line (a canonical number) as the checks of many stored
+// numbers compare them with it: made once for the line, and handed to the
+// duplicate scan, the bad-number check and the store, so that in a
+// country the library knows the chosen number is read by the library
+// once, not once for each check nor for each stored number.
 class ChosenLine {
  public:
   ChosenLine(std::string_view canonical, const NumberPlan& plan);

@@ -39,14 +39,15 @@ int scan(const std::string& path, const std::string& number) {
   if (const platform::Outcome opened = directory.open(path); !opened) {
     return unusable(path, opened);
   }
-  std::puts(directory.scan(number, bbsfiles::NumberPlan{}) ? "duplicate" : "clear");
+  std::puts(directory.scan(bbsfiles::ChosenLine(number, bbsfiles::NumberPlan{})) ? "duplicate"
+                                                                                 : "clear");
   return 0;
 }
 
 int badNumber(const std::string& path, const std::string& number) {
   using Result = bbsfiles::BadNumberResult;
-  const bbsfiles::BadNumberCheck check =
-      bbsfiles::checkBadNumber(path, number, bbsfiles::NumberPlan{}, util::kVersionText);
+  const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
+      path, bbsfiles::ChosenLine(number, bbsfiles::NumberPlan{}), util::kVersionText);
   if (check.result == Result::Unusable) return unusable(path, check.outcome);
   std::puts(check.result == Result::Flagged ? "flagged" : "passed");
   return 0;

@@ -107,7 +107,7 @@ std::uint8_t applyFlagPattern(std::string pattern, std::uint8_t current) {
 
 // A WAITTIME of more seconds than a signed 16-bit number holds would be
 // held as 32767 (nine hours off-hook) where the sysop meant another time.
-std::string refusedValue(std::string_view key, std::string_view value) {
+std::optional<std::string> refusedValue(std::string_view key, std::string_view value) {
   if (value.size() > kLongestValue) {
     return std::string(key) + " holds a value of " + std::to_string(value.size()) +
            " characters; the door takes at most " + std::to_string(kLongestValue);
@@ -117,22 +117,21 @@ std::string refusedValue(std::string_view key, std::string_view value) {
     return "WAITTIME holds more seconds than the door can hold (" +
            std::to_string(std::numeric_limits<std::int16_t>::max()) + " at most)";
   }
-  return {};
+  return std::nullopt;
 }
 
 ConfigReader::ConfigReader(DoorConfig& config, FlagByteSource flagByte)
     : config_(config), flagByte_(std::move(flagByte)) {}
 
-bool ConfigReader::applyLine(std::string_view line) {
+std::optional<std::string> ConfigReader::applyLine(std::string_view line) {
   ++lineNumber_;
   ConfigLine split;
-  if (!splitConfigLine(line, split) || !findKeyword(split.key)) return true;
-  if (std::string refused = refusedValue(split.key, split.value); !refused.empty()) {
-    refusal_ = "line " + std::to_string(lineNumber_) + ": " + refused;
-    return false;
+  if (!splitConfigLine(line, split) || !findKeyword(split.key)) return std::nullopt;
+  if (std::optional<std::string> refused = refusedValue(split.key, split.value)) {
+    return "line " + std::to_string(lineNumber_) + ": " + *refused;
   }
   applySetting(split.key, split.value);
-  return true;
+  return std::nullopt;
 }
 
 void ConfigReader::applySetting(const std::string& key, const std::string& value) {

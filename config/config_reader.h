@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,8 @@ inline constexpr std::size_t kLongestValue = 255;
 
 // Why the door cannot use a keyword's value, so that it refuses it before
 // anyone is called (a value over kLongestValue characters, a WAITTIME
-// beyond what it can hold); empty when it can.
-std::string refusedValue(std::string_view key, std::string_view value);
+// beyond what it can hold); none when it can.
+std::optional<std::string> refusedValue(std::string_view key, std::string_view value);
 
 // Fills a DoorConfig from lines. A flag line asks flagByte for the caller's
 // current byte of that set (0 = A), read from the EXITINFOPATH known at
@@ -62,18 +63,16 @@ class ConfigReader {
 
   ConfigReader(DoorConfig& config, FlagByteSource flagByte);
   // One line of the file, without its ending, the lines given in their
-  // order. False when it holds a value the door cannot use: the line is
-  // then not applied, and refusal() tells which line it is and why.
-  bool applyLine(std::string_view line);
+  // order. When it holds a value the door cannot use, the line is not
+  // applied and the refusal tells which line it is and why ("line 12: "
+  // and refusedValue's text); none when the line is applied or ignored.
+  std::optional<std::string> applyLine(std::string_view line);
   void applySetting(const std::string& key, const std::string& value);
-  // "line 12: " and refusedValue's text, for the last line refused.
-  const std::string& refusal() const { return refusal_; }
 
  private:
   DoorConfig& config_;
   FlagByteSource flagByte_;
   int lineNumber_ = 0;
-  std::string refusal_;
 };
 
 }  // namespace config

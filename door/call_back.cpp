@@ -34,7 +34,7 @@ StepOutcome<Connection> CallBack::callBack() {
 // The log's lines that name the caller give the number dialled.
 void CallBack::prepareDialNumber() {
   connection_.dialNumber =
-      dialNumberFor(bbsfiles::stripPhonePunctuation(line_.chosenNumber),
+      dialNumberFor(bbsfiles::stripPhonePunctuation(line_.chosen.canonical()),
                     line_.needsDialOne == DialOne::Yes, run_.config, run_.plan);
   run_.log.setDialNumber(connection_.dialNumber);
 }
@@ -195,7 +195,7 @@ StepOutcome<> CallBack::incomingCallFails() {
 RunEnd CallBack::voiceLockout() {
   run_.io.printLocal("VOICE Connection... Aborting with Lockout." + kCRLF);
   const std::string& badNumber = run_.config.badNumber;
-  const std::string& chosen = line_.chosenNumber;
+  const std::string& chosen = line_.chosen.canonical();
   const platform::Outcome locked =
       bbsfiles::appendBadNumber(run_.platform.files.resolve(badNumber), chosen);
   if (!locked) {

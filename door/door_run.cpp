@@ -107,9 +107,9 @@ StepOutcome<> DoorRun::readConfig() {
     return record_.flagSet(set);
   });
   for (const std::string& line : config::configLines(text)) {
-    const bool applied = reader.applyLine(line);
+    const std::optional<std::string> refused = reader.applyLine(line);
     if (loaded.ended()) return loaded;
-    if (!applied) return refuseConfigValue(reader.refusal());
+    if (refused) return refuseConfigValue(*refused);
   }
   port_.setPortNumber(config_.port);
   takeCountryPlan(config_);
@@ -196,8 +196,8 @@ RunEnd DoorRun::validationSteps() {
 }
 
 void DoorRun::keepScreenedLine(const ScreenedLine& line) {
-  state_.chosenNumber = line.chosenNumber;
-  state_.dialNumber = line.chosenNumber;
+  state_.chosenNumber = line.chosen.canonical();
+  state_.dialNumber = line.chosen.canonical();
   state_.needsDialOne = line.needsDialOne;
   state_.phoneDirRecord = line.phoneDirRecord;
 }

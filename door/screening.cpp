@@ -27,26 +27,29 @@ DialOne dialOneAnswered(char answer) {
 // no way of writing a number lets it pass a check as one line and be
 // called or stored as another. The menu judged the choice and let only
 // callable numbers through; its canonical number is the one taken here.
+StepOutcome<ScreenedLine> Screening::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
+  ScreenedLine line{.chosen = bbsfiles::ChosenLine(chosen.canonical, run_.plan)};
+  showLine(line.chosen.canonical());
+  run_.io.checkCarrier();
+  if (StepOutcome<> known = refuseKnownLine(line.chosen); known.ended()) return known.end();
+  line.needsDialOne = askLongDistance(line.chosen.canonical());
+  if (StepOutcome<> known = followDialledLine(line); known.ended()) return known.end();
+  line.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
+      bbsfiles::storedForm(line.chosen.canonical(), run_.plan), run_.record,
+      platform::shortDate(run_.platform.clock.now()));
+  return line;
+}
+
 // A number of a later area code dialled by its last seven digits rings
 // that line of the own area: that line is the one checked, logged, locked
 // out and stored.
-StepOutcome<ScreenedLine> Screening::screenChosenNumber(const bbsfiles::ChosenNumber& chosen) {
-  ScreenedLine line{.chosenNumber = chosen.canonical};
-  showLine(line.chosenNumber);
-  run_.io.checkCarrier();
-  if (StepOutcome<> known = refuseKnownLine(line.chosenNumber); known.ended()) return known.end();
-  line.needsDialOne = askLongDistance(line.chosenNumber);
-  const std::string dialled =
-      lineDialled(line.chosenNumber, line.needsDialOne == DialOne::Yes, run_.config, run_.plan);
-  if (!dialled.empty() && dialled != line.chosenNumber) {
-    line.chosenNumber = dialled;
-    showLine(dialled);
-    if (StepOutcome<> known = refuseKnownLine(dialled); known.ended()) return known.end();
-  }
-  line.phoneDirRecord = bbsfiles::PhoneDirRecord::prepare(
-      bbsfiles::storedForm(line.chosenNumber, run_.plan), run_.record,
-      platform::shortDate(run_.platform.clock.now()));
-  return line;
+StepOutcome<> Screening::followDialledLine(ScreenedLine& line) {
+  const std::string dialled = lineDialled(
+      line.chosen.canonical(), line.needsDialOne == DialOne::Yes, run_.config, run_.plan);
+  if (dialled.empty() || dialled == line.chosen.canonical()) return {};
+  line.chosen = bbsfiles::ChosenLine(dialled, run_.plan);
+  showLine(dialled);
+  return refuseKnownLine(line.chosen);
 }
 
 // The log's lines that name the caller give the number to dial.
@@ -57,16 +60,16 @@ void Screening::showLine(const std::string& number) {
 
 // The files that protect callers must work: one that cannot be used stops
 // the run before anyone is called.
-StepOutcome<> Screening::refuseKnownLine(const std::string& number) {
+StepOutcome<> Screening::refuseKnownLine(const bbsfiles::ChosenLine& line) {
   if (run_.config.phoneDirConfigured) {
     const std::string& userDir = run_.config.userDir;
     if (!directory_.opened()) {
       const platform::Outcome opened = directory_.open(run_.platform.files.resolve(userDir));
       if (!opened) return abortUnopened(run_, "USERDIR", userDir, opened.why());
     }
-    if (directory_.scan(number, run_.plan)) return endAsDuplicate(run_, directory_);
+    if (directory_.scan(line)) return endAsDuplicate(run_, directory_);
   }
-  if (run_.config.badNumberConfigured) return refuseBadNumber(number);
+  if (run_.config.badNumberConfigured) return refuseBadNumber(line);
   return {};
 }
 
@@ -84,17 +87,17 @@ DialOne Screening::askLongDistance(const std::string& number) {
   return answer;
 }
 
-StepOutcome<> Screening::refuseBadNumber(const std::string& number) {
+StepOutcome<> Screening::refuseBadNumber(const bbsfiles::ChosenLine& line) {
   using Result = bbsfiles::BadNumberResult;
   const std::string& badNumber = run_.config.badNumber;
-  const bbsfiles::BadNumberCheck check = bbsfiles::checkBadNumber(
-      run_.platform.files.resolve(badNumber), number, run_.plan, util::kVersionText);
+  const bbsfiles::BadNumberCheck check =
+      bbsfiles::checkBadNumber(run_.platform.files.resolve(badNumber), line, util::kVersionText);
   if (check.result == Result::Unusable) {
     return abortUnopened(run_, "BADNUMBER", badNumber, check.outcome.why());
   }
   if (check.result == Result::Passed) return {};
   run_.io.printBoth(kCRLF + "Your number has been flagged as a BAD number..." + kCRLF);
-  reportAbort(run_, {.abortDetail = run_.record.userName() + " at " + number,
+  reportAbort(run_, {.abortDetail = run_.record.userName() + " at " + line.canonical(),
                      .errorText = "Bad Number Detection"});
   run_.io.releasePort();
   return RunEnd{term::errorLevel::kBadNumber};

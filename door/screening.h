@@ -17,9 +17,11 @@ enum class DialOne : char { Unanswered = 0, Yes = 'Y', No = 'N' };
 
 // The line the screening let through.
 struct ScreenedLine {
-  // Canonical: the line checked, called, logged and stored, and the
-  // number to dial until the call-back writes out its digits.
-  std::string chosenNumber;
+  // The line checked, called, logged and stored; its canonical number is
+  // the number to dial until the call-back writes out its digits. Made
+  // once for the line, it is the one the scan, the bad-number check and
+  // the store compare the stored numbers with.
+  bbsfiles::ChosenLine chosen;
   DialOne needsDialOne = DialOne::Unanswered;
   bbsfiles::PhoneDirRecord phoneDirRecord = {};
 };
@@ -32,10 +34,11 @@ class Screening {
   StepOutcome<ScreenedLine> screenChosenNumber(const bbsfiles::ChosenNumber& chosen);
 
  private:
+  StepOutcome<> followDialledLine(ScreenedLine& line);
   void showLine(const std::string& number);
-  StepOutcome<> refuseKnownLine(const std::string& number);
+  StepOutcome<> refuseKnownLine(const bbsfiles::ChosenLine& line);
   DialOne askLongDistance(const std::string& number);
-  StepOutcome<> refuseBadNumber(const std::string& number);
+  StepOutcome<> refuseBadNumber(const bbsfiles::ChosenLine& line);
 
   const RunParts& run_;
   bbsfiles::PhoneDirectory& directory_;

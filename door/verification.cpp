@@ -135,7 +135,7 @@ StepOutcome<> Verification::updateCallerRecord() {
 // number since this one scanned.
 StepOutcome<> Verification::storeNumber() {
   if (!run_.config.phoneDirConfigured || run_.io.localCaller()) return {};
-  const auto stored = directory_.store(line_.phoneDirRecord, line_.chosenNumber, run_.plan);
+  const auto stored = directory_.store(line_.phoneDirRecord, line_.chosen);
   switch (stored.result) {
     case bbsfiles::PhoneDirectory::Store::Stored:
       notePartialRecord(directory_.replacedTail());

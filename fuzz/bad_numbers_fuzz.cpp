@@ -45,7 +45,7 @@ bool flaggedByALine(const std::string& file, const std::string& number) {
 
 Result check(const std::string& path, const std::string& number) {
   const bbsfiles::BadNumberCheck checked =
-      bbsfiles::checkBadNumber(path, number, kPlan, util::kVersionText);
+      bbsfiles::checkBadNumber(path, bbsfiles::ChosenLine(number, kPlan), util::kVersionText);
   fuzz::require(checked.result != Result::Unusable, "a scratch file is usable");
   return checked.result;
 }

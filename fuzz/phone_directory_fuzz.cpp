@@ -78,13 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.byte();
   const bool exists = flags & 1;
   const std::string chosen = in.line();
+  const bbsfiles::ChosenLine line(chosen, kPlan);
   const std::string added = (flags & 2) ? in.take(in.byte()) : std::string();
   const std::string before = exists ? in.rest() : std::string();
   const std::string path = fuzz::scratchFile("USERDIR.DAT", before, exists);
 
   PhoneDirectory directory;
   fuzz::require(directory.open(path).done(), "the directory opens, a missing one created");
-  const bool duplicate = directory.scan(chosen, kPlan);
+  const bool duplicate = directory.scan(line);
   fuzz::require(fuzz::fileContent(path) == before, "the scan changes nothing");
   fuzz::require(duplicate == holdsDuplicate(before, chosen),
                 "the scan finds a duplicate exactly where the rule does");
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   addBytes(path, added);
   const std::string meanwhile = before + added;
   const PhoneDirRecord record = callersRecord(chosen);
-  const PhoneDirectory::Store stored = directory.store(record, chosen, kPlan).result;
+  const PhoneDirectory::Store stored = directory.store(record, line).result;
   fuzz::require(!directory.opened(), "the store closes the directory");
   if (holdsDuplicate(meanwhile, chosen)) {
     fuzz::require(stored == PhoneDirectory::Store::Duplicate,
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (storedAsIs(chosen)) {
     PhoneDirectory next;
-    fuzz::require(next.open(path) && next.scan(chosen, kPlan),
+    fuzz::require(next.open(path) && next.scan(line),
                   "the number just stored is a duplicate next time");
   }
   return 0;

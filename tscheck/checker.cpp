@@ -110,7 +110,7 @@ void Checker::readLines(std::string_view text) {
     ++number;
     // The door ends its run at a value it refuses; the checks go on as if
     // it had taken the value, to find every fault at once.
-    if (!reader.applyLine(line) && config::splitConfigLine(line, split)) {
+    if (reader.applyLine(line).has_value() && config::splitConfigLine(line, split)) {
       reader.applySetting(split.key, split.value);
     }
     if (line.empty() || line.front() == '%') continue;

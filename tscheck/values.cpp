@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "config/config_reader.h"
@@ -92,10 +93,10 @@ void Checker::checkTimeOfDay(int line, const std::string& key, const std::string
 // A value the door refuses ends every run at its line: reported alone, and
 // without the value, which may be kilobytes long.
 bool Checker::checkRefused(int line, const std::string& key, const std::string& value) {
-  const std::string refused = config::refusedValue(key, value);
-  if (refused.empty()) return false;
+  const std::optional<std::string> refused = config::refusedValue(key, value);
+  if (!refused) return false;
   report(line, Severity::error,
-         refused +
+         *refused +
              ": the door ends every run at this line with ERRORLEVEL 1, before anyone is "
              "called");
   return true;

@@ -23,7 +23,7 @@ using Result = BadNumberResult;
 const NumberPlan kPlan;
 
 Result checked(const std::string& path, const std::string& number) {
-  return checkBadNumber(path, number, kPlan, util::kVersionText).result;
+  return checkBadNumber(path, ChosenLine(number, kPlan), util::kVersionText).result;
 }
 
 // An entry is read as a number, by its digits: what an older tool or an
@@ -200,7 +200,8 @@ TEST(BadNumbers, AFileThatCannotBeUsedIsUnusableWithItsReason) {
       {dir / "missing/bad.lst", "no such file or directory"},
   };
   for (const auto& [path, problem] : cases) {
-    const BadNumberCheck check = checkBadNumber(path, "4165551234", kPlan, util::kVersionText);
+    const BadNumberCheck check =
+        checkBadNumber(path, ChosenLine("4165551234", kPlan), util::kVersionText);
     EXPECT_EQ(check.result, Result::Unusable) << path;
     EXPECT_EQ(check.outcome.why(), problem) << path;
     EXPECT_FALSE(appendBadNumber(path, "4165551234").done()) << path;

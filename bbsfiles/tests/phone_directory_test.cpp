@@ -27,6 +27,11 @@ using platform::testing::TempDir;
 // area's.
 const NumberPlan kPlan;
 
+// The chosen line of a canonical number in that plan.
+ChosenLine lineOf(std::string_view canonical) {
+  return ChosenLine(canonical, kPlan);
+}
+
 // A directory file made of records whose number fields are given as
 // stored (12 characters each, or fewer for a partial record at the end).
 std::string directoryOf(const std::vector<std::string>& numberFields) {
@@ -146,7 +151,7 @@ TEST(PhoneDirectory, ScanComparesStoredNumbersWithoutBlanksAndPunctuation) {
     std::string path = dir.write("phone.dir", directoryOf(c.fields));
     PhoneDirectory directory;
     ASSERT_TRUE(directory.open(path));
-    EXPECT_EQ(directory.scan(c.chosen, kPlan), c.duplicate);
+    EXPECT_EQ(directory.scan(lineOf(c.chosen)), c.duplicate);
     EXPECT_TRUE(directory.opened());
   }
 }
@@ -160,19 +165,19 @@ TEST(PhoneDirectory, ScanReadsPastTheFirstBlockOfRecords) {
   ASSERT_TRUE(directory.open(path));
   const int block = PhoneDirectory::kScanBlock;
   for (int i : {0, 1, 2, 3, 4, 5, block - 1, block, block + 1, block + 2, block + 3, 39999})
-    EXPECT_TRUE(directory.scan(std::to_string(1000000 + i), kPlan)) << i;
-  EXPECT_FALSE(directory.scan("1040000", kPlan));
+    EXPECT_TRUE(directory.scan(lineOf(std::to_string(1000000 + i)))) << i;
+  EXPECT_FALSE(directory.scan(lineOf("1040000")));
 }
 
 TEST(PhoneDirectory, MissingFileIsCreatedEmptyAndGetsOneRecord) {
   TempDir dir;
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(dir / "phone.dir"));
-  EXPECT_FALSE(directory.scan("5551234", kPlan));
+  EXPECT_FALSE(directory.scan(lineOf("5551234")));
   EXPECT_TRUE(std::filesystem::exists(dir / "phone.dir"));
   ExitInfoRecord caller;
   PhoneDirRecord record = PhoneDirRecord::prepare("5551234", caller, "12-20-26");
-  EXPECT_EQ(directory.store(record, "5551234", kPlan).result, PhoneDirectory::Store::Stored);
+  EXPECT_EQ(directory.store(record, lineOf("5551234")).result, PhoneDirectory::Store::Stored);
   EXPECT_FALSE(directory.opened());
   EXPECT_EQ(dir.read("phone.dir"), std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -187,9 +192,9 @@ TEST(PhoneDirectory, StoreAfterAPartialRecordTakesItsPlace) {
     std::string path = dir.write("phone.dir", whole + std::string(stray, 's'));
     PhoneDirectory directory;
     ASSERT_TRUE(directory.open(path));
-    ASSERT_FALSE(directory.scan("9055550000", kPlan));
+    ASSERT_FALSE(directory.scan(lineOf("9055550000")));
     PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "01-02-03");
-    EXPECT_EQ(directory.store(record, "9055550000", kPlan).result, PhoneDirectory::Store::Stored);
+    EXPECT_EQ(directory.store(record, lineOf("9055550000")).result, PhoneDirectory::Store::Stored);
     EXPECT_EQ(directory.replacedTail(), stray);
     EXPECT_EQ(dir.read("phone.dir"),
               whole + std::string(record.bytes().begin(), record.bytes().end()));
@@ -220,17 +225,17 @@ TEST(PhoneDirectory, AStoreThatCannotWriteTheWholeRecordLeavesTheFileAsItWas) {
     {
       PhoneDirectory directory;
       ASSERT_TRUE(directory.open(path));
-      ASSERT_FALSE(directory.scan("2125550000", kPlan));
+      ASSERT_FALSE(directory.scan(lineOf("2125550000")));
       platform::testing::FileSizeLimit full(c.room);
-      const auto stored = directory.store(record, "2125550000", kPlan);
+      const auto stored = directory.store(record, lineOf("2125550000"));
       EXPECT_EQ(stored.result, PhoneDirectory::Store::Failed);
       EXPECT_EQ(stored.outcome.why(), platform::kFileSizeLimitReached);
     }
     EXPECT_EQ(dir.read("phone.dir"), c.before);
     PhoneDirectory again;
     ASSERT_TRUE(again.open(path));
-    ASSERT_FALSE(again.scan("2125550000", kPlan)) << "the number the failed store wrote part of";
-    EXPECT_EQ(again.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
+    ASSERT_FALSE(again.scan(lineOf("2125550000"))) << "the number the failed store wrote part of";
+    EXPECT_EQ(again.store(record, lineOf("2125550000")).result, PhoneDirectory::Store::Stored);
     const std::string whole = c.before.substr(0, c.before.size() - c.before.size() % 60);
     EXPECT_EQ(dir.read("phone.dir"),
               whole + std::string(record.bytes().begin(), record.bytes().end()));
@@ -252,16 +257,16 @@ TEST(PhoneDirectory, AStoreOnAFullTmpfsLeavesTheFileAsItWas) {
   PhoneDirRecord record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
   PhoneDirectory directory;
   ASSERT_TRUE(directory.open(path));
-  ASSERT_FALSE(directory.scan("2125550000", kPlan));
-  const auto stored = directory.store(record, "2125550000", kPlan);
+  ASSERT_FALSE(directory.scan(lineOf("2125550000")));
+  const auto stored = directory.store(record, lineOf("2125550000"));
   EXPECT_EQ(stored.result, PhoneDirectory::Store::Failed);
   EXPECT_EQ(stored.outcome.why(), "no space left on device");
   EXPECT_EQ(dir.read("phone.dir"), before);
 
   std::filesystem::remove(dir / "filler");
   ASSERT_TRUE(directory.open(path));
-  ASSERT_FALSE(directory.scan("2125550000", kPlan));
-  EXPECT_EQ(directory.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
+  ASSERT_FALSE(directory.scan(lineOf("2125550000")));
+  EXPECT_EQ(directory.store(record, lineOf("2125550000")).result, PhoneDirectory::Store::Stored);
   EXPECT_EQ(dir.read("phone.dir"),
             before + std::string(record.bytes().begin(), record.bytes().end()));
 }
@@ -310,16 +315,16 @@ TEST(PhoneDirectory, StoreChecksTheRecordsAddedSinceTheScan) {
     const std::string path = dir.write("phone.dir", c.before);
     PhoneDirectory mine;
     ASSERT_TRUE(mine.open(path));
-    ASSERT_FALSE(mine.scan(c.chosen, kPlan));
+    ASSERT_FALSE(mine.scan(lineOf(c.chosen)));
     PhoneDirectory other;
     ASSERT_TRUE(other.open(path));
-    ASSERT_FALSE(other.scan(c.storedMeanwhile, kPlan));
+    ASSERT_FALSE(other.scan(lineOf(c.storedMeanwhile)));
     PhoneDirRecord theirs = PhoneDirRecord::prepare(c.storedMeanwhile, ExitInfoRecord{}, "x");
-    ASSERT_EQ(other.store(theirs, c.storedMeanwhile, kPlan).result, PhoneDirectory::Store::Stored);
+    ASSERT_EQ(other.store(theirs, lineOf(c.storedMeanwhile)).result, PhoneDirectory::Store::Stored);
     const std::string afterOther = dir.read("phone.dir");
 
     PhoneDirRecord record = PhoneDirRecord::prepare(c.chosen, ExitInfoRecord{}, "12-20-26");
-    EXPECT_EQ(mine.store(record, c.chosen, kPlan).result, c.result);
+    EXPECT_EQ(mine.store(record, lineOf(c.chosen)).result, c.result);
     EXPECT_FALSE(mine.opened());
     const std::string file = dir.read("phone.dir");
     if (c.result == PhoneDirectory::Store::Duplicate) {
@@ -338,7 +343,7 @@ TEST(PhoneDirectory, AStoreAfterTheDirectoryWasReplacedGoesIntoTheNewFile) {
   const std::string path = dir.write("phone.dir", directoryOf({"(416)555-1234"}));
   PhoneDirectory mine;
   ASSERT_TRUE(mine.open(path));
-  ASSERT_FALSE(mine.scan("9055550000", kPlan));
+  ASSERT_FALSE(mine.scan(lineOf("9055550000")));
   const std::string converted = directoryOf({"4165551234  ", "9055550000  "});
   {
     platform::File old;
@@ -350,14 +355,14 @@ TEST(PhoneDirectory, AStoreAfterTheDirectoryWasReplacedGoesIntoTheNewFile) {
     ASSERT_TRUE(copy.commit());
   }
   PhoneDirRecord record = PhoneDirRecord::prepare("9055550000", ExitInfoRecord{}, "12-20-26");
-  EXPECT_EQ(mine.store(record, "9055550000", kPlan).result, PhoneDirectory::Store::Duplicate)
+  EXPECT_EQ(mine.store(record, lineOf("9055550000")).result, PhoneDirectory::Store::Duplicate)
       << "the copy holds a record the scanned file did not";
   ASSERT_TRUE(mine.open(path));
-  ASSERT_FALSE(mine.scan("2125550000", kPlan));
+  ASSERT_FALSE(mine.scan(lineOf("2125550000")));
   std::filesystem::rename(path, dir / "old.dir");
   dir.write("phone.dir", converted);
   record = PhoneDirRecord::prepare("2125550000", ExitInfoRecord{}, "12-20-26");
-  EXPECT_EQ(mine.store(record, "2125550000", kPlan).result, PhoneDirectory::Store::Stored);
+  EXPECT_EQ(mine.store(record, lineOf("2125550000")).result, PhoneDirectory::Store::Stored);
   EXPECT_EQ(dir.read("phone.dir"),
             converted + std::string(record.bytes().begin(), record.bytes().end()));
   EXPECT_EQ(dir.read("old.dir"), converted);
@@ -376,11 +381,11 @@ TEST(PhoneDirectory, TwoProcessesStoringOneNumberStoreItOnce) {
     children.emplace_back([&] {
       close(scanned[0]);
       PhoneDirectory directory;
-      if (!directory.open(path) || directory.scan("4165551234", kPlan)) return 9;
+      if (!directory.open(path) || directory.scan(lineOf("4165551234"))) return 9;
       char byte = 's';
       if (write(scanned[1], &byte, 1) != 1 || !go.pass()) return 9;
       auto record = PhoneDirRecord::prepare("4165551234", ExitInfoRecord{}, "12-20-26");
-      return static_cast<int>(directory.store(record, "4165551234", kPlan).result);
+      return static_cast<int>(directory.store(record, lineOf("4165551234")).result);
     });
     ASSERT_TRUE(children.back().started());
   }
@@ -433,8 +438,8 @@ TEST(PhoneDirectory, AppendsFromTwoProcessesStayWhole) {
       for (int i = 0; i < kAppends; ++i) {
         PhoneDirectory directory;
         (void)directory.open(path);
-        directory.scan("0", kPlan);
-        if (directory.store(record, "0", kPlan).result != PhoneDirectory::Store::Stored) return 3;
+        directory.scan(lineOf("0"));
+        if (directory.store(record, lineOf("0")).result != PhoneDirectory::Store::Stored) return 3;
       }
       return 0;
     });

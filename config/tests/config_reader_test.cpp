@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -409,8 +410,9 @@ TEST(ConfigReader, RefusesValuesTheDoorCannotUse) {
     DoorConfig config;
     ConfigReader reader(config, currentFlags);
     const DoorConfig before = config;
-    EXPECT_EQ(reader.applyLine(c.line), c.refusal.empty());
-    EXPECT_EQ(reader.refusal(), c.refusal);
+    const std::optional<std::string> refused = reader.applyLine(c.line);
+    EXPECT_EQ(refused.has_value(), !c.refusal.empty());
+    EXPECT_EQ(refused.value_or(""), c.refusal);
     if (!c.refusal.empty()) {
       EXPECT_EQ(everything(config), everything(before));
     }
@@ -418,9 +420,10 @@ TEST(ConfigReader, RefusesValuesTheDoorCannotUse) {
   DoorConfig config;
   ConfigReader reader(config, currentFlags);
   for (const char* line : {"% the node", "SYSOPNAME Sam", "PORT 1"})
-    EXPECT_TRUE(reader.applyLine(line));
-  EXPECT_FALSE(reader.applyLine("WAITTIME 99999"));
-  EXPECT_EQ(reader.refusal().substr(0, 8), "line 4: ");
+    EXPECT_FALSE(reader.applyLine(line).has_value());
+  const std::optional<std::string> refused = reader.applyLine("WAITTIME 99999");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->substr(0, 8), "line 4: ");
 }
 
 }  // namespace
