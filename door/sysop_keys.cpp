@@ -91,8 +91,8 @@ void SysopKeys::dosShellHotKey() {
 
 void SysopKeys::twitHotKey() {
   run_.screen.clearTextRegion();
-  run_.io.show(kCRLF + run_.config.twitLine +
-               kCRLF);  // the caller reads it whole before the hang-up
+  // The caller reads it whole before the hang-up.
+  run_.io.show(kCRLF + run_.config.twitLine + kCRLF);
   run_.io.printLocal(kCRLF + kCRLF + "TWITTING this user . . .");
   run_.record.setSecurityLevel(0);
   // The key is served inside waits, so its ending (and that of a record
